@@ -1,0 +1,235 @@
+// The command line: runs a routine on a workbook and a database, lists the
+// routines, creates a trial database, and shows the texts a routine would
+// read from a workbook.
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <cstdio>
+
+#include "db/Catalogue.h"
+#include "routines/Routine.h"
+#include "util/Settings.h"
+#include "workbook/Workbook.h"
+
+using namespace conversor;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "Usage:\n"
+    "  conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]\n"
+    "                [--charset NAME] [--config FILE]\n"
+    "  conversor list\n"
+    "  conversor init-db FILE\n"
+    "  conversor cells WORKBOOK [RANGE]\n"
+    "  conversor --help | --version\n"
+    "\n"
+    "run      runs a conversion routine on a workbook against the target database;\n"
+    "         with no routine, the build's routine and workbook of the settings.\n"
+    "         The database is a file path (embedded engine) or host[/port]:path.\n"
+    "         The password comes from the settings or CONVERSOR_PASSWORD, never\n"
+    "         from the command line.\n"
+    "list     lists the routines.\n"
+    "init-db  creates a database holding every table and generator the routines use.\n"
+    "cells    prints the text of every non-empty cell of the first sheet (or RANGE,\n"
+    "         such as A1:K20): address, a tab, the text.\n"
+    "\n"
+    "Settings: --config FILE, else $CONVERSOR_CONFIG, else ./conversor.ini, else\n"
+    "~/.config/conversor/conversor.ini. CONVERSOR_DATABASE overrides the database.\n";
+
+void writeOut(const QString& line) {
+  const QByteArray bytes = line.toUtf8();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void writeErr(const QString& line) {
+  const QByteArray bytes = line.toUtf8();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+  std::fputc('\n', stderr);
+}
+
+class UsageError : public Error {
+ public:
+  using Error::Error;
+};
+
+// Message boxes and list-box lines go to stdout, one per line, as the window
+// would show them; progress goes to stderr, and only to a terminal.
+class ConsoleFrontEnd : public FrontEnd {
+ public:
+  ConsoleFrontEnd() : progress_(isatty(STDERR_FILENO) == 1) { shown_.start(); }
+  ~ConsoleFrontEnd() override { clearProgress(); }
+
+  void setLabel(Label label, const QString& text) override {
+    if (!progress_) return;
+    if (label == Label::Label1) row_ = text;
+    if (label == Label::Label5) key_ = text;
+    if (shown_.elapsed() < 100) return;
+    shown_.restart();
+    QString line = QStringLiteral("row %1").arg(row_);
+    if (!key_.isEmpty()) line += QStringLiteral("  %1").arg(key_);
+    const QByteArray bytes = ("\r\033[K" + line).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+    dirty_ = true;
+  }
+  void addListLine(const QString& line) override { clearProgress(); writeOut(line); }
+  void showMessage(const QString& text) override { clearProgress(); writeOut(text); }
+
+  void clearProgress() {
+    if (!dirty_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    dirty_ = false;
+  }
+
+ private:
+  bool progress_;
+  bool dirty_ = false;
+  QElapsedTimer shown_;
+  QString row_;
+  QString key_;
+};
+
+QString takeValue(QStringList& args, int& i) {
+  const QString option = args[i];
+  if (i + 1 >= args.size()) throw UsageError(QStringLiteral("%1 needs a value").arg(option));
+  return args[++i];
+}
+
+int commandRun(QStringList args) {
+  QString config, database, user, role, charset;
+  QStringList positional;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (a == u"--config") config = takeValue(args, i);
+    else if (a == u"--database") database = takeValue(args, i);
+    else if (a == u"--user") user = takeValue(args, i);
+    else if (a == u"--role") role = takeValue(args, i);
+    else if (a == u"--charset") charset = takeValue(args, i);
+    else if (a.startsWith(u"--")) throw UsageError(QStringLiteral("Unknown option %1").arg(a));
+    else positional << a;
+  }
+  if (positional.size() > 2) throw UsageError(QStringLiteral("run takes at most a routine and a workbook"));
+
+  Settings settings = Settings::load(config);
+  if (!database.isEmpty()) settings.connection.database = database;
+  if (!user.isEmpty()) settings.connection.user = user;
+  if (!role.isEmpty()) settings.connection.role = role;
+  if (!charset.isEmpty()) settings.connection.charset = charset;
+
+  const QString name = positional.value(0, settings.routine);
+  const Routine* routine = findRoutine(name);
+  if (routine == nullptr) {
+    QStringList known;
+    for (const Routine& r : allRoutines()) known << QString::fromLatin1(r.name.data(), static_cast<qsizetype>(r.name.size()));
+    throw UsageError(QStringLiteral("Unknown routine %1. Known routines: %2").arg(name, known.join(u", ")));
+  }
+  const QString workbook = positional.value(1, settings.workbook);
+
+  db::sharedTransactionDescriptor().TransactionID = 1;
+  db::sharedTransactionDescriptor().IsolationLevel = db::TransactionIsolation::xilREADCOMMITTED;
+  db::Connection connection(settings.connection);
+  ConsoleFrontEnd ui;
+  RunOptions options;
+  options.decimalSeparator = settings.decimalSeparator;
+  try {
+    runRoutine(*routine, workbook, connection, ui, options);
+  } catch (const RunError& e) {
+    ui.clearProgress();
+    writeErr(e.withPlace());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int commandList() {
+  for (const Routine& r : allRoutines()) {
+    const QString name = QString::fromLatin1(r.name.data(), static_cast<qsizetype>(r.name.size()));
+    const QString description = QString::fromUtf8(r.description.data(), static_cast<qsizetype>(r.description.size()));
+    writeOut(QStringLiteral("%1\t%2").arg(name.leftJustified(28), description));
+  }
+  return kExitOk;
+}
+
+int commandInitDb(const QStringList& args) {
+  if (args.size() != 1) throw UsageError(QStringLiteral("init-db takes one database file"));
+  db::createCatalogueDatabase(args[0]);
+  return kExitOk;
+}
+
+QString escapeLineBreaks(QString text) {
+  return text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+}
+
+int commandCells(const QStringList& args) {
+  if (args.isEmpty() || args.size() > 2) throw UsageError(QStringLiteral("cells takes a workbook and an optional range"));
+  const Workbook workbook(args[0]);
+  const Sheet& sheet = workbook.sheet();
+  CellAddress first{1, 0};
+  CellAddress last{sheet.lastRow(), 16383};
+  if (args.size() == 2) {
+    const QStringList ends = args[1].split(u':');
+    if (ends.size() > 2) throw UsageError(QStringLiteral("'%1' is not a range").arg(args[1]));
+    first = CellAddress::parse(ends[0]);
+    last = CellAddress::parse(ends.value(1, ends[0]));
+  }
+  for (int row = first.row; row <= std::min(last.row, sheet.lastRow()); ++row) {
+    const int columns = std::min(last.column + 1, sheet.columnCount(row));
+    for (int column = first.column; column < columns; ++column) {
+      const Cell& cell = sheet.at(row, column);
+      const QString address = CellAddress{row, column}.toString();
+      QString text;
+      if (cell.kind == Cell::Kind::Error) {
+        text = QStringLiteral("#ERROR ") + cell.text;
+      } else {
+        text = cellText(cell, sheet.date1904, address);
+      }
+      if (!text.isEmpty()) writeOut(address + u'\t' + escapeLineBreaks(text));
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QStringList args = QCoreApplication::arguments().mid(1);
+  if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h" || args[0] == u"help") {
+    std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
+    return args.isEmpty() ? kExitUsage : kExitOk;
+  }
+  if (args[0] == u"--version") {
+    writeOut(QStringLiteral("conversor %1").arg(QStringLiteral(CONVERSOR_VERSION)));
+    return kExitOk;
+  }
+  const QString command = args.takeFirst();
+  try {
+    if (command == u"run") return commandRun(args);
+    if (command == u"list") return commandList();
+    if (command == u"init-db") return commandInitDb(args);
+    if (command == u"cells") return commandCells(args);
+    throw UsageError(QStringLiteral("Unknown command %1").arg(command));
+  } catch (const UsageError& e) {
+    writeErr(e.message());
+    writeErr(QStringLiteral("Try 'conversor --help'."));
+    return kExitUsage;
+  } catch (const Error& e) {
+    writeErr(e.message());
+    // A settings file that cannot be used is the user's to mend, like a usage error.
+    return command == u"run" ? kExitUsage : kExitFailed;
+  } catch (const std::exception& e) {
+    writeErr(QString::fromLocal8Bit(e.what()));
+    return kExitFailed;
+  }
+}

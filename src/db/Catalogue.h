@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace conversor::db {
+
+// Creates a new database file holding every table and generator that the
+// routines read or write, with the types a municipal database has them
+// (character set WIN1252). Throws DatabaseError; refuses an existing file.
+void createCatalogueDatabase(const QString& path, const QString& user = QStringLiteral("ZETUSR"));
+
+}  // namespace conversor::db

@@ -1,0 +1,132 @@
+#pragma once
+
+// The target database: our own thin layer over Firebird's client library
+// (fbclient, OO API). One Connection attaches at its first statement and
+// stays attached; statements are prepared once per connection and reused;
+// every run-time value is a bound parameter.
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "util/Currency.h"
+#include "util/Error.h"
+
+namespace conversor::db {
+
+// A failed attachment or a statement the engine refused; the text is the
+// engine's own status text.
+class DatabaseError : public Error {
+ public:
+  using Error::Error;
+};
+
+struct ConnectionSettings {
+  // A plain file path opens the database with the embedded engine;
+  // "host:path" or "host/port:path" reaches a server.
+  QString database;
+  QString user = QStringLiteral("ZETUSR");
+  QString password;  // never printed, logged or shown
+  QString role;
+  QString charset = QStringLiteral("UTF8");  // the attachment's character set
+  int dialect = 3;
+};
+
+// The shared transaction descriptor, filled at start-up and passed to every
+// transaction start and commit.
+enum class TransactionIsolation : std::uint8_t { xilREADCOMMITTED, xilREPEATABLEREAD, xilDIRTYREAD, xilCUSTOM };
+struct TransactionDescriptor {
+  std::uint32_t TransactionID = 0;
+  std::uint32_t GlobalID = 0;
+  TransactionIsolation IsolationLevel = TransactionIsolation::xilREADCOMMITTED;
+  std::uint32_t CustomIsolation = 0;
+};
+TransactionDescriptor& sharedTransactionDescriptor();
+
+// A bound parameter. Null binds SQL NULL. A Currency bound to a NUMERIC or
+// DECIMAL parameter takes that column's scale by integer arithmetic.
+using Param = std::variant<std::nullptr_t, QString, std::int64_t, int, Currency, QDate>;
+using Params = std::vector<Param>;
+
+class Connection;
+
+// A prepared statement, owned by its Connection's cache. Used like a data set:
+// open() positions on the first row; eof() tells whether there is a row;
+// next() steps on. Fields are read by name, without regard to letter case;
+// a null reads as the empty text or 0.
+class Statement {
+ public:
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Runs a statement that returns no rows, or one row (INSERT ... RETURNING,
+  // EXECUTE PROCEDURE): that row's fields can then be read.
+  void execute(const Params& params = {});
+  // Runs a select and fetches its first row.
+  void open(const Params& params = {});
+  bool eof() const;
+  void next();
+  void close();  // closes an open result; the statement stays prepared
+
+  QString text(QStringView field) const;
+  std::int64_t integer(QStringView field) const;
+  Currency currency(QStringView field) const;
+  bool isNull(QStringView field) const;
+
+  const QString& sql() const;
+
+ private:
+  friend class Connection;
+  struct Impl;
+  explicit Statement(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+class Connection {
+ public:
+  explicit Connection(ConnectionSettings settings);
+  ~Connection();  // rolls back an open transaction, then detaches
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  const ConnectionSettings& settings() const { return settings_; }
+  bool attached() const;
+  void attach();  // done by itself at the first statement
+  void detach();  // rolls back an open transaction first
+
+  // The prepared statement for this SQL text, prepared at its first use and
+  // reused afterwards (the cache is keyed by the text).
+  Statement& statement(const QString& sql);
+  // Shorthands for a statement used once.
+  void execute(const QString& sql, const Params& params = {}) { statement(sql).execute(params); }
+
+  // The one explicit transaction. Statements run while none is active take
+  // effect on their own at once (each in a transaction of its own).
+  bool inTransaction() const;
+  void startTransaction(const TransactionDescriptor& descriptor = sharedTransactionDescriptor());
+  void commit(const TransactionDescriptor& descriptor = sharedTransactionDescriptor());
+  void rollback();
+
+  // A unit of work inside the transaction (a workbook row): a savepoint is
+  // set lazily before the unit's first statement, so a unit that sends no
+  // statement costs nothing. undoUnit() takes back everything the unit did;
+  // endUnit() keeps it.
+  void beginUnit();
+  void endUnit();
+  void undoUnit();
+
+  // The engine's handles, for the database layer's own use.
+  struct Handles;
+  Handles& handles();
+
+ private:
+  ConnectionSettings settings_;
+  std::unique_ptr<Handles> handles_;
+};
+
+}  // namespace conversor::db

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "util/Error.h"
+
+namespace conversor {
+
+// A workbook that cannot be opened or read: the text names the file and the
+// reason.
+class WorkbookError : public Error {
+ public:
+  using Error::Error;
+};
+
+// A cell that holds an error value (#N/A, #DIV/0!, ...): it has no text, and
+// reading it ends the run. The text names the cell and the error value.
+class CellValueError : public Error {
+ public:
+  CellValueError(const QString& message, QString address, QString errorValue)
+      : Error(message), address_(std::move(address)), errorValue_(std::move(errorValue)) {}
+  const QString& address() const { return address_; }
+  const QString& errorValue() const { return errorValue_; }
+
+ private:
+  QString address_;
+  QString errorValue_;
+};
+
+// How a number cell's format shows it; decides its text.
+enum class NumberStyle : std::uint8_t { General, Currency, DateTime };
+
+// One cell of the first sheet as the file stores it: its value and, for a
+// number, the style of its format. A formula cell is stored as its cached
+// result.
+struct Cell {
+  enum class Kind : std::uint8_t { Empty, Text, Number, Boolean, Error };
+  Kind kind = Kind::Empty;
+  NumberStyle style = NumberStyle::General;
+  bool boolean = false;
+  double number = 0;
+  QString text;  // Text: the text; Error: the error value such as "#N/A"
+};
+
+// The first sheet, indexed once so that each cell read is O(1).
+class Sheet {
+ public:
+  // row counts from 1, column from 0 (A). Cells outside the stored range are
+  // empty.
+  const Cell& at(int row, int column) const;
+  void set(int row, int column, Cell cell);
+  int lastRow() const { return static_cast<int>(rows_.size()); }
+  // One past the last stored column of a row (0 for an empty row).
+  int columnCount(int row) const {
+    return row < 1 || row > lastRow() ? 0 : static_cast<int>(rows_[static_cast<std::size_t>(row - 1)].size());
+  }
+  bool date1904 = false;
+
+ private:
+  std::vector<std::vector<Cell>> rows_;  // rows_[row - 1][column]
+};
+
+// The text that a routine reads from a cell, as the spreadsheet application
+// gave it under the Brazilian locale (decimal comma, dd/MM/yyyy dates).
+// An error cell throws CellValueError naming `address`.
+QString cellText(const Cell& cell, bool date1904, const QString& address);
+
+// "A2" -> row 2, column 0. Throws Error on a malformed address.
+struct CellAddress {
+  int row = 0;
+  int column = 0;
+  static CellAddress parse(const QString& address);
+  QString toString() const;
+};
+
+// A source workbook (.xls BIFF5/BIFF8 or .xlsx), opened by path and read by
+// cell address. The kind is found from the file's content, not its name.
+// The file is read whole on open and released before the constructor returns.
+class Workbook {
+ public:
+  // Throws WorkbookError naming the path and the reason (missing, unreadable,
+  // encrypted, not a workbook, damaged).
+  explicit Workbook(const QString& path);
+
+  const QString& path() const { return path_; }
+  // The text of a cell, untrimmed; the caller trims.
+  QString text(const QString& address) const;
+  QString text(int row, int column) const;
+  const Sheet& sheet() const { return sheet_; }
+
+ private:
+  QString path_;
+  Sheet sheet_;
+};
+
+// The readers behind Workbook; each throws WorkbookError.
+Sheet readXls(const QString& path);
+Sheet readXlsx(const QString& path);
+
+}  // namespace conversor

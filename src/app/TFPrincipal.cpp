@@ -1,0 +1,206 @@
+#include "app/TFPrincipal.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+
+#include "app/WindowFrontEnd.h"
+
+namespace conversor::app {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Sistema de Conversão do ZETRA 7");
+constexpr int kFormPixels = 11;   // "MS Sans Serif", 8 points at 96 dots per inch
+constexpr int kLargePixels = 19;  // the heading and the large red labels
+constexpr int kListItemHeight = 13;
+
+// "MS Sans Serif" is a Windows bitmap font. Its nearest relatives come
+// first; the condensed DejaVu is the fallback because the plain one is so
+// much wider that "Executado:" and the heading no longer fit their boxes.
+QFont formFont(int pixelSize, bool bold) {
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  return font;
+}
+
+class FixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), kListItemHeight};
+  }
+};
+
+}  // namespace
+
+TFPrincipal::TFPrincipal(Settings settings, const Routine* routine, QWidget* parent)
+    : QWidget(parent),
+      settings_(std::move(settings)),
+      routine_(routine),
+      connection_(settings_.connection),
+      frontEnd_(new WindowFrontEnd(this)) {
+  buildControls();
+
+  // Queued, never direct: the front end emits on the worker thread.
+  connect(frontEnd_, &WindowFrontEnd::labelSet, this, &TFPrincipal::showLabel, Qt::QueuedConnection);
+  connect(
+      frontEnd_, &WindowFrontEnd::listLineAdded, this, [this](const QString& line) { listBox1_->addItem(line); },
+      Qt::QueuedConnection);
+  connect(frontEnd_, &WindowFrontEnd::messageRequested, this, &TFPrincipal::showRunMessage, Qt::QueuedConnection);
+  connect(frontEnd_, &WindowFrontEnd::finished, this, &TFPrincipal::endRun, Qt::QueuedConnection);
+
+  FormCreate();
+}
+
+TFPrincipal::~TFPrincipal() {
+  frontEnd_->abandon();
+  if (worker_.joinable()) worker_.join();
+}
+
+void TFPrincipal::buildControls() {
+  setObjectName(QStringLiteral("FPrincipal"));
+  setWindowTitle(kTitle);
+  setFont(formFont(kFormPixels, false));
+  QPalette face = palette();
+  face.setColor(QPalette::Window, face.color(QPalette::Button));
+  setPalette(face);
+  setAutoFillBackground(true);
+  resize(538, 542);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+
+  const QFont large = formFont(kLargePixels, true);
+  QPalette red = palette();
+  red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+
+  // A label takes the size of its text; a static text keeps its box.
+  auto makeLabel = [this](const char* name, const QString& text, QPoint at) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(at);
+    label->adjustSize();
+    return label;
+  };
+  auto makeLargeRed = [&](const char* name, const QString& text, QPoint at) {
+    QLabel* label = makeLabel(name, text, at);
+    label->setFont(large);
+    label->setPalette(red);
+    label->adjustSize();
+    return label;
+  };
+  auto makeStatic = [this](const char* name, const QString& text, QRect box) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(box);
+    return label;
+  };
+
+  staticText1_ = makeStatic("StaticText1", QStringLiteral("Conversão Prefeitura Municipal de Corvelo"),
+                            QRect(64, 96, 403, 28));
+  staticText1_->setFont(large);
+  staticText2_ = makeStatic("StaticText2", QStringLiteral("Executado:"), QRect(29, 153, 58, 17));
+  label2_ = makeLargeRed("Label2", QStringLiteral("0"), {112, 146});
+
+  button1_ = new QPushButton(QStringLiteral("Converte"), this);
+  button1_->setObjectName(QStringLiteral("Button1"));
+  button1_->setGeometry(104, 176, 329, 33);
+  connect(button1_, &QPushButton::clicked, this, &TFPrincipal::Button1Click);
+
+  label1_ = makeLargeRed("Label1", QStringLiteral("0"), {16, 224});
+  label3_ = makeLargeRed("Label3", QStringLiteral("DE"), {160, 224});
+  label4_ = makeLargeRed("Label4", QStringLiteral("0"), {216, 222});
+  label5_ = makeLargeRed("Label5", QStringLiteral("0"), {16, 278});
+
+  listBox1_ = new QListWidget(this);
+  listBox1_->setObjectName(QStringLiteral("ListBox1"));
+  listBox1_->setGeometry(16, 328, 505, 206);
+  listBox1_->setUniformItemSizes(true);
+  listBox1_->setItemDelegate(new FixedHeightDelegate(listBox1_));
+}
+
+void TFPrincipal::FormCreate() {
+  db::TransactionDescriptor& descriptor = db::sharedTransactionDescriptor();
+  descriptor.TransactionID = 1;
+  descriptor.IsolationLevel = db::TransactionIsolation::xilREADCOMMITTED;
+}
+
+void TFPrincipal::Button1Click() {
+  if (running()) return;
+
+  const Routine* routine = routine_ ? routine_ : findRoutine(settings_.routine);
+  if (!routine) {
+    showError(QStringLiteral("A rotina '%1' não existe.").arg(settings_.routine));
+    Q_EMIT runEnded();
+    return;
+  }
+
+  RunOptions options;
+  options.decimalSeparator = settings_.decimalSeparator;
+  worker_ = std::thread([this, routine, workbook = settings_.workbook, options] {
+    // The worker is the one place where a run's error is caught: it becomes
+    // the text of the error box on the window's thread.
+    try {
+      runRoutine(*routine, workbook, connection_, *frontEnd_, options);
+      frontEnd_->finish(false, {});
+    } catch (const Error& error) {
+      frontEnd_->finish(true, error.message());
+    } catch (const std::exception& error) {
+      frontEnd_->finish(true, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+      frontEnd_->finish(true, QStringLiteral("Erro inesperado na conversão."));
+    }
+  });
+}
+
+void TFPrincipal::showLabel(int label, const QString& text) {
+  QLabel* target = nullptr;
+  switch (static_cast<Label>(label)) {
+    case Label::Label1: target = label1_; break;
+    case Label::Label2: target = label2_; break;
+    case Label::Label4: target = label4_; break;
+    case Label::Label5: target = label5_; break;
+  }
+  if (!target) return;
+  target->setText(text);
+  target->adjustSize();
+}
+
+void TFPrincipal::showRunMessage(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, kTitle, text, QMessageBox::Ok, this);
+  box.exec();
+  frontEnd_->confirm();
+}
+
+void TFPrincipal::endRun(bool failed, const QString& error) {
+  // finish() is the worker's last call, so the join is immediate.
+  worker_.join();
+  if (failed) showError(error);
+  Q_EMIT runEnded();
+}
+
+void TFPrincipal::showError(const QString& text) {
+  QMessageBox::critical(this, kTitle, text);
+}
+
+void TFPrincipal::closeEvent(QCloseEvent* event) {
+  // The run cannot be stopped half-way without leaving its rows half done;
+  // the window stays until it ends, as it did when the run held the window.
+  if (running())
+    event->ignore();
+  else
+    event->accept();
+}
+
+}  // namespace conversor::app

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <thread>
+
+#include "db/Database.h"
+#include "routines/Routine.h"
+#include "util/Settings.h"
+
+class QCloseEvent;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace conversor::app {
+
+class WindowFrontEnd;
+
+// The conversion workbench's window: the progress labels, the button
+// "Converte" that runs the routine of the build, and the list box.
+//
+// The window owns the connection to the target database for its whole life;
+// the connection attaches at the first statement of the first run, so the
+// window opens even when the database cannot be reached.
+//
+// A run goes on a worker thread (see WindowFrontEnd); the window stays alive
+// and shows the labels as the routine sets them. While a run goes on, the
+// button starts no second run and the window does not close.
+class TFPrincipal : public QWidget {
+  Q_OBJECT
+
+ public:
+  // routine: what the button runs; null runs the routine that the settings
+  // name (looked up at each press, so an unknown name shows the error box
+  // then rather than keeping the window from opening).
+  explicit TFPrincipal(Settings settings, const Routine* routine = nullptr, QWidget* parent = nullptr);
+  // Waits for a run that still goes on; a message box it would show is
+  // skipped.
+  ~TFPrincipal() override;
+
+  bool running() const { return worker_.joinable(); }
+
+ Q_SIGNALS:
+  // After a run's last box (the closing message or the error box) is closed.
+  void runEnded();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void Button1Click();
+
+  void buildControls();
+  void showLabel(int label, const QString& text);
+  void showRunMessage(const QString& text);
+  void endRun(bool failed, const QString& error);
+  void showError(const QString& text);
+
+  Settings settings_;
+  const Routine* routine_;
+  db::Connection connection_;
+  WindowFrontEnd* frontEnd_ = nullptr;
+  std::thread worker_;
+
+  QLabel* staticText1_ = nullptr;
+  QLabel* staticText2_ = nullptr;
+  QLabel* label1_ = nullptr;
+  QLabel* label2_ = nullptr;
+  QLabel* label3_ = nullptr;
+  QLabel* label4_ = nullptr;
+  QLabel* label5_ = nullptr;
+  QPushButton* button1_ = nullptr;
+  QListWidget* listBox1_ = nullptr;
+};
+
+}  // namespace conversor::app

@@ -1,0 +1,51 @@
+#include "app/WindowFrontEnd.h"
+
+namespace conversor::app {
+
+// Every emit happens under the mutex and after the abandoned_ check, so that
+// abandon() returning means no signal is being emitted any more: the window
+// can then be torn down while the worker runs out.
+
+void WindowFrontEnd::setLabel(Label label, const QString& text) {
+  const std::lock_guard lock(mutex_);
+  if (abandoned_) return;
+  Q_EMIT labelSet(static_cast<int>(label), text);
+}
+
+void WindowFrontEnd::addListLine(const QString& line) {
+  const std::lock_guard lock(mutex_);
+  if (abandoned_) return;
+  Q_EMIT listLineAdded(line);
+}
+
+void WindowFrontEnd::showMessage(const QString& text) {
+  std::unique_lock lock(mutex_);
+  if (abandoned_) return;
+  answered_ = false;
+  Q_EMIT messageRequested(text);
+  confirmed_.wait(lock, [this] { return answered_ || abandoned_; });
+}
+
+void WindowFrontEnd::finish(bool failed, const QString& error) {
+  const std::lock_guard lock(mutex_);
+  if (abandoned_) return;
+  Q_EMIT finished(failed, error);
+}
+
+void WindowFrontEnd::confirm() {
+  {
+    const std::lock_guard lock(mutex_);
+    answered_ = true;
+  }
+  confirmed_.notify_all();
+}
+
+void WindowFrontEnd::abandon() {
+  {
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+  }
+  confirmed_.notify_all();
+}
+
+}  // namespace conversor::app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <condition_variable>
+#include <mutex>
+
+#include "routines/Routine.h"
+
+namespace conversor::app {
+
+// The window's side of the run frame. A run goes on a worker thread and calls
+// this object there; it hands every call to the window's thread as a queued
+// signal, so the window stays alive and its controls are touched only by
+// their own thread. The object itself lives on the window's thread.
+//
+// showMessage() blocks the worker until the window reports, through
+// confirm(), that the user closed the message box: a routine that asks the
+// user something in the middle of a run waits for the answer, as it would if
+// it ran on the window's thread.
+class WindowFrontEnd : public QObject, public FrontEnd {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+  // Worker thread.
+  void setLabel(Label label, const QString& text) override;
+  void addListLine(const QString& line) override;
+  void showMessage(const QString& text) override;
+  // The run's last call: error is empty when the run ended normally.
+  void finish(bool failed, const QString& error);
+
+  // Window thread: the message box of messageRequested was closed.
+  void confirm();
+  // Window thread, before the window goes away: from now on nothing more is
+  // posted, and a worker waiting in showMessage() goes on at once. Without
+  // this the window would wait for the worker while the worker waits for a
+  // message box that the window can no longer show.
+  void abandon();
+
+ Q_SIGNALS:
+  // label is a conversor::Label; an int keeps the queued signal free of
+  // meta-type registration.
+  void labelSet(int label, const QString& text);
+  void listLineAdded(const QString& line);
+  void messageRequested(const QString& text);
+  void finished(bool failed, const QString& error);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable confirmed_;
+  bool answered_ = false;
+  bool abandoned_ = false;
+};
+
+}  // namespace conversor::app

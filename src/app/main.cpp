@@ -1,0 +1,33 @@
+// conversor-gui [--config FILE]: the conversion workbench's window.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+
+#include "app/TFPrincipal.h"
+#include "util/Settings.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Sistema de Conversão do ZETRA 7"));
+  parser.addHelpOption();
+  const QCommandLineOption configOption(QStringLiteral("config"),
+                                        QStringLiteral("Arquivo de configuração (INI) a usar."),
+                                        QStringLiteral("FILE"));
+  parser.addOption(configOption);
+  parser.process(application);
+
+  conversor::Settings settings;
+  try {
+    settings = conversor::Settings::load(parser.value(configOption));
+  } catch (const conversor::Error& error) {
+    QMessageBox::critical(nullptr, QStringLiteral("Sistema de Conversão do ZETRA 7"), error.message());
+    return 1;
+  }
+
+  conversor::app::TFPrincipal window(std::move(settings));
+  window.show();
+  return QApplication::exec();
+}

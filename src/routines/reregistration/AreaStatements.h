@@ -1,0 +1,84 @@
+#pragma once
+
+// What the two re-registration families share: the statements on a
+// property's built areas and total, the new area with its characteristic
+// rows, and the reading of a measured area from the survey workbook.
+
+#include <QString>
+#include <QStringView>
+#include <span>
+
+#include "routines/Routine.h"
+
+namespace conversor::reregistration {
+
+// One characteristic row of a new area: characteristic code, chosen value
+// and quantity, written quoted into the statement.
+struct Characteristic {
+  QStringView code;
+  QStringView value;
+  QStringView quantity = u"0";
+};
+
+// The fixed values of a new built area.
+struct NewArea {
+  QStringView zone;
+  QStringView description;
+  QStringView constructionDate;  // day.month.year
+  QStringView inclusionDate;
+  QStringView login;
+};
+
+namespace sql {
+
+// Each takes the property code as its last parameter; `condition` is
+// appended to the conditions on the areas.
+QString countBuiltAreas(QStringView condition = {});      // QTD
+QString largestBuiltArea(QStringView condition = {});     // Medida_are
+QString propertyTotal();                                  // TOTAREAS_EDIF_IPT
+// Sets the total (first parameter) and the property's login tag.
+QString setPropertyTotal(QStringView login);
+// Inserts a built area of the property (first parameter) with its measured
+// and authorised area (second and third) and returns its COD_ARE.
+QString insertBuiltArea(const NewArea& area);
+// One characteristic row of the area whose code is the one parameter.
+QString insertCharacteristic(const Characteristic& characteristic, QStringView login);
+
+}  // namespace sql
+
+// A measured area: the exact value for the arithmetic and the history, and
+// the value as the member writes it into the area and the total.
+struct Measured {
+  Currency value;
+  db::Param written;
+};
+
+enum class Written : std::uint8_t {
+  // The cell's text with its commas turned into points; the engine converts
+  // it to the column's type, so every decimal written reaches the column.
+  AsWritten,
+  // The exact currency number.
+  AsCurrency,
+};
+
+// Reads and converts the measured area of `column`: trimmed, points turned
+// into commas, converted with the run's decimal separator. An empty or
+// non-numeric cell throws ConversionError ("'%s' is not a valid floating
+// point value").
+Measured readMeasured(RunScope& run, QStringView column, Written written);
+Currency readArea(RunScope& run, QStringView column);
+
+// The first row's field of a select, or nothing when the result is empty.
+std::optional<QString> firstText(db::Connection& db, const QString& sql, const db::Params& params, QStringView field);
+std::int64_t firstInteger(db::Connection& db, const QString& sql, const db::Params& params, QStringView field);
+Currency firstCurrency(db::Connection& db, const QString& sql, const db::Params& params, QStringView field);
+
+// Inserts the new area, then its characteristic rows in the given order;
+// returns the new area's code. The rows name the area by the code that the
+// insert returned: reading the generator back would pick up an area that
+// another connection inserted meanwhile.
+std::int64_t insertNewArea(db::Connection& db, const QString& insertSql, const QString& code,
+                           const Measured& measured);
+void insertCharacteristics(db::Connection& db, std::span<const QString> statements, std::int64_t area);
+
+}  // namespace conversor::reregistration

@@ -1,0 +1,345 @@
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "history/ChangeHistory.h"
+#include "routines/reregistration/AreaStatements.h"
+#include "routines/reregistration/Reregistration.h"
+#include "util/UnitFuncoes.h"
+
+namespace conversor::reregistration {
+
+namespace {
+
+// The reconciliation family: each survey row sets the property's single
+// built area to the measured one and moves the property's total by the
+// difference, or creates the property's first built area; a property with
+// two or more built areas is only counted. The members differ in the
+// workbook layout, the property code, how the area reaches the database,
+// the new area's fixed values and a few statements of their own.
+
+enum class Key : std::uint8_t {
+  Padded,          // column A, cut and padded with zeros to the width
+  Grouped,         // padded to 11, then written 0000.0000.000
+  ByRegistration,  // column A is the registration number; the code is looked up
+};
+
+struct Member {
+  std::string_view name;
+  int lastRow = 0;
+  Key key = Key::Padded;
+  int codeWidth = 9;
+  // A select that finds the property; a code that it does not find skips the
+  // row. Runs before the empty test, so a blank code is looked up as zeros.
+  QStringView propertyCheck;
+  QStringView measuredColumn = u"B";
+  // Columns whose area, when the cell is not empty, adds to the measured one.
+  QStringView addedColumns;
+  // The column of the property's land area, written to its land-area row.
+  QStringView landAreaColumn;
+  // A row whose measured area reads the same as this column is left alone.
+  QStringView sameAsColumn;
+  // AsCurrency members read the measured area once, before the count, so a
+  // row needs a numeric area even when its property is only counted.
+  Written written = Written::AsWritten;
+  Transactions transactions = Transactions::Grouped;
+  QStringView updateLogin = u"RECADASTRA";
+  bool creates = true;
+  QStringView zone;
+  QStringView constructionDate;
+  QStringView inclusionDate;
+  std::span<const Characteristic> characteristics;
+  // After the area insert: the property's characteristic '0015' takes '0005'.
+  bool sets0015 = false;
+  // Before a new area: the land area's characteristics '0021' and '0023'.
+  bool setsLandCharacteristics = false;
+  // Built areas marked with characteristic '1000' value '0001' are neither
+  // counted nor read nor changed.
+  bool leavesMarkedAreas = false;
+};
+
+constexpr Characteristic kTabirana[] = {
+    {u"0042", u"0002"}, {u"0043", u"0001"}, {u"0044", u"0001"}, {u"0045", u"0001"}, {u"0046", u"0003"},
+    {u"0047", u"0003"}, {u"0048", u"0004"}, {u"0049", u"0002"}, {u"0050", u"0004"}, {u"0051", u"0003"},
+    {u"0052", u"0003"}, {u"0053", u"0001"}, {u"0999", u"0001", u"1"}};
+constexpr Characteristic kMolvena[] = {{u"0024", u"0001"}, {u"0028", u"0001"}, {u"0029", u"0001"},
+                                       {u"0030", u"0004"}, {u"0031", u"0001"}, {u"0032", u"0002"},
+                                       {u"0033", u"0003"}, {u"0034", u"0003"}, {u"0035", u"0002"},
+                                       {u"0039", u"0001"}};
+constexpr Characteristic kPirasco[] = {
+    {u"0001", u"0001"}, {u"0002", u"0002"}, {u"0003", u"0002"}, {u"0004", u"0003"}, {u"0005", u"0004"},
+    {u"0006", u"0006"}, {u"0007", u"0004"}, {u"0008", u"0004"}, {u"0009", u"0003"}, {u"0010", u"0003"},
+    {u"0011", u"0002"}, {u"0012", u"0002"}, {u"0013", u"0003"}, {u"0014", u"0003"}, {u"0015", u"0003"},
+    {u"0016", u"0003"}, {u"0017", u"0002"}};
+constexpr Characteristic kQuentaba[] = {
+    {u"0001", u"0002"}, {u"0005", u"0002"}, {u"0006", u"0002"}, {u"0007", u"0004"}, {u"0008", u"0005"},
+    {u"0009", u"0004"}, {u"0010", u"0004"}, {u"0011", u"0006"}, {u"0012", u"0007"}, {u"0013", u"0006"},
+    {u"0014", u"0001"}, {u"0015", u"0001"}, {u"0016", u"0001"}, {u"0017", u"0003"}, {u"0018", u"0007"}};
+constexpr Characteristic kVessiro[] = {{u"0021", u"0002"}, {u"0022", u"0010"}, {u"0023", u"0017"},
+                                       {u"0024", u"0021"}, {u"0025", u"0001"}, {u"0026", u"0002"},
+                                       {u"0031", u"0000"}};
+constexpr Characteristic kLadorna[] = {
+    {u"0015", u"0001"}, {u"0016", u"0002"}, {u"0017", u"0002"}, {u"0018", u"0002"}, {u"0019", u"0003"},
+    {u"0002", u"0006"}, {u"0020", u"0003"}, {u"0021", u"0004"}, {u"0022", u"0004"}, {u"0023", u"0004"},
+    {u"0024", u"0003"}, {u"0025", u"0003"}, {u"0026", u"0002"}, {u"0027", u"0003"}, {u"0028", u"0001"}};
+constexpr Characteristic kFenestro[] = {{u"0256", u"0001"}, {u"0260", u"0002"}, {u"0265", u"0003"},
+                                        {u"0270", u"0002"}, {u"0275", u"0002"}, {u"0280", u"0002"},
+                                        {u"0285", u"0003"}, {u"0290", u"0001"}, {u"0305", u"0001"},
+                                        {u"0311", u"0004"}, {u"0315", u"0002"}};
+constexpr Characteristic kBrindaval[] = {{u"0013", u"0004"}, {u"0007", u"0002"}, {u"0008", u"0001"}};
+
+const Member kMembers[] = {
+    {.name = "RecadastramentoTabirana",
+     .lastRow = 9999,
+     .zone = u"00001",
+     .constructionDate = u"13.12.2014",
+     .inclusionDate = u"23.12.2014",
+     .characteristics = kTabirana},
+    {.name = "RecadastramentoMolvena",
+     .lastRow = 9999,
+     .codeWidth = 13,
+     .zone = u"00003",
+     .constructionDate = u"05.01.2015",
+     .inclusionDate = u"05.01.2015",
+     .characteristics = kMolvena},
+    {.name = "RecadastramentoPirasco",
+     .lastRow = 999,
+     .measuredColumn = u"D",
+     .addedColumns = u"EF",
+     .landAreaColumn = u"B",
+     .written = Written::AsCurrency,
+     .zone = u"00002",
+     .constructionDate = u"22.08.2017",
+     .inclusionDate = u"22.08.2017",
+     .characteristics = kPirasco},
+    {.name = "RecadastramentoQuentaba",
+     .lastRow = 2599,
+     .codeWidth = 6,
+     .propertyCheck = u"select cod_ipt from ip_cad_iptu where cod_emp_ipt = 1 and cod_Ipt = ?",
+     .measuredColumn = u"D",
+     .written = Written::AsCurrency,
+     .transactions = Transactions::WholeRun,
+     .updateLogin = u"1ECADASTRA",
+     .zone = u"00030",
+     .constructionDate = u"19.12.2017",
+     .inclusionDate = u"19.12.2017",
+     .characteristics = kQuentaba},
+    {.name = "RecadastramentoVessiro",
+     .lastRow = 3899,
+     .propertyCheck = u"select cod_ipt from ip_cad_iptu where cod_emp_ipt = 1 and cod_Ipt = ?",
+     .measuredColumn = u"H",
+     .written = Written::AsCurrency,
+     .transactions = Transactions::WholeRun,
+     .updateLogin = u"1ECADASTRA",
+     .zone = u"00001",
+     .constructionDate = u"19.12.2017",
+     .inclusionDate = u"19.12.2017",
+     .characteristics = kVessiro,
+     .sets0015 = true},
+    {.name = "RecadastramentoLadorna",
+     .lastRow = 3899,
+     .key = Key::ByRegistration,
+     .codeWidth = 0,
+     .measuredColumn = u"E",
+     .written = Written::AsCurrency,
+     .transactions = Transactions::WholeRun,
+     .updateLogin = u"1ECADASTRA",
+     .zone = u"00003",
+     .constructionDate = u"19.12.2017",
+     .inclusionDate = u"19.12.2017",
+     .characteristics = kLadorna},
+    {.name = "RecadastramentoFenestro",
+     .lastRow = 9999,
+     .codeWidth = 8,
+     .measuredColumn = u"I",
+     .zone = u"00002",
+     .constructionDate = u"23.01.2015",
+     .inclusionDate = u"23.01.2015",
+     .characteristics = kFenestro},
+    {.name = "RecadastramentoBrindaval",
+     .lastRow = 2599,
+     .key = Key::Grouped,
+     .codeWidth = 11,
+     .propertyCheck = u"select COD_IPT from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = ?",
+     .measuredColumn = u"K",
+     .sameAsColumn = u"J",
+     .zone = u"00004",
+     .constructionDate = u"01.03.2016",
+     .inclusionDate = u"01.03.2016",
+     .characteristics = kBrindaval,
+     .setsLandCharacteristics = true},
+    {.name = "RecadastramentoOltrema", .lastRow = 9999, .creates = false},
+    {.name = "RecadastramentoCespiara", .lastRow = 9999, .creates = false, .leavesMarkedAreas = true},
+};
+
+constexpr QStringView kLogin = u"RECADASTRA";
+constexpr QStringView kField = u"ÁREA AUTORIZADA";
+
+// A member's statement texts, made once when the roster is built.
+struct Statements {
+  explicit Statements(const Member& m) {
+    const QStringView unmarked =
+        m.leavesMarkedAreas ? QStringView(u" and not exists (select 1 from IP_REL_AREAS where COD_EMP_REL = "
+                                          u"COD_EMP_ARE and COD_ARE_REL = COD_ARE and TP_ARE_REL = TP_ARE and "
+                                          u"COD_CRT_REL = '1000' and COD_DCR_REL = '0001')")
+                            : QStringView();
+    count = sql::countBuiltAreas(unmarked);
+    old = sql::largestBuiltArea(unmarked);
+    total = sql::propertyTotal();
+    updateArea = QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = ?, AUTAREAE_ARE = ?, LOGIN_ALT_ARE = '%1' "
+                                "where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?")
+                     .arg(m.updateLogin) +
+                 unmarked.toString();
+    updateTotal = sql::setPropertyTotal(m.updateLogin);
+    if (m.creates) {
+      insertArea = sql::insertBuiltArea({.zone = m.zone,
+                                         .description = u"AREA MEDIDA PELO RECADASTRAMENTO",
+                                         .constructionDate = m.constructionDate,
+                                         .inclusionDate = m.inclusionDate,
+                                         .login = kLogin});
+      for (const Characteristic& c : m.characteristics) characteristics.push_back(sql::insertCharacteristic(c, kLogin));
+      createdTotal = sql::setPropertyTotal(kLogin);
+    }
+  }
+
+  QString count, old, total, updateArea, updateTotal, insertArea, createdTotal;
+  std::vector<QString> characteristics;
+};
+
+const QString kRegistrationLookup =
+    QStringLiteral("select cod_ipt from ip_cad_iptu where cod_emp_ipt = 1 and matric_Ipt = ?");
+const QString kLandAreaUpdate = QStringLiteral(
+    "update IP_CAD_AREAS set ARETER_ARE = ?, LOGIN_ALT_ARE = 'RECADASTRA' "
+    "where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
+const QString k0015Update = QStringLiteral(
+    "update IP_REL_AREAS set COD_DCR_REL = '0005' where COD_EMP_REL = 1 and COD_CRT_REL = '0015' and COD_IPT_REL = ?");
+const QString kLandAreaSelect =
+    QStringLiteral("select cod_are from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
+const QString kLand0021Update = QStringLiteral(
+    "update IP_REL_AREAS set COD_DCR_REL = '0006' where COD_EMP_REL = 1 and COD_ARE_REL = ? and COD_CRT_REL = '0021'");
+const QString kLand0023Update = QStringLiteral(
+    "update IP_REL_AREAS set COD_DCR_REL = '0002' where COD_EMP_REL = 1 and COD_ARE_REL = ? and COD_CRT_REL = '0023'");
+
+// 00001234567 -> 0000.1234.567
+QString grouped(const QString& code) { return code.left(4) + u'.' + code.mid(4, 4) + u'.' + code.mid(8, 3); }
+
+void recordChange(RunScope& run, const QString& code, Currency measured, Currency old) {
+  Grava_IPHisAlteracao(run.db, QStringLiteral("1"), kLogin.toString(), code, dataHoraAtual(), kField.toString(),
+                       measured, old);
+}
+
+class Reconciler {
+ public:
+  Reconciler(const Member& member, const Statements& sql, RunScope& run)
+      : m_(member), sql_(sql), run_(run), db_(run.db) {}
+
+  void row() {
+    const std::optional<QString> code = propertyCode();
+    if (!code || run_.cell(u"A").isEmpty()) return;
+    code_ = *code;
+    if (!m_.sameAsColumn.isEmpty()) {
+      const QString measuredText = run_.cell(m_.measuredColumn);
+      if (measuredText == run_.cell(m_.sameAsColumn) || measuredText.isEmpty()) return;
+    }
+    if (m_.written == Written::AsCurrency) {
+      if (!m_.landAreaColumn.isEmpty()) landArea_ = readArea(run_, m_.landAreaColumn);
+      measured_ = readMeasured(run_, m_.measuredColumn, m_.written);
+      for (QChar column : m_.addedColumns) {
+        const QStringView added(&column, 1);
+        if (run_.cell(added).isEmpty()) continue;
+        measured_->value += readArea(run_, added);
+        measured_->written = measured_->value;
+      }
+    }
+
+    const std::int64_t areas = firstInteger(db_, sql_.count, {code_}, u"qtd");
+    if (areas >= 2) {
+      run_.addToCount();
+    } else if (areas == 1) {
+      update();
+    } else if (m_.creates) {
+      create();
+    }
+  }
+
+ private:
+  // The property code of the row, shown on Label5; nothing when the member
+  // cannot find the property.
+  std::optional<QString> propertyCode() {
+    if (m_.key == Key::ByRegistration) {
+      const QString registration = run_.cell(u"A");
+      run_.showKey(registration);
+      return firstText(db_, kRegistrationLookup, {registration}, u"cod_ipt");
+    }
+    QString code = ZerosAEsquerda(m_.codeWidth, run_.cell(u"A"));
+    if (m_.key == Key::Grouped) code = grouped(code);
+    run_.showKey(code);
+    if (!m_.propertyCheck.isEmpty() && !firstText(db_, m_.propertyCheck.toString(), {code}, u"cod_ipt"))
+      return std::nullopt;
+    return code;
+  }
+
+  Measured measured() {
+    if (!measured_) measured_ = readMeasured(run_, m_.measuredColumn, m_.written);
+    return *measured_;
+  }
+
+  void updateLandArea() {
+    if (landArea_) db_.execute(kLandAreaUpdate, {*landArea_, code_});
+  }
+
+  void update() {
+    updateLandArea();
+    const Currency old = firstCurrency(db_, sql_.old, {code_}, u"Medida_are");
+    Currency total = firstCurrency(db_, sql_.total, {code_}, u"TOTAREAS_EDIF_IPT");
+    // A total of 0 is taken as never set: the single area stands for it.
+    if (total == Currency()) total = old;
+    const Measured area = measured();
+    total += area.value - old;
+    db_.execute(sql_.updateArea, {area.written, area.written, code_});
+    recordChange(run_, code_, area.value, old);
+    db_.execute(sql_.updateTotal, {total, code_});
+  }
+
+  void create() {
+    if (m_.setsLandCharacteristics) {
+      if (const std::optional<QString> land = firstText(db_, kLandAreaSelect, {code_}, u"COD_ARE")) {
+        db_.execute(kLand0021Update, {*land});
+        db_.execute(kLand0023Update, {*land});
+      }
+    }
+    updateLandArea();
+    const Measured area = measured();
+    recordChange(run_, code_, area.value, Currency());
+    const std::int64_t newArea = insertNewArea(db_, sql_.insertArea, code_, area);
+    if (m_.sets0015) db_.execute(k0015Update, {code_});
+    insertCharacteristics(db_, sql_.characteristics, newArea);
+    db_.execute(sql_.createdTotal, {area.written, code_});
+  }
+
+  const Member& m_;
+  const Statements& sql_;
+  RunScope& run_;
+  db::Connection& db_;
+  QString code_;
+  std::optional<Measured> measured_;
+  std::optional<Currency> landArea_;
+};
+
+}  // namespace
+
+Routine reconciliation(std::string_view name, std::string_view description) {
+  for (const Member& member : kMembers) {
+    if (member.name != name) continue;
+    auto statements = std::make_shared<const Statements>(member);
+    return Routine{.name = member.name,
+                   .description = description,
+                   .lastRow = member.lastRow,
+                   .row = [&member, statements](RunScope& run) { Reconciler(member, *statements, run).row(); },
+                   .transactions = member.transactions};
+  }
+  throw std::invalid_argument("not a member of the reconciliation family: " + std::string(name));
+}
+
+}  // namespace conversor::reregistration

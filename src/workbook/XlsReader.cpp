@@ -1,0 +1,642 @@
+// The .xls reader: the OLE2 compound file through libgsf, the BIFF5/BIFF8
+// records of its workbook stream read here. Only what the conversion routines
+// see of the first worksheet is kept: each cell's value and, for numbers, the
+// style of its format.
+//
+// The stream is read whole into memory and every record is bounds-checked
+// against it, so a damaged file ends in a WorkbookError, never a crash.
+
+#include <gsf/gsf.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringDecoder>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "workbook/NumberFormat.h"
+#include "workbook/Workbook.h"
+
+namespace conversor {
+
+namespace {
+
+// ---- libgsf ---------------------------------------------------------------
+
+struct GObjectUnref {
+  void operator()(gpointer object) const {
+    if (object) g_object_unref(object);
+  }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+class GErrorHolder {
+ public:
+  GErrorHolder() = default;
+  GErrorHolder(const GErrorHolder&) = delete;
+  GErrorHolder& operator=(const GErrorHolder&) = delete;
+  ~GErrorHolder() {
+    if (error_) g_error_free(error_);
+  }
+  GError** out() { return &error_; }
+  QString message() const {
+    return error_ && error_->message ? QString::fromUtf8(error_->message) : QStringLiteral("unknown error");
+  }
+
+ private:
+  GError* error_ = nullptr;
+};
+
+[[noreturn]] void fail(const QString& path, const QString& reason) {
+  throw WorkbookError(QStringLiteral("Cannot open workbook %1: %2").arg(path, reason));
+}
+
+// Raised inside the record parser, turned into a WorkbookError naming the
+// file by readXls.
+struct Unreadable {
+  QString reason;
+};
+
+[[noreturn]] void refuse(const QString& reason) { throw Unreadable{reason}; }
+[[noreturn]] void damaged(const char* reason) {
+  refuse(QStringLiteral("the workbook is damaged (%1)").arg(QLatin1String(reason)));
+}
+
+const QString kEncrypted = QStringLiteral("the workbook is encrypted (protected by a password)");
+
+struct WorkbookStream {
+  std::vector<std::uint8_t> bytes;
+  bool namedBook = false;  // the Excel 5/95 stream name
+};
+
+WorkbookStream readWorkbookStream(const QString& path) {
+  static std::once_flag gsfReady;
+  std::call_once(gsfReady, [] { gsf_init(); });
+
+  GErrorHolder error;
+  const QByteArray nativePath = QFile::encodeName(path);
+  GObjectPtr<GsfInput> file(gsf_input_stdio_new(nativePath.constData(), error.out()));
+  if (!file) fail(path, error.message());
+  const gsf_off_t fileSize = gsf_input_size(file.get());
+
+  GErrorHolder oleError;
+  GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(file.get(), oleError.out()));
+  if (!ole) fail(path, QStringLiteral("damaged compound file (%1)").arg(oleError.message()));
+
+  int workbookIndex = -1;
+  int bookIndex = -1;
+  bool encryptedPackage = false;
+  const int children = gsf_infile_num_children(ole.get());
+  for (int i = 0; i < children; ++i) {
+    const char* name = gsf_infile_name_by_index(ole.get(), i);
+    if (!name) continue;
+    const QByteArray n(name);
+    if (n.compare("Workbook", Qt::CaseInsensitive) == 0) workbookIndex = i;
+    else if (n.compare("Book", Qt::CaseInsensitive) == 0) bookIndex = i;
+    else if (n == "EncryptedPackage" || n == "EncryptionInfo") encryptedPackage = true;
+  }
+  if (encryptedPackage) fail(path, kEncrypted);
+  const int index = workbookIndex >= 0 ? workbookIndex : bookIndex;
+  if (index < 0) fail(path, QStringLiteral("not an Excel workbook (the compound file holds no workbook stream)"));
+
+  GObjectPtr<GsfInput> stream(gsf_infile_child_by_index(ole.get(), index));
+  if (!stream) fail(path, QStringLiteral("damaged compound file (the workbook stream cannot be opened)"));
+  const gsf_off_t size = gsf_input_size(stream.get());
+  // A stream longer than the file is a damaged directory; refuse it before
+  // allocating what it claims.
+  if (size < 0 || size > fileSize) fail(path, QStringLiteral("damaged compound file (the workbook stream is longer than the file)"));
+  WorkbookStream result;
+  result.namedBook = index == bookIndex;
+  result.bytes.resize(static_cast<std::size_t>(size));
+  if (size > 0 && !gsf_input_read(stream.get(), static_cast<std::size_t>(size), result.bytes.data()))
+    fail(path, QStringLiteral("damaged compound file (the workbook stream cannot be read)"));
+  return result;
+}
+
+// ---- records --------------------------------------------------------------
+
+namespace rec {
+constexpr std::uint16_t kFormula = 0x0006;
+constexpr std::uint16_t kEof = 0x000A;
+constexpr std::uint16_t kDateMode = 0x0022;
+constexpr std::uint16_t kFilePass = 0x002F;
+constexpr std::uint16_t kContinue = 0x003C;
+constexpr std::uint16_t kCodePage = 0x0042;
+constexpr std::uint16_t kBoundSheet = 0x0085;
+constexpr std::uint16_t kMulRk = 0x00BD;
+constexpr std::uint16_t kRString = 0x00D6;
+constexpr std::uint16_t kXf = 0x00E0;
+constexpr std::uint16_t kSst = 0x00FC;
+constexpr std::uint16_t kLabelSst = 0x00FD;
+constexpr std::uint16_t kNumber = 0x0203;
+constexpr std::uint16_t kLabel = 0x0204;
+constexpr std::uint16_t kBoolErr = 0x0205;
+constexpr std::uint16_t kString = 0x0207;
+constexpr std::uint16_t kRk = 0x027E;
+constexpr std::uint16_t kFormat = 0x041E;
+constexpr std::uint16_t kBof = 0x0809;
+constexpr std::uint16_t kBof2 = 0x0009;
+constexpr std::uint16_t kBof3 = 0x0209;
+constexpr std::uint16_t kBof4 = 0x0409;
+}  // namespace rec
+
+inline std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+inline std::uint32_t u32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline double f64(const std::uint8_t* p) {
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// An RK value: a double cut to its upper 30 bits or a 30-bit integer, either
+// possibly scaled by 100.
+double rkValue(std::uint32_t rk) {
+  double value;
+  if (rk & 2) {
+    value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+  } else {
+    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+    std::memcpy(&value, &bits, sizeof value);
+  }
+  return (rk & 1) ? value / 100.0 : value;
+}
+
+struct Bytes {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
+struct Record {
+  std::uint16_t type = 0;
+  Bytes body;
+};
+
+class RecordStream {
+ public:
+  explicit RecordStream(const std::vector<std::uint8_t>& bytes) : data_(bytes.data()), size_(bytes.size()) {}
+
+  void seek(std::size_t offset) {
+    if (offset > size_) damaged("a sheet starts past the end of the workbook stream");
+    pos_ = offset;
+  }
+
+  // The next record; throws when the stream ends before the reader is done,
+  // which is how a truncated file shows.
+  Record next() {
+    if (pos_ + 4 > size_) damaged("the workbook stream ends in the middle of the data");
+    Record r;
+    r.type = u16(data_ + pos_);
+    const std::size_t length = u16(data_ + pos_ + 2);
+    if (pos_ + 4 + length > size_) damaged("the workbook stream ends in the middle of a record");
+    r.body = {data_ + pos_ + 4, length};
+    pos_ += 4 + length;
+    return r;
+  }
+
+  // The bodies of the CONTINUE records that follow, consumed.
+  void takeContinues(std::vector<Bytes>& segments) {
+    while (pos_ + 4 <= size_ && u16(data_ + pos_) == rec::kContinue) segments.push_back(next().body);
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+// Reads over a record and its CONTINUE records. Fixed-size fields may run
+// across a boundary; the characters of a BIFF8 string that cross one resume
+// with a fresh flag byte saying whether they are stored one or two bytes each.
+class SegmentReader {
+ public:
+  explicit SegmentReader(const std::vector<Bytes>& segments, std::size_t offset = 0) : segments_(segments), pos_(offset) {}
+
+  bool atEnd() {
+    while (seg_ < segments_.size() && pos_ >= segments_[seg_].size) {
+      pos_ -= segments_[seg_].size;
+      ++seg_;
+    }
+    return seg_ >= segments_.size();
+  }
+
+  std::uint8_t byte() {
+    if (atEnd()) damaged("a record ends in the middle of its data");
+    return segments_[seg_].data[pos_++];
+  }
+  std::uint16_t word() {
+    const std::uint8_t lo = byte();
+    return static_cast<std::uint16_t>(lo | (byte() << 8));
+  }
+  std::uint32_t dword() {
+    const std::uint32_t lo = word();
+    return lo | (static_cast<std::uint32_t>(word()) << 16);
+  }
+  // Rich-text runs and East Asian data cross CONTINUE boundaries as plain
+  // bytes; an overrun shows at the next read.
+  void skip(std::size_t count) { pos_ += count; }
+
+  // A BIFF8 string: 16-bit (or 8-bit, `shortLength`) character count, flags,
+  // then the optional rich-text run count and East Asian data size, the
+  // characters, and the runs and East Asian data, which are skipped.
+  QString unicodeString(bool shortLength = false) {
+    const std::size_t count = shortLength ? byte() : word();
+    const std::uint8_t flags = byte();
+    const std::size_t runs = (flags & 0x08) ? word() : 0;
+    const std::size_t farEast = (flags & 0x04) ? dword() : 0;
+    QString text = characters(count, (flags & 0x01) == 0);
+    skip(runs * 4);
+    skip(farEast);
+    return text;
+  }
+
+  QString characters(std::size_t count, bool compressed) {
+    QString text;
+    if (count == 0) return text;
+    if (seg_ >= segments_.size()) damaged("a string runs past the end of its record");
+    text.resize(static_cast<qsizetype>(count));
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    std::size_t done = 0;
+    for (;;) {
+      const Bytes& s = segments_[seg_];
+      const std::size_t available = s.size - pos_;
+      const std::uint8_t* p = s.data + pos_;
+      if (compressed) {
+        const std::size_t n = std::min(count - done, available);
+        for (std::size_t i = 0; i < n; ++i) out[done + i] = p[i];
+        done += n;
+        pos_ += n;
+      } else {
+        const std::size_t n = std::min(count - done, available / 2);
+        for (std::size_t i = 0; i < n; ++i) out[done + i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        done += n;
+        pos_ += 2 * n;
+      }
+      if (done == count) return text;
+      // The rest is in the next CONTINUE record, after a flag byte of its own.
+      if (pos_ != s.size) damaged("a string is cut in the middle of a character");
+      ++seg_;
+      pos_ = 0;
+      if (seg_ >= segments_.size() || segments_[seg_].size == 0) damaged("a string runs past the end of its record");
+      compressed = (segments_[seg_].data[0] & 0x01) == 0;
+      pos_ = 1;
+    }
+  }
+
+ private:
+  const std::vector<Bytes>& segments_;
+  std::size_t seg_ = 0;
+  std::size_t pos_;
+};
+
+// ---- byte strings of Excel 5/95 files -------------------------------------
+
+// Decodes the byte strings of a BIFF5 workbook in its CODEPAGE. Single-byte
+// code pages go through a 256-entry table built once; the East Asian ones
+// through the converter, string by string.
+class CodePage {
+ public:
+  CodePage() { setCodePage(1252); }
+
+  void setCodePage(int codePage) {
+    QByteArray name = nameOf(codePage);
+    QStringDecoder probe(name.constData());
+    if (!probe.isValid()) {
+      name = "windows-1252";
+      probe = QStringDecoder(name.constData());
+    }
+    multiByte_ = isMultiByte(codePage) && probe.isValid();
+    name_ = name;
+    for (int i = 0; i < 256; ++i) table_[static_cast<std::size_t>(i)] = static_cast<char16_t>(i);
+    if (!multiByte_ && probe.isValid()) {
+      for (int i = 0x80; i < 256; ++i) {
+        QStringDecoder one(name.constData());
+        const char byte = static_cast<char>(i);
+        const QString s = one.decode(QByteArrayView(&byte, 1));
+        if (s.size() == 1) table_[static_cast<std::size_t>(i)] = s[0].unicode();
+      }
+    }
+  }
+
+  QString decode(const std::uint8_t* bytes, std::size_t length) const {
+    if (multiByte_) {
+      QStringDecoder decoder(name_.constData());
+      return decoder.decode(QByteArrayView(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length)));
+    }
+    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (std::size_t i = 0; i < length; ++i) out[i] = table_[bytes[i]];
+    return text;
+  }
+
+ private:
+  static bool isMultiByte(int codePage) {
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 || codePage == 1361 ||
+           codePage == 65001 || (codePage >= 10001 && codePage <= 10008);
+  }
+  static QByteArray nameOf(int codePage) {
+    switch (codePage) {
+      case 367: return "US-ASCII";
+      case 932: return "Shift_JIS";
+      case 936: return "GBK";
+      case 949: return "windows-949";
+      case 950: return "Big5";
+      case 1361: return "ibm-1361";
+      case 10000:
+      case 32768: return "macintosh";
+      case 32769: return "windows-1252";
+      case 65001: return "UTF-8";
+      default: break;
+    }
+    if (codePage >= 1250 && codePage <= 1258) return "windows-" + QByteArray::number(codePage);
+    if (codePage == 874) return "windows-874";
+    if (codePage >= 10001 && codePage <= 10081) return "x-mac-" + QByteArray::number(codePage);
+    if (codePage >= 437 && codePage <= 869) return "IBM" + QByteArray::number(codePage);
+    return "windows-1252";
+  }
+
+  std::array<char16_t, 256> table_{};
+  bool multiByte_ = false;
+  QByteArray name_;
+};
+
+// ---- the workbook ---------------------------------------------------------
+
+QString errorValueText(std::uint8_t code) {
+  switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    case 0x2A: return QStringLiteral("#N/A");
+    case 0x2B: return QStringLiteral("#GETTING_DATA");
+    default: return QStringLiteral("#ERR%1").arg(code);
+  }
+}
+
+class XlsParser {
+ public:
+  XlsParser(const WorkbookStream& stream) : stream_(stream), records_(stream.bytes) {}
+
+  Sheet parse() {
+    readGlobals();
+    readFirstSheet();
+    sheet_.date1904 = date1904_;
+    return std::move(sheet_);
+  }
+
+ private:
+  // The workbook globals: string table, formats, date system, code page and
+  // where the first worksheet starts.
+  void readGlobals() {
+    const Record bof = records_.next();
+    if (bof.type == rec::kBof2 || bof.type == rec::kBof3 || bof.type == rec::kBof4)
+      refuse(QStringLiteral("the workbook is in an Excel 2.x-4.x format, which is not supported"));
+    if (bof.type != rec::kBof || bof.body.size < 4) damaged("the workbook stream does not start with a BOF record");
+    const std::uint16_t version = u16(bof.body.data);
+    biff8_ = version == 0x0600 || (version != 0x0500 && !stream_.namedBook);
+    if (u16(bof.body.data + 2) != 0x0005) damaged("the workbook stream does not start with the workbook globals");
+
+    QHash<int, QString> formats;
+    std::vector<int> xfFormats;
+    std::optional<std::uint32_t> sheetOffset;
+    for (;;) {
+      const Record r = records_.next();
+      switch (r.type) {
+        case rec::kEof: goto done;
+        case rec::kFilePass: refuse(kEncrypted);
+        case rec::kCodePage:
+          if (r.body.size >= 2 && !biff8_) codePage_.setCodePage(u16(r.body.data));
+          break;
+        case rec::kDateMode:
+          if (r.body.size >= 2) date1904_ = u16(r.body.data) != 0;
+          break;
+        case rec::kFormat: {
+          if (r.body.size < 3) break;
+          const int id = u16(r.body.data);
+          if (biff8_) {
+            std::vector<Bytes> segments{r.body};
+            records_.takeContinues(segments);
+            SegmentReader reader(segments, 2);
+            formats.insert(id, reader.unicodeString());
+          } else {
+            formats.insert(id, byteString(r.body, 2, false));
+          }
+          break;
+        }
+        case rec::kXf:
+          if (r.body.size < 4) damaged("an XF record is too short");
+          xfFormats.push_back(u16(r.body.data + 2));
+          break;
+        case rec::kSst:
+          readSst(r);
+          break;
+        case rec::kBoundSheet:
+          // The first worksheet in the workbook's order; chart sheets and
+          // macro modules have no cells.
+          if (r.body.size >= 6 && !sheetOffset && r.body.data[5] == 0) sheetOffset = u32(r.body.data);
+          break;
+        default: break;
+      }
+    }
+  done:
+    if (!sheetOffset) damaged("the workbook has no worksheet");
+    sheetOffset_ = *sheetOffset;
+    xfStyles_.reserve(xfFormats.size());
+    for (const int id : xfFormats) xfStyles_.push_back(numberStyleOf(id, formats.value(id)));
+  }
+
+  // The shared string table, whose strings may be split across CONTINUE
+  // records at any character.
+  void readSst(const Record& r) {
+    std::vector<Bytes> segments{r.body};
+    records_.takeContinues(segments);
+    SegmentReader reader(segments);
+    reader.dword();  // total references
+    const std::uint32_t unique = reader.dword();
+    std::size_t total = 0;
+    for (const Bytes& b : segments) total += b.size;
+    // Each string takes at least three bytes; a larger count is a lie.
+    sst_.reserve(std::min<std::size_t>(unique, total / 3));
+    for (std::uint32_t i = 0; i < unique && !reader.atEnd(); ++i) sst_.push_back(reader.unicodeString());
+  }
+
+  void readFirstSheet() {
+    records_.seek(sheetOffset_);
+    const Record bof = records_.next();
+    if (bof.type != rec::kBof) damaged("the first worksheet does not start with a BOF record");
+    int depth = 1;
+    // A formula whose text result comes in the STRING record that follows.
+    int pendingRow = -1;
+    int pendingColumn = 0;
+    while (depth > 0) {
+      const Record r = records_.next();
+      const std::uint8_t* d = r.body.data;
+      const std::size_t n = r.body.size;
+      if (r.type == rec::kBof) {
+        ++depth;  // an embedded chart's substream
+        continue;
+      }
+      if (r.type == rec::kEof) {
+        --depth;
+        continue;
+      }
+      if (depth != 1) continue;
+      switch (r.type) {
+        case rec::kLabelSst: {
+          if (n < 10) damaged("a LABELSST record is too short");
+          const std::uint32_t index = u32(d + 6);
+          if (index >= sst_.size()) damaged("a cell refers to a string missing from the shared string table");
+          setText(u16(d), u16(d + 2), sst_[index]);
+          break;
+        }
+        case rec::kLabel:
+        case rec::kRString: {
+          if (n < 8) damaged("a LABEL record is too short");
+          setText(u16(d), u16(d + 2), recordString(r, 6));
+          break;
+        }
+        case rec::kNumber:
+          if (n < 14) damaged("a NUMBER record is too short");
+          setNumber(u16(d), u16(d + 2), u16(d + 4), f64(d + 6));
+          break;
+        case rec::kRk:
+          if (n < 10) damaged("an RK record is too short");
+          setNumber(u16(d), u16(d + 2), u16(d + 4), rkValue(u32(d + 6)));
+          break;
+        case rec::kMulRk: {
+          if (n < 6) damaged("a MULRK record is too short");
+          const int row = u16(d);
+          const int first = u16(d + 2);
+          const std::size_t count = (n - 6) / 6;
+          for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* p = d + 4 + 6 * i;
+            setNumber(row, first + static_cast<int>(i), u16(p), rkValue(u32(p + 2)));
+          }
+          break;
+        }
+        case rec::kBoolErr:
+          if (n < 8) damaged("a BOOLERR record is too short");
+          if (d[7]) setError(u16(d), u16(d + 2), d[6]);
+          else setBoolean(u16(d), u16(d + 2), d[6] != 0);
+          break;
+        case rec::kFormula: {
+          if (n < 14) damaged("a FORMULA record is too short");
+          const int row = u16(d);
+          const int column = u16(d + 2);
+          const std::uint8_t* result = d + 6;
+          pendingRow = -1;
+          if (u16(result + 6) != 0xFFFF) {
+            setNumber(row, column, u16(d + 4), f64(result));
+          } else {
+            switch (result[0]) {
+              case 0:
+                pendingRow = row;
+                pendingColumn = column;
+                break;
+              case 1: setBoolean(row, column, result[2] != 0); break;
+              case 2: setError(row, column, result[2]); break;
+              default: break;  // an empty text
+            }
+          }
+          break;
+        }
+        case rec::kString:
+          if (pendingRow >= 0) {
+            setText(pendingRow, pendingColumn, recordString(r, 0));
+            pendingRow = -1;
+          }
+          break;
+        default: break;
+      }
+    }
+  }
+
+  // The string of a LABEL, RSTRING or STRING record starting at `offset`,
+  // with the CONTINUE records that a long one spills into.
+  QString recordString(const Record& r, std::size_t offset) {
+    if (!biff8_) return byteString(r.body, offset, true);
+    std::vector<Bytes> segments{r.body};
+    records_.takeContinues(segments);
+    SegmentReader reader(segments, offset);
+    return reader.unicodeString();
+  }
+
+  // A BIFF5 byte string: 8- or 16-bit length, then bytes in the code page.
+  QString byteString(const Bytes& body, std::size_t offset, bool wideLength) const {
+    const std::size_t header = wideLength ? 2 : 1;
+    if (offset + header > body.size) damaged("a string runs past the end of its record");
+    const std::size_t length = wideLength ? u16(body.data + offset) : body.data[offset];
+    if (offset + header + length > body.size) damaged("a string runs past the end of its record");
+    return codePage_.decode(body.data + offset + header, length);
+  }
+
+  NumberStyle styleOf(int xf) const {
+    return static_cast<std::size_t>(xf) < xfStyles_.size() ? xfStyles_[static_cast<std::size_t>(xf)] : NumberStyle::General;
+  }
+
+  void setText(int row, int column, const QString& text) {
+    Cell cell;
+    cell.kind = Cell::Kind::Text;
+    cell.text = text;
+    sheet_.set(row + 1, column, std::move(cell));
+  }
+  void setNumber(int row, int column, int xf, double value) {
+    Cell cell;
+    cell.kind = Cell::Kind::Number;
+    cell.style = styleOf(xf);
+    cell.number = value;
+    sheet_.set(row + 1, column, std::move(cell));
+  }
+  void setBoolean(int row, int column, bool value) {
+    Cell cell;
+    cell.kind = Cell::Kind::Boolean;
+    cell.boolean = value;
+    sheet_.set(row + 1, column, std::move(cell));
+  }
+  void setError(int row, int column, std::uint8_t code) {
+    Cell cell;
+    cell.kind = Cell::Kind::Error;
+    cell.text = errorValueText(code);
+    sheet_.set(row + 1, column, std::move(cell));
+  }
+
+ private:
+  const WorkbookStream& stream_;
+  RecordStream records_;
+  bool biff8_ = true;
+  bool date1904_ = false;
+  std::uint32_t sheetOffset_ = 0;
+  CodePage codePage_;
+  std::vector<QString> sst_;
+  std::vector<NumberStyle> xfStyles_;
+  Sheet sheet_;
+};
+
+}  // namespace
+
+Sheet readXls(const QString& path) {
+  if (!QFileInfo::exists(path)) fail(path, QStringLiteral("the file does not exist"));
+  const WorkbookStream stream = readWorkbookStream(path);
+  try {
+    return XlsParser(stream).parse();
+  } catch (const Unreadable& u) {
+    fail(path, u.reason);
+  }
+}
+
+}  // namespace conversor

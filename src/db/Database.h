@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,10 @@ class Statement {
   std::int64_t integer(QStringView field) const;
   Currency currency(QStringView field) const;
   bool isNull(QStringView field) const;
+  // The result's field names (aliases where given), in select order, and a
+  // field read as text by its position there.
+  QStringList fieldNames() const;
+  QString textAt(int index) const;
 
   const QString& sql() const;
 
@@ -119,6 +124,11 @@ class Connection {
   void beginUnit();
   void endUnit();
   void undoUnit();
+
+  // How many statements this connection has prepared so far (savepoints
+  // of units not counted): a statement taken again from the cache adds
+  // nothing.
+  std::uint64_t prepareCount() const;
 
   // The engine's handles, for the database layer's own use.
   struct Handles;

@@ -13,11 +13,19 @@ namespace conversor::db {
 class RowBuffer {
  public:
   RowBuffer(Connection& connection, QString table);
+  // Starts a new row; a row still being edited is posted first.
   void append();
+  // Sets a field of the row being edited (a later set of the same field
+  // replaces the value).
   void set(const QString& field, Param value);
   void post();
-  // Inserts every pending row; returns how many the database refused.
+  // Inserts every pending row (posting a row still being edited); returns
+  // how many the database refused. A refused row is taken back whole and
+  // stays pending, so the next apply offers it again; close() drops it.
   int applyUpdates();
+  // Drops the row being edited and every pending row.
+  void close();
+  std::size_t pendingCount() const { return pending_.size(); }
 
  private:
   struct Row { std::vector<std::pair<QString, Param>> fields; };
@@ -25,6 +33,7 @@ class RowBuffer {
   QString table_;
   std::vector<Row> pending_;
   Row current_;
+  bool editing_ = false;
 };
 
 }  // namespace conversor::db

@@ -1,0 +1,974 @@
+#include "db/Database.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <QFileInfo>
+#include <QHash>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "db/FirebirdSupport.h"
+
+namespace conversor::db {
+
+namespace fb = Firebird;
+using namespace detail;
+
+namespace {
+
+// Firebird's character set numbers that matter when a text is decoded.
+constexpr unsigned kCharsetNone = 0;
+constexpr unsigned kCharsetOctets = 1;
+constexpr unsigned kCharsetUnicodeFss = 3;
+constexpr unsigned kCharsetUtf8 = 4;
+
+constexpr unsigned kMaxVarcharBytes = 32765;
+
+unsigned bytesPerCharacter(unsigned charset) {
+  switch (charset) {
+    case kCharsetUtf8: return 4;
+    case kCharsetUnicodeFss: return 3;
+    default: return 1;
+  }
+}
+
+QString decodeText(const char* bytes, qsizetype length, unsigned charset) {
+  if (charset == kCharsetNone || charset == kCharsetOctets) return QString::fromLatin1(bytes, length);
+  return QString::fromUtf8(bytes, length);
+}
+
+constexpr std::int64_t kPowers[] = {1LL,
+                                    10LL,
+                                    100LL,
+                                    1000LL,
+                                    10000LL,
+                                    100000LL,
+                                    1000000LL,
+                                    10000000LL,
+                                    100000000LL,
+                                    1000000000LL,
+                                    10000000000LL,
+                                    100000000000LL,
+                                    1000000000000LL,
+                                    10000000000000LL,
+                                    100000000000000LL,
+                                    1000000000000000LL,
+                                    10000000000000000LL,
+                                    100000000000000000LL,
+                                    1000000000000000000LL};
+
+// A scaled integer as exact decimal text: trailing zeros dropped, the
+// locale's decimal comma, no grouping.
+QString scaledText(std::int64_t value, int decimals) {
+  if (decimals <= 0) return QString::number(value);
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const auto power = static_cast<std::uint64_t>(kPowers[decimals]);
+  std::uint64_t fraction = magnitude % power;
+  QString result;
+  if (negative) result += u'-';
+  result += QString::number(static_cast<qulonglong>(magnitude / power));
+  if (fraction != 0) {
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --decimals;
+    }
+    result += u',';
+    result += QStringLiteral("%1").arg(static_cast<qulonglong>(fraction), decimals, 10, QLatin1Char('0'));
+  }
+  return result;
+}
+
+std::int64_t divideRounded(std::int64_t value, std::int64_t divisor) {
+  std::int64_t quotient = value / divisor;
+  const std::int64_t remainder = value % divisor;
+  const std::int64_t magnitude = remainder < 0 ? -remainder : remainder;
+  if (magnitude >= divisor - magnitude) quotient += value < 0 ? -1 : 1;
+  return quotient;
+}
+
+QString doubleText(double value) {
+  QString text = QString::number(value, 'g', 15);
+  text.replace(u'.', u',');
+  return text;
+}
+
+// The kind of a bound value, as the input message describes it.
+struct Slot {
+  unsigned type = 0;
+  unsigned length = 0;
+  int scale = 0;
+  unsigned charset = 0;
+  int subType = 0;
+  bool operator==(const Slot&) const = default;
+};
+
+bool isScaledInteger(unsigned type) { return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The connection's handles
+
+struct Connection::Handles {
+  Status status;
+  fb::IProvider* provider = nullptr;
+  fb::IAttachment* attachment = nullptr;
+  fb::ITransaction* transaction = nullptr;  // the one explicit transaction
+  int dialect = 3;
+  std::uint64_t prepares = 0;
+
+  std::unordered_map<QString, std::unique_ptr<Statement>> cache;
+
+  // Units of work, innermost last: whether its savepoint is already set.
+  std::vector<bool> units;
+  // Per nesting depth: SAVEPOINT, RELEASE SAVEPOINT ... ONLY, ROLLBACK TO
+  // SAVEPOINT; prepared once.
+  std::vector<std::array<fb::IStatement*, 3>> unitStatements;
+
+  std::array<QByteArray, 4> tpbs;  // built once per isolation level
+
+  fb::IStatus* raw() { return status.raw(); }
+
+  const QByteArray& tpb(const TransactionDescriptor& descriptor) {
+    auto& bytes = tpbs[static_cast<std::size_t>(descriptor.IsolationLevel)];
+    if (bytes.isEmpty()) {
+      XpbBuilder builder(status, fb::IXpbBuilder::TPB);
+      builder->insertTag(&status.wrapper, isc_tpb_write);
+      if (descriptor.IsolationLevel == TransactionIsolation::xilREPEATABLEREAD) {
+        builder->insertTag(&status.wrapper, isc_tpb_concurrency);
+      } else {
+        // Firebird reads no uncommitted data; every other level is read
+        // committed with the newest committed version of a record.
+        builder->insertTag(&status.wrapper, isc_tpb_read_committed);
+        builder->insertTag(&status.wrapper, isc_tpb_rec_version);
+      }
+      builder->insertTag(&status.wrapper, isc_tpb_wait);
+      bytes = builder.bytes();
+    }
+    return bytes;
+  }
+
+  fb::ITransaction* start(const TransactionDescriptor& descriptor) {
+    const QByteArray& bytes = tpb(descriptor);
+    return attachment->startTransaction(&status.wrapper, static_cast<unsigned>(bytes.size()),
+                                        reinterpret_cast<const unsigned char*>(bytes.constData()));
+  }
+
+  // Commits a transaction of a single statement; on failure it is rolled
+  // back and the commit's error goes on.
+  void commitOwn(fb::ITransaction* tra) {
+    try {
+      tra->commit(&status.wrapper);
+    } catch (const fb::FbException&) {
+      rollbackQuietly(tra);
+      throw;
+    }
+  }
+
+  void rollbackQuietly(fb::ITransaction* tra) noexcept {
+    if (tra == nullptr) return;
+    Status quiet;
+    quiet.check.init();
+    tra->rollback(&quiet.check);
+    if (quiet.check.getState() & fb::IStatus::STATE_ERRORS) tra->release();
+  }
+
+  // The engine prepares inside a transaction; outside the explicit one a
+  // read-only transaction of its own does (cheap: nothing to write back).
+  fb::IStatement* prepare(const QByteArray& sql, fb::ITransaction* tra) {
+    if (tra != nullptr) {
+      return attachment->prepare(&status.wrapper, tra, static_cast<unsigned>(sql.size()), sql.constData(),
+                                 static_cast<unsigned>(dialect), fb::IStatement::PREPARE_PREFETCH_METADATA);
+    }
+    static const unsigned char readOnly[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                             isc_tpb_rec_version, isc_tpb_wait};
+    fb::ITransaction* own = attachment->startTransaction(&status.wrapper, sizeof readOnly, readOnly);
+    fb::IStatement* prepared = nullptr;
+    try {
+      prepared = prepare(sql, own);
+      own->commit(&status.wrapper);
+    } catch (...) {
+      if (prepared != nullptr) prepared->release();
+      rollbackQuietly(own);
+      throw;
+    }
+    return prepared;
+  }
+
+  // The savepoints of the open units are set just before the first
+  // statement that runs inside them, outermost first.
+  void beforeStatement() {
+    if (transaction == nullptr) return;
+    for (std::size_t depth = 0; depth < units.size(); ++depth) {
+      if (!units[depth]) {
+        unitStatement(depth, 0)->execute(&status.wrapper, transaction, nullptr, nullptr, nullptr, nullptr);
+        units[depth] = true;
+      }
+    }
+  }
+
+  fb::IStatement* unitStatement(std::size_t depth, int which) {
+    while (unitStatements.size() <= depth) unitStatements.push_back({nullptr, nullptr, nullptr});
+    fb::IStatement*& slot = unitStatements[depth][static_cast<std::size_t>(which)];
+    if (slot == nullptr) {
+      const QByteArray name = "CONVERSOR_UNIT_" + QByteArray::number(static_cast<qulonglong>(depth));
+      const QByteArray sql = which == 0   ? "SAVEPOINT " + name
+                             : which == 1 ? "RELEASE SAVEPOINT " + name + " ONLY"
+                                          : "ROLLBACK TO SAVEPOINT " + name;
+      slot = prepare(sql, transaction);
+    }
+    return slot;
+  }
+
+  void releaseUnitStatements() noexcept {
+    for (auto& statements : unitStatements) {
+      for (auto*& statement : statements) {
+        if (statement != nullptr) statement->release();
+        statement = nullptr;
+      }
+    }
+    unitStatements.clear();
+  }
+
+  void closeCursorsOf(fb::ITransaction* tra) noexcept;
+  void releaseStatements() noexcept;
+};
+
+// ---------------------------------------------------------------------------
+// Statement
+
+struct Statement::Impl {
+  Connection* connection = nullptr;
+  QString sql;
+  QByteArray sqlBytes;
+
+  fb::IStatement* statement = nullptr;
+  bool hasCursor = false;
+
+  // Input: the statement's own description, and the one built for the
+  // kinds of the values bound last.
+  fb::IMessageMetadata* declaredInput = nullptr;
+  fb::IMessageMetadata* input = nullptr;
+  std::vector<Slot> declaredSlots;
+  std::vector<Slot> slots;
+  std::vector<unsigned char> inputBuffer;
+
+  // Output.
+  struct Column {
+    unsigned type = 0;
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;
+    unsigned charset = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+  };
+  fb::IMessageMetadata* output = nullptr;
+  std::vector<Column> columns;
+  QHash<QString, int> byName;
+  QStringList names;
+  std::vector<unsigned char> outputBuffer;
+
+  fb::IResultSet* cursor = nullptr;
+  fb::ITransaction* cursorTransaction = nullptr;
+  bool ownTransaction = false;  // the cursor's transaction is its own
+  bool row = false;
+
+  Connection::Handles& handles() const { return connection->handles(); }
+
+  void ensurePrepared();
+  void releaseHandles() noexcept;
+  void closeCursor();
+  void closeCursorQuietly() noexcept;
+  void bind(const Params& params);
+  void run(const Params& params);
+  void fetch();
+  const Column* column(QStringView field) const;
+  const unsigned char* data(const Column& c) const { return outputBuffer.data() + c.offset; }
+  bool columnIsNull(const Column& c) const {
+    return !row || *reinterpret_cast<const short*>(outputBuffer.data() + c.nullOffset) != 0;
+  }
+  std::int64_t scaledValue(const Column& c) const;
+  QString blobText(const Column& c) const;
+  QString columnText(const Column& c) const;
+};
+
+void Statement::Impl::ensurePrepared() {
+  if (statement != nullptr) return;
+  Connection::Handles& h = connection->handles();
+  if (h.attachment == nullptr) connection->attach();
+  Status& st = h.status;
+  fb::IStatement* prepared = h.prepare(sqlBytes, h.transaction);
+  try {
+    hasCursor = (prepared->getFlags(&st.wrapper) & fb::IStatement::FLAG_HAS_CURSOR) != 0;
+    fb::IMessageMetadata* in = prepared->getInputMetadata(&st.wrapper);
+    declaredInput = in;
+    const unsigned inCount = in->getCount(&st.wrapper);
+    declaredSlots.clear();
+    for (unsigned i = 0; i < inCount; ++i) {
+      Slot s;
+      s.type = in->getType(&st.wrapper, i);
+      s.length = in->getLength(&st.wrapper, i);
+      s.scale = in->getScale(&st.wrapper, i);
+      s.charset = in->getCharSet(&st.wrapper, i);
+      s.subType = in->getSubType(&st.wrapper, i);
+      declaredSlots.push_back(s);
+    }
+    slots.clear();
+    if (input != nullptr) input->release();
+    input = nullptr;
+
+    fb::IMessageMetadata* out = prepared->getOutputMetadata(&st.wrapper);
+    output = out;
+    const unsigned outCount = out->getCount(&st.wrapper);
+    columns.clear();
+    byName.clear();
+    names.clear();
+    for (unsigned i = 0; i < outCount; ++i) {
+      Column c;
+      c.type = out->getType(&st.wrapper, i);
+      c.subType = out->getSubType(&st.wrapper, i);
+      c.scale = out->getScale(&st.wrapper, i);
+      c.length = out->getLength(&st.wrapper, i);
+      c.charset = out->getCharSet(&st.wrapper, i);
+      c.offset = out->getOffset(&st.wrapper, i);
+      c.nullOffset = out->getNullOffset(&st.wrapper, i);
+      columns.push_back(c);
+      names << QString::fromUtf8(out->getAlias(&st.wrapper, i));
+      const QString alias = names.back().toUpper();
+      if (!byName.contains(alias)) byName.insert(alias, static_cast<int>(i));
+    }
+    // Where an alias hides the column's own name, the name finds it too.
+    for (unsigned i = 0; i < outCount; ++i) {
+      const QString name = QString::fromUtf8(out->getField(&st.wrapper, i)).toUpper();
+      if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, static_cast<int>(i));
+    }
+    outputBuffer.assign(out->getMessageLength(&st.wrapper), 0);
+  } catch (...) {
+    statement = prepared;
+    releaseHandles();
+    throw;
+  }
+  statement = prepared;
+  ++h.prepares;
+}
+
+void Statement::Impl::releaseHandles() noexcept {
+  closeCursorQuietly();
+  if (input != nullptr) input->release();
+  if (declaredInput != nullptr) declaredInput->release();
+  if (output != nullptr) output->release();
+  if (statement != nullptr) statement->release();
+  input = declaredInput = output = nullptr;
+  statement = nullptr;
+  slots.clear();
+  row = false;
+}
+
+void Statement::Impl::closeCursor() {
+  row = false;
+  Connection::Handles& h = handles();
+  if (cursor != nullptr) {
+    fb::IResultSet* c = cursor;
+    cursor = nullptr;
+    try {
+      c->close(&h.status.wrapper);
+    } catch (const fb::FbException&) {
+      c->release();
+      if (ownTransaction) h.rollbackQuietly(cursorTransaction);
+      cursorTransaction = nullptr;
+      ownTransaction = false;
+      throw;
+    }
+  }
+  fb::ITransaction* tra = cursorTransaction;
+  const bool own = ownTransaction;
+  cursorTransaction = nullptr;
+  ownTransaction = false;
+  if (own) h.commitOwn(tra);
+}
+
+void Statement::Impl::closeCursorQuietly() noexcept {
+  try {
+    closeCursor();
+  } catch (...) {
+  }
+}
+
+void Statement::Impl::bind(const Params& params) {
+  Connection::Handles& h = handles();
+  Status& st = h.status;
+  if (params.size() != declaredSlots.size()) {
+    throw DatabaseError(QStringLiteral("The statement takes %1 parameter(s), %2 given: %3")
+                            .arg(declaredSlots.size())
+                            .arg(params.size())
+                            .arg(sql));
+  }
+  if (params.empty()) return;
+
+  // The kind each value is sent as; a null keeps the kind the slot has.
+  std::vector<Slot> wanted = slots.empty() ? declaredSlots : slots;
+  std::vector<QByteArray> texts(params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const Slot& declared = declaredSlots[i];
+    Slot& slot = wanted[i];
+    const Param& param = params[i];
+    if (const auto* text = std::get_if<QString>(&param)) {
+      texts[i] = text->toUtf8();
+      if (texts[i].size() > kMaxVarcharBytes) {
+        throw DatabaseError(QStringLiteral("A text of %1 bytes is too long for a parameter").arg(texts[i].size()));
+      }
+      const auto needed = static_cast<unsigned>(texts[i].size());
+      if (slot.type != SQL_VARYING || slot.charset != kCharsetUtf8 || slot.length < needed) {
+        unsigned length = needed;
+        if ((declared.type == SQL_VARYING || declared.type == SQL_TEXT) && declared.length > length) {
+          length = declared.length;
+        }
+        slot = Slot{SQL_VARYING, std::max(length, 1u), 0, kCharsetUtf8, 0};
+      }
+    } else if (std::holds_alternative<std::int64_t>(param) || std::holds_alternative<int>(param)) {
+      slot = Slot{SQL_INT64, 8, 0, 0, 0};
+    } else if (std::holds_alternative<Currency>(param)) {
+      const bool numeric = isScaledInteger(declared.type) && declared.scale < 0;
+      slot = Slot{SQL_INT64, 8, numeric ? declared.scale : -Currency::kScale, 0, 0};
+    } else if (const auto* date = std::get_if<QDate>(&param)) {
+      if (date->isValid()) slot = Slot{SQL_TYPE_DATE, 4, 0, 0, 0};
+    }
+  }
+
+  if (input == nullptr || wanted != slots) {
+    fb::IMetadataBuilder* builder = declaredInput->getBuilder(&st.wrapper);
+    try {
+      for (unsigned i = 0; i < wanted.size(); ++i) {
+        const Slot& s = wanted[i];
+        if (s == declaredSlots[i]) continue;
+        builder->setType(&st.wrapper, i, s.type | 1);
+        builder->setSubType(&st.wrapper, i, s.subType);
+        builder->setLength(&st.wrapper, i, s.length);
+        builder->setCharSet(&st.wrapper, i, s.charset);
+        builder->setScale(&st.wrapper, i, s.scale);
+      }
+      fb::IMessageMetadata* built = builder->getMetadata(&st.wrapper);
+      builder->release();
+      builder = nullptr;
+      if (input != nullptr) input->release();
+      input = built;
+      slots = wanted;
+      inputBuffer.assign(input->getMessageLength(&st.wrapper), 0);
+    } catch (...) {
+      if (builder != nullptr) builder->release();
+      throw;
+    }
+  }
+
+  for (unsigned i = 0; i < params.size(); ++i) {
+    unsigned char* field = inputBuffer.data() + input->getOffset(&st.wrapper, i);
+    auto* nullFlag = reinterpret_cast<short*>(inputBuffer.data() + input->getNullOffset(&st.wrapper, i));
+    const Param& param = params[i];
+    const Slot& s = slots[i];
+    *nullFlag = 0;
+    if (std::holds_alternative<std::nullptr_t>(param)) {
+      *nullFlag = -1;
+    } else if (std::holds_alternative<QString>(param)) {
+      const auto length = static_cast<unsigned short>(texts[i].size());
+      std::memcpy(field, &length, sizeof length);
+      std::memcpy(field + sizeof length, texts[i].constData(), length);
+    } else if (const auto* number = std::get_if<std::int64_t>(&param)) {
+      std::memcpy(field, number, sizeof *number);
+    } else if (const auto* small = std::get_if<int>(&param)) {
+      const std::int64_t value = *small;
+      std::memcpy(field, &value, sizeof value);
+    } else if (const auto* currency = std::get_if<Currency>(&param)) {
+      const std::int64_t value = currency->toScaled(-s.scale);
+      std::memcpy(field, &value, sizeof value);
+    } else if (const auto* date = std::get_if<QDate>(&param)) {
+      if (!date->isValid()) {
+        *nullFlag = -1;
+      } else {
+        const ISC_DATE value = master()->getUtilInterface()->encodeDate(
+            static_cast<unsigned>(date->year()), static_cast<unsigned>(date->month()),
+            static_cast<unsigned>(date->day()));
+        std::memcpy(field, &value, sizeof value);
+      }
+    }
+  }
+}
+
+void Statement::Impl::run(const Params& params) {
+  Connection::Handles& h = handles();
+  try {
+    closeCursor();
+    ensurePrepared();
+    bind(params);
+    fb::IMessageMetadata* in = declaredSlots.empty() ? nullptr : input;
+    void* inBuffer = declaredSlots.empty() ? nullptr : inputBuffer.data();
+    const bool cursorRun = hasCursor;
+    if (h.transaction != nullptr) h.beforeStatement();
+    const bool own = h.transaction == nullptr;
+    fb::ITransaction* tra = own ? h.start(sharedTransactionDescriptor()) : h.transaction;
+    try {
+      if (cursorRun) {
+        cursor = statement->openCursor(&h.status.wrapper, tra, in, inBuffer, output, 0);
+        cursorTransaction = tra;
+        ownTransaction = own;
+        fetch();
+      } else {
+        statement->execute(&h.status.wrapper, tra, in, inBuffer, columns.empty() ? nullptr : output,
+                           columns.empty() ? nullptr : outputBuffer.data());
+        if (own) h.commitOwn(tra);
+        row = !columns.empty();
+      }
+    } catch (...) {
+      if (cursorRun) {
+        if (cursor != nullptr) {
+          cursor->release();
+          cursor = nullptr;
+        }
+        cursorTransaction = nullptr;
+        ownTransaction = false;
+        row = false;
+      }
+      if (own) h.rollbackQuietly(tra);
+      throw;
+    }
+  } catch (const fb::FbException& e) {
+    throw DatabaseError(errorText(e));
+  }
+}
+
+void Statement::Impl::fetch() {
+  Connection::Handles& h = handles();
+  if (cursor == nullptr) {
+    row = false;
+    return;
+  }
+  const int result = cursor->fetchNext(&h.status.wrapper, outputBuffer.data());
+  row = result == fb::IStatus::RESULT_OK;
+  // The last row read: the cursor and a transaction of its own end here.
+  if (!row) closeCursor();
+}
+
+const Statement::Impl::Column* Statement::Impl::column(QStringView field) const {
+  const auto found = byName.constFind(field.toString().toUpper());
+  if (found == byName.cend()) {
+    throw DatabaseError(QStringLiteral("Field '%1' not found").arg(field.toString()));
+  }
+  return &columns[static_cast<std::size_t>(found.value())];
+}
+
+std::int64_t Statement::Impl::scaledValue(const Column& c) const {
+  const unsigned char* p = data(c);
+  switch (c.type) {
+    case SQL_SHORT: {
+      std::int16_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+    case SQL_LONG: {
+      std::int32_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+    default: {
+      std::int64_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+  }
+}
+
+QString Statement::Impl::blobText(const Column& c) const {
+  Connection::Handles& h = handles();
+  fb::ITransaction* tra = cursorTransaction != nullptr ? cursorTransaction : h.transaction;
+  if (tra == nullptr) throw DatabaseError(QStringLiteral("A blob cannot be read after its transaction has ended"));
+  ISC_QUAD id;
+  std::memcpy(&id, data(c), sizeof id);
+  try {
+    fb::IBlob* blob = h.attachment->openBlob(&h.status.wrapper, tra, &id, 0, nullptr);
+    QByteArray bytes;
+    char chunk[16384];
+    for (;;) {
+      unsigned got = 0;
+      int result;
+      try {
+        result = blob->getSegment(&h.status.wrapper, sizeof chunk, chunk, &got);
+      } catch (...) {
+        blob->release();
+        throw;
+      }
+      if (result == fb::IStatus::RESULT_OK || result == fb::IStatus::RESULT_SEGMENT) {
+        bytes.append(chunk, got);
+      } else {
+        break;
+      }
+    }
+    blob->close(&h.status.wrapper);
+    if (c.subType == 1) return decodeText(bytes.constData(), bytes.size(), c.charset);
+    return QString::fromLatin1(bytes);
+  } catch (const fb::FbException& e) {
+    throw DatabaseError(errorText(e));
+  }
+}
+
+Statement::Statement(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Statement::~Statement() { impl_->releaseHandles(); }
+
+void Statement::execute(const Params& params) { impl_->run(params); }
+
+void Statement::open(const Params& params) { impl_->run(params); }
+
+bool Statement::eof() const { return !impl_->row; }
+
+void Statement::next() {
+  try {
+    impl_->fetch();
+  } catch (const fb::FbException& e) {
+    impl_->closeCursorQuietly();
+    throw DatabaseError(errorText(e));
+  }
+}
+
+void Statement::close() {
+  try {
+    impl_->closeCursor();
+  } catch (const fb::FbException& e) {
+    throw DatabaseError(errorText(e));
+  }
+}
+
+const QString& Statement::sql() const { return impl_->sql; }
+
+QStringList Statement::fieldNames() const { return impl_->names; }
+
+bool Statement::isNull(QStringView field) const { return impl_->columnIsNull(*impl_->column(field)); }
+
+QString Statement::textAt(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= impl_->columns.size()) {
+    throw DatabaseError(QStringLiteral("Field index %1 out of range").arg(index));
+  }
+  return impl_->columnText(impl_->columns[static_cast<std::size_t>(index)]);
+}
+
+QString Statement::text(QStringView field) const { return impl_->columnText(*impl_->column(field)); }
+
+QString Statement::Impl::columnText(const Column& c) const {
+  const Impl* impl_ = this;
+  if (impl_->columnIsNull(c)) return {};
+  const unsigned char* p = impl_->data(c);
+  fb::IUtil* util = master()->getUtilInterface();
+  switch (c.type) {
+    case SQL_VARYING: {
+      unsigned short length;
+      std::memcpy(&length, p, sizeof length);
+      return decodeText(reinterpret_cast<const char*>(p + sizeof length), length, c.charset);
+    }
+    case SQL_TEXT: {
+      // A CHAR keeps its blanks; its bytes are padded to the widest
+      // characters, so it is cut back to its declared count of characters.
+      QString text = decodeText(reinterpret_cast<const char*>(p), c.length, c.charset);
+      const qsizetype characters = c.length / bytesPerCharacter(c.charset);
+      if (text.size() > characters) text.truncate(characters);
+      return text;
+    }
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: return scaledText(impl_->scaledValue(c), -c.scale);
+    case SQL_FLOAT: {
+      float v;
+      std::memcpy(&v, p, sizeof v);
+      return doubleText(v);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+      double v;
+      std::memcpy(&v, p, sizeof v);
+      return doubleText(v);
+    }
+    case SQL_TYPE_DATE: {
+      ISC_DATE v;
+      std::memcpy(&v, p, sizeof v);
+      unsigned y, m, d;
+      util->decodeDate(v, &y, &m, &d);
+      return QDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)).toString(u"dd.MM.yyyy");
+    }
+    case SQL_TYPE_TIME: {
+      ISC_TIME v;
+      std::memcpy(&v, p, sizeof v);
+      unsigned hh, mm, ss, fr;
+      util->decodeTime(v, &hh, &mm, &ss, &fr);
+      return QStringLiteral("%1:%2:%3")
+          .arg(hh, 2, 10, QLatin1Char('0'))
+          .arg(mm, 2, 10, QLatin1Char('0'))
+          .arg(ss, 2, 10, QLatin1Char('0'));
+    }
+    case SQL_TIMESTAMP: {
+      ISC_TIMESTAMP v;
+      std::memcpy(&v, p, sizeof v);
+      unsigned y, m, d, hh, mm, ss, fr;
+      util->decodeDate(v.timestamp_date, &y, &m, &d);
+      util->decodeTime(v.timestamp_time, &hh, &mm, &ss, &fr);
+      return QStringLiteral("%1.%2.%3 %4:%5:%6")
+          .arg(d, 2, 10, QLatin1Char('0'))
+          .arg(m, 2, 10, QLatin1Char('0'))
+          .arg(y, 4, 10, QLatin1Char('0'))
+          .arg(hh, 2, 10, QLatin1Char('0'))
+          .arg(mm, 2, 10, QLatin1Char('0'))
+          .arg(ss, 2, 10, QLatin1Char('0'));
+    }
+    case SQL_BOOLEAN: return *p != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    case SQL_BLOB: return impl_->blobText(c);
+    default: return {};
+  }
+}
+
+std::int64_t Statement::integer(QStringView field) const {
+  const Impl::Column& c = *impl_->column(field);
+  if (impl_->columnIsNull(c)) return 0;
+  switch (c.type) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+      const std::int64_t v = impl_->scaledValue(c);
+      return c.scale < 0 ? divideRounded(v, kPowers[-c.scale]) : v;
+    }
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+      double v;
+      if (c.type == SQL_FLOAT) {
+        float f;
+        std::memcpy(&f, impl_->data(c), sizeof f);
+        v = f;
+      } else {
+        std::memcpy(&v, impl_->data(c), sizeof v);
+      }
+      if (!(std::fabs(v) < 9.2e18)) throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(v));
+      return std::llround(v);
+    }
+    case SQL_BOOLEAN: return *impl_->data(c) != 0 ? 1 : 0;
+    default: {
+      const QString t = impl_->columnText(c);
+      bool ok = false;
+      const qlonglong v = t.trimmed().toLongLong(&ok);
+      if (!ok) throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(t));
+      return v;
+    }
+  }
+}
+
+Currency Statement::currency(QStringView field) const {
+  const Impl::Column& c = *impl_->column(field);
+  if (impl_->columnIsNull(c)) return {};
+  switch (c.type) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: return Currency::fromScaled(impl_->scaledValue(c), -c.scale);
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+      double v;
+      if (c.type == SQL_FLOAT) {
+        float f;
+        std::memcpy(&f, impl_->data(c), sizeof f);
+        v = f;
+      } else {
+        std::memcpy(&v, impl_->data(c), sizeof v);
+      }
+      const double ticks = v * static_cast<double>(Currency::kOne);
+      if (!(std::fabs(ticks) < 9.2e18)) {
+        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(doubleText(v)));
+      }
+      return Currency::fromTicks(std::llround(ticks));
+    }
+    default: return Currency::parse(impl_->columnText(c));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+void Connection::Handles::closeCursorsOf(fb::ITransaction* tra) noexcept {
+  for (auto& [sql, statement] : cache) {
+    Statement::Impl& impl = *statement->impl_;
+    if (impl.cursor != nullptr && impl.cursorTransaction == tra) impl.closeCursorQuietly();
+  }
+}
+
+void Connection::Handles::releaseStatements() noexcept {
+  for (auto& [sql, statement] : cache) statement->impl_->releaseHandles();
+  releaseUnitStatements();
+}
+
+TransactionDescriptor& sharedTransactionDescriptor() {
+  static TransactionDescriptor descriptor{1, 0, TransactionIsolation::xilREADCOMMITTED, 0};
+  return descriptor;
+}
+
+Connection::Connection(ConnectionSettings settings)
+    : settings_(std::move(settings)), handles_(std::make_unique<Handles>()) {
+  if (settings_.database.trimmed().isEmpty()) throw DatabaseError(QStringLiteral("No database was given"));
+  handles_->dialect = settings_.dialect;
+}
+
+Connection::~Connection() {
+  try {
+    detach();
+  } catch (...) {
+    // A failed detach at the end leaves nothing that could be repaired here.
+  }
+}
+
+bool Connection::attached() const { return handles_->attachment != nullptr; }
+
+std::uint64_t Connection::prepareCount() const { return handles_->prepares; }
+
+Connection::Handles& Connection::handles() { return *handles_; }
+
+void Connection::attach() {
+  Handles& h = *handles_;
+  if (h.attachment != nullptr) return;
+  try {
+    XpbBuilder dpb(h.status, fb::IXpbBuilder::DPB);
+    dpb->insertString(&h.status.wrapper, isc_dpb_user_name, settings_.user.toUtf8().constData());
+    if (!settings_.password.isEmpty()) {
+      dpb->insertString(&h.status.wrapper, isc_dpb_password, settings_.password.toUtf8().constData());
+    }
+    if (!settings_.role.isEmpty()) {
+      dpb->insertString(&h.status.wrapper, isc_dpb_sql_role_name, settings_.role.toUtf8().constData());
+    }
+    dpb->insertString(&h.status.wrapper, isc_dpb_lc_ctype, settings_.charset.toUtf8().constData());
+    dpb->insertInt(&h.status.wrapper, isc_dpb_sql_dialect, settings_.dialect);
+    dpb->insertTag(&h.status.wrapper, isc_dpb_utf8_filename);
+    const QByteArray bytes = dpb.bytes();
+    if (h.provider == nullptr) h.provider = master()->getDispatcher();
+    h.attachment = h.provider->attachDatabase(&h.status.wrapper, databaseName(settings_.database).constData(),
+                                              static_cast<unsigned>(bytes.size()),
+                                              reinterpret_cast<const unsigned char*>(bytes.constData()));
+  } catch (const fb::FbException& e) {
+    throw DatabaseError(errorText(e));
+  }
+}
+
+void Connection::detach() {
+  Handles& h = *handles_;
+  h.releaseStatements();
+  h.units.assign(h.units.size(), false);
+  if (h.transaction != nullptr) {
+    h.rollbackQuietly(h.transaction);
+    h.transaction = nullptr;
+  }
+  if (h.attachment != nullptr) {
+    fb::IAttachment* attachment = h.attachment;
+    h.attachment = nullptr;
+    try {
+      attachment->detach(&h.status.wrapper);
+    } catch (const fb::FbException& e) {
+      attachment->release();
+      if (h.provider != nullptr) h.provider->release();
+      h.provider = nullptr;
+      throw DatabaseError(errorText(e));
+    }
+  }
+  if (h.provider != nullptr) h.provider->release();
+  h.provider = nullptr;
+}
+
+Statement& Connection::statement(const QString& sql) {
+  Handles& h = *handles_;
+  const auto found = h.cache.find(sql);
+  if (found != h.cache.end()) return *found->second;
+  auto impl = std::make_unique<Statement::Impl>();
+  impl->connection = this;
+  impl->sql = sql;
+  impl->sqlBytes = sql.toUtf8();
+  std::unique_ptr<Statement> statement(new Statement(std::move(impl)));
+  try {
+    statement->impl_->ensurePrepared();
+  } catch (const fb::FbException& e) {
+    throw DatabaseError(errorText(e));
+  }
+  return *h.cache.emplace(sql, std::move(statement)).first->second;
+}
+
+bool Connection::inTransaction() const { return handles_->transaction != nullptr; }
+
+void Connection::startTransaction(const TransactionDescriptor& descriptor) {
+  Handles& h = *handles_;
+  if (h.transaction != nullptr) throw DatabaseError(QStringLiteral("A transaction is already active"));
+  attach();
+  try {
+    h.transaction = h.start(descriptor);
+  } catch (const fb::FbException& e) {
+    throw DatabaseError(errorText(e));
+  }
+  h.units.assign(h.units.size(), false);
+}
+
+void Connection::commit(const TransactionDescriptor&) {
+  Handles& h = *handles_;
+  if (h.transaction == nullptr) return;
+  h.closeCursorsOf(h.transaction);
+  try {
+    h.transaction->commit(&h.status.wrapper);
+  } catch (const fb::FbException& e) {
+    // The transaction stays active: the caller may still roll it back.
+    throw DatabaseError(errorText(e));
+  }
+  h.transaction = nullptr;
+  h.units.assign(h.units.size(), false);
+}
+
+void Connection::rollback() {
+  Handles& h = *handles_;
+  if (h.transaction == nullptr) return;
+  h.closeCursorsOf(h.transaction);
+  fb::ITransaction* tra = h.transaction;
+  h.transaction = nullptr;
+  h.units.assign(h.units.size(), false);
+  try {
+    tra->rollback(&h.status.wrapper);
+  } catch (const fb::FbException& e) {
+    tra->release();
+    throw DatabaseError(errorText(e));
+  }
+}
+
+void Connection::beginUnit() { handles_->units.push_back(false); }
+
+void Connection::endUnit() {
+  Handles& h = *handles_;
+  if (h.units.empty()) return;
+  const bool set = h.units.back();
+  const std::size_t depth = h.units.size() - 1;
+  h.units.pop_back();
+  if (!set || h.transaction == nullptr) return;
+  try {
+    h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction, nullptr, nullptr, nullptr, nullptr);
+  } catch (const fb::FbException& e) {
+    throw DatabaseError(errorText(e));
+  }
+}
+
+void Connection::undoUnit() {
+  Handles& h = *handles_;
+  if (h.units.empty()) return;
+  const bool set = h.units.back();
+  const std::size_t depth = h.units.size() - 1;
+  h.units.pop_back();
+  if (!set || h.transaction == nullptr) return;
+  try {
+    h.unitStatement(depth, 2)->execute(&h.status.wrapper, h.transaction, nullptr, nullptr, nullptr, nullptr);
+    h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction, nullptr, nullptr, nullptr, nullptr);
+  } catch (const fb::FbException& e) {
+    throw DatabaseError(errorText(e));
+  }
+}
+
+}  // namespace conversor::db

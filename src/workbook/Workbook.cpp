@@ -89,6 +89,9 @@ QString Workbook::text(const QString& address) const {
 QString Workbook::text(int row, int column) const {
   const Cell& cell = sheet_.at(row, column);
   if (cell.kind == Cell::Kind::Empty) return {};
+  // Only an error cell's message needs the address; spelling it out for every
+  // cell took more time than the rest of reading the cell.
+  if (cell.kind != Cell::Kind::Error) return cellText(cell, sheet_.date1904, QString());
   return cellText(cell, sheet_.date1904, CellAddress{row, column}.toString());
 }
 

@@ -72,8 +72,15 @@ struct Unreadable {
 
 const QString kEncrypted = QStringLiteral("the workbook is encrypted (protected by a password)");
 
+// The workbook stream, read in one piece. The bytes belong to the libgsf
+// objects held here: with the file mapped and the stream's sectors in one run
+// (as most writers leave them) they are the mapped file itself, with no copy.
 struct WorkbookStream {
-  std::vector<std::uint8_t> bytes;
+  GObjectPtr<GsfInput> file;
+  GObjectPtr<GsfInfile> ole;
+  GObjectPtr<GsfInput> stream;
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
   bool namedBook = false;  // the Excel 5/95 stream name
 };
 
@@ -81,22 +88,30 @@ WorkbookStream readWorkbookStream(const QString& path) {
   static std::once_flag gsfReady;
   std::call_once(gsfReady, [] { gsf_init(); });
 
-  GErrorHolder error;
+  WorkbookStream result;
   const QByteArray nativePath = QFile::encodeName(path);
-  GObjectPtr<GsfInput> file(gsf_input_stdio_new(nativePath.constData(), error.out()));
-  if (!file) fail(path, error.message());
-  const gsf_off_t fileSize = gsf_input_size(file.get());
+  {
+    GErrorHolder mapError;
+    result.file.reset(gsf_input_mmap_new(nativePath.constData(), mapError.out()));
+  }
+  if (!result.file) {
+    GErrorHolder error;
+    result.file.reset(gsf_input_stdio_new(nativePath.constData(), error.out()));
+    if (!result.file) fail(path, error.message());
+  }
+  const gsf_off_t fileSize = gsf_input_size(result.file.get());
 
   GErrorHolder oleError;
-  GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(file.get(), oleError.out()));
+  result.ole.reset(gsf_infile_msole_new(result.file.get(), oleError.out()));
+  GsfInfile* ole = result.ole.get();
   if (!ole) fail(path, QStringLiteral("damaged compound file (%1)").arg(oleError.message()));
 
   int workbookIndex = -1;
   int bookIndex = -1;
   bool encryptedPackage = false;
-  const int children = gsf_infile_num_children(ole.get());
+  const int children = gsf_infile_num_children(ole);
   for (int i = 0; i < children; ++i) {
-    const char* name = gsf_infile_name_by_index(ole.get(), i);
+    const char* name = gsf_infile_name_by_index(ole, i);
     if (!name) continue;
     const QByteArray n(name);
     if (n.compare("Workbook", Qt::CaseInsensitive) == 0) workbookIndex = i;
@@ -107,17 +122,19 @@ WorkbookStream readWorkbookStream(const QString& path) {
   const int index = workbookIndex >= 0 ? workbookIndex : bookIndex;
   if (index < 0) fail(path, QStringLiteral("not an Excel workbook (the compound file holds no workbook stream)"));
 
-  GObjectPtr<GsfInput> stream(gsf_infile_child_by_index(ole.get(), index));
+  result.stream.reset(gsf_infile_child_by_index(ole, index));
+  GsfInput* stream = result.stream.get();
   if (!stream) fail(path, QStringLiteral("damaged compound file (the workbook stream cannot be opened)"));
-  const gsf_off_t size = gsf_input_size(stream.get());
+  const gsf_off_t size = gsf_input_size(stream);
   // A stream longer than the file is a damaged directory; refuse it before
   // allocating what it claims.
   if (size < 0 || size > fileSize) fail(path, QStringLiteral("damaged compound file (the workbook stream is longer than the file)"));
-  WorkbookStream result;
   result.namedBook = index == bookIndex;
-  result.bytes.resize(static_cast<std::size_t>(size));
-  if (size > 0 && !gsf_input_read(stream.get(), static_cast<std::size_t>(size), result.bytes.data()))
-    fail(path, QStringLiteral("damaged compound file (the workbook stream cannot be read)"));
+  result.size = static_cast<std::size_t>(size);
+  if (size > 0) {
+    result.data = gsf_input_read(stream, result.size, nullptr);
+    if (!result.data) fail(path, QStringLiteral("damaged compound file (the workbook stream cannot be read)"));
+  }
   return result;
 }
 
@@ -186,7 +203,7 @@ struct Record {
 
 class RecordStream {
  public:
-  explicit RecordStream(const std::vector<std::uint8_t>& bytes) : data_(bytes.data()), size_(bytes.size()) {}
+  RecordStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   void seek(std::size_t offset) {
     if (offset > size_) damaged("a sheet starts past the end of the workbook stream");
@@ -263,10 +280,9 @@ class SegmentReader {
   }
 
   QString characters(std::size_t count, bool compressed) {
-    QString text;
-    if (count == 0) return text;
+    if (count == 0) return {};
     if (seg_ >= segments_.size()) damaged("a string runs past the end of its record");
-    text.resize(static_cast<qsizetype>(count));
+    QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     std::size_t done = 0;
     for (;;) {
@@ -390,11 +406,12 @@ QString errorValueText(std::uint8_t code) {
 
 class XlsParser {
  public:
-  XlsParser(const WorkbookStream& stream) : stream_(stream), records_(stream.bytes) {}
+  XlsParser(const WorkbookStream& stream) : stream_(stream), records_(stream.data, stream.size) {}
 
   Sheet parse() {
     readGlobals();
     readFirstSheet();
+    flushRow();
     sheet_.date1904 = date1904_;
     return std::move(sheet_);
   }
@@ -589,30 +606,50 @@ class XlsParser {
     return static_cast<std::size_t>(xf) < xfStyles_.size() ? xfStyles_[static_cast<std::size_t>(xf)] : NumberStyle::General;
   }
 
+  // Cells arrive row by row; holding a row's cells until the row is done lets
+  // the sheet size the row once instead of growing it cell by cell, which was
+  // most of the cost of opening a large workbook.
+  void put(int row, int column, Cell&& cell) {
+    if (row != bufferedRow_) {
+      flushRow();
+      bufferedRow_ = row;
+    }
+    if (column > bufferedLastColumn_) bufferedLastColumn_ = column;
+    rowCells_.emplace_back(column, std::move(cell));
+  }
+
+  void flushRow() {
+    if (rowCells_.empty()) return;
+    sheet_.set(bufferedRow_ + 1, bufferedLastColumn_, Cell{});
+    for (auto& [column, cell] : rowCells_) sheet_.set(bufferedRow_ + 1, column, std::move(cell));
+    rowCells_.clear();
+    bufferedLastColumn_ = -1;
+  }
+
   void setText(int row, int column, const QString& text) {
     Cell cell;
     cell.kind = Cell::Kind::Text;
     cell.text = text;
-    sheet_.set(row + 1, column, std::move(cell));
+    put(row, column, std::move(cell));
   }
   void setNumber(int row, int column, int xf, double value) {
     Cell cell;
     cell.kind = Cell::Kind::Number;
     cell.style = styleOf(xf);
     cell.number = value;
-    sheet_.set(row + 1, column, std::move(cell));
+    put(row, column, std::move(cell));
   }
   void setBoolean(int row, int column, bool value) {
     Cell cell;
     cell.kind = Cell::Kind::Boolean;
     cell.boolean = value;
-    sheet_.set(row + 1, column, std::move(cell));
+    put(row, column, std::move(cell));
   }
   void setError(int row, int column, std::uint8_t code) {
     Cell cell;
     cell.kind = Cell::Kind::Error;
     cell.text = errorValueText(code);
-    sheet_.set(row + 1, column, std::move(cell));
+    put(row, column, std::move(cell));
   }
 
  private:
@@ -624,6 +661,9 @@ class XlsParser {
   CodePage codePage_;
   std::vector<QString> sst_;
   std::vector<NumberStyle> xfStyles_;
+  int bufferedRow_ = -1;
+  int bufferedLastColumn_ = -1;
+  std::vector<std::pair<int, Cell>> rowCells_;
   Sheet sheet_;
 };
 

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <stdexcept>
 
-namespace conversor::testing {
+namespace conversor::test {
 
 namespace {
 
@@ -61,4 +61,4 @@ void writeWorkbook(const QString& path, const std::vector<FixtureCell>& cells) {
     throw std::runtime_error("workbook writer failed: " + python.readAllStandardError().toStdString());
 }
 
-}  // namespace conversor::testing
+}  // namespace conversor::test

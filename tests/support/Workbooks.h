@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-namespace conversor::testing {
+namespace conversor::test {
 
 using CellValue = std::variant<QString, double>;
 struct FixtureCell {
@@ -21,4 +21,4 @@ struct FixtureCell {
 // cannot run.
 void writeWorkbook(const QString& path, const std::vector<FixtureCell>& cells);
 
-}  // namespace conversor::testing
+}  // namespace conversor::test

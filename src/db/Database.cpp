@@ -373,6 +373,7 @@ void Statement::Impl::releaseHandles() noexcept {
 
 void Statement::Impl::closeCursor() {
   row = false;
+  if (cursor == nullptr && cursorTransaction == nullptr) return;
   Connection::Handles& h = handles();
   if (cursor != nullptr) {
     fb::IResultSet* c = cursor;
@@ -512,29 +513,25 @@ void Statement::Impl::run(const Params& params) {
     if (h.transaction != nullptr) h.beforeStatement();
     const bool own = h.transaction == nullptr;
     fb::ITransaction* tra = own ? h.start(sharedTransactionDescriptor()) : h.transaction;
+    // A transaction of the statement's own that nothing else will end yet.
+    fb::ITransaction* unended = own ? tra : nullptr;
     try {
       if (cursorRun) {
         cursor = statement->openCursor(&h.status.wrapper, tra, in, inBuffer, output, 0);
         cursorTransaction = tra;
         ownTransaction = own;
+        unended = nullptr;  // from here on the cursor's closing ends it
         fetch();
       } else {
         statement->execute(&h.status.wrapper, tra, in, inBuffer, columns.empty() ? nullptr : output,
                            columns.empty() ? nullptr : outputBuffer.data());
+        unended = nullptr;
         if (own) h.commitOwn(tra);
         row = !columns.empty();
       }
     } catch (...) {
-      if (cursorRun) {
-        if (cursor != nullptr) {
-          cursor->release();
-          cursor = nullptr;
-        }
-        cursorTransaction = nullptr;
-        ownTransaction = false;
-        row = false;
-      }
-      if (own) h.rollbackQuietly(tra);
+      closeCursorQuietly();
+      h.rollbackQuietly(unended);
       throw;
     }
   } catch (const fb::FbException& e) {

@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "db/Catalogue.h"
+#include "db/Database.h"
+#include "db/RowBuffer.h"
+#include "support/TestDatabase.h"
+
+using namespace conversor;
+using conversor::db::Connection;
+using conversor::db::DatabaseError;
+using conversor::db::Params;
+
+namespace {
+
+class DatabaseLayer : public test::DatabaseTest {
+ protected:
+  static void SetUpTestSuite() {
+    DatabaseTest::SetUpTestSuite();
+    database().exec(QStringLiteral(
+        "CREATE TABLE T_NUMBERS (ID INTEGER NOT NULL PRIMARY KEY, N152 NUMERIC(15,2), N154 NUMERIC(15,4), "
+        "N184 NUMERIC(18,4), N186 NUMERIC(18,6), D DOUBLE PRECISION, I INTEGER, T VARCHAR(30), DT DATE, "
+        "TS TIMESTAMP, C CHAR(3))"));
+  }
+
+  void SetUp() override {
+    database().exec(QStringLiteral("DELETE FROM T_NUMBERS"));
+    database().exec(QStringLiteral("DELETE FROM GR_CONTRIBUINTES"));
+  }
+
+  static void addTaxpayer(Connection& connection, const QString& code, const QString& name = {}) {
+    connection.execute(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT) VALUES (1, ?, ?)"),
+                       {code, name});
+  }
+
+  static QString taxpayerCodes() {
+    QStringList codes;
+    for (const auto& row : database().rows(QStringLiteral("SELECT COD_CNT FROM GR_CONTRIBUINTES ORDER BY COD_CNT")))
+      codes << row.front();
+    return codes.join(u',');
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Exact decimals
+
+TEST_F(DatabaseLayer, CurrencyRoundTripsExactlyThroughNumericColumns) {
+  struct Case {
+    const char* value;
+    const char* n152;  // what a column with two decimals keeps
+  };
+  const Case cases[] = {
+      {"0,0001", "0"},
+      {"-30", "-30"},
+      {"170,5", "170,5"},
+      {"99999999999,9999", "100000000000"},
+      {"1,005", "1,01"},    // a third decimal on (15,2), half away from zero
+      {"-1,005", "-1,01"},
+      {"1,0049", "1"},
+      {"0,12345", "0,12"},  // a fifth decimal is rounded on parsing: 0,1235
+  };
+  Connection& connection = database().connection();
+  Connection reader(database().settings());
+  int id = 0;
+  for (const Case& c : cases) {
+    const Currency value = Currency::parse(QString::fromLatin1(c.value));
+    connection.execute(QStringLiteral("INSERT INTO T_NUMBERS (ID, N152, N154, N184) VALUES (?, ?, ?, ?)"),
+                       {++id, value, value, value});
+    db::Statement& select = reader.statement(QStringLiteral("SELECT * FROM T_NUMBERS WHERE ID = ?"));
+    select.open({id});
+    ASSERT_FALSE(select.eof());
+    EXPECT_EQ(select.currency(u"N154"), value) << c.value;
+    EXPECT_EQ(select.currency(u"N184"), value) << c.value;
+    EXPECT_EQ(select.currency(u"N152"), Currency::parse(QString::fromLatin1(c.n152))) << c.value;
+    EXPECT_EQ(select.text(u"N152"), QString::fromLatin1(c.n152)) << c.value;
+    EXPECT_EQ(select.text(u"N184"), value.toText()) << c.value;
+    select.close();
+  }
+  EXPECT_EQ(Currency::parse(QStringLiteral("0,12345")).toText(), QStringLiteral("0,1235"));
+}
+
+TEST_F(DatabaseLayer, NumericWithMoreDecimalsReadsRoundedToFour) {
+  Connection& connection = database().connection();
+  connection.execute(QStringLiteral("INSERT INTO T_NUMBERS (ID, N186) VALUES (1, 1.234550)"));
+  connection.execute(QStringLiteral("INSERT INTO T_NUMBERS (ID, N186) VALUES (2, -1.234550)"));
+  connection.execute(QStringLiteral("INSERT INTO T_NUMBERS (ID, N186) VALUES (3, 1.234549)"));
+  db::Statement& select = connection.statement(QStringLiteral("SELECT N186 FROM T_NUMBERS ORDER BY ID"));
+  select.open();
+  EXPECT_EQ(select.currency(u"N186").ticks(), 12346);
+  select.next();
+  EXPECT_EQ(select.currency(u"N186").ticks(), -12346);
+  select.next();
+  EXPECT_EQ(select.currency(u"N186").ticks(), 12345);
+  select.close();
+}
+
+TEST_F(DatabaseLayer, ValuesOfEveryKindBindAndRead) {
+  Connection& connection = database().connection();
+  connection.execute(QStringLiteral("INSERT INTO T_NUMBERS (ID, D, I, T, DT, TS, C) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                     {std::int64_t{7}, Currency::parse(QStringLiteral("2,5")), 42, QStringLiteral("Ação"),
+                      QDate(2016, 3, 1), QStringLiteral("2019-05-30 19:02:28"), QStringLiteral("E")});
+  // A date given as a day.month.year text is read so by the engine.
+  connection.execute(QStringLiteral("UPDATE T_NUMBERS SET N152 = ?, T = T || ? WHERE ID = 7 AND DT = ?"),
+                     {QStringLiteral("12.5"), QStringLiteral("!"), QStringLiteral("01.03.2016")});
+  db::Statement& select = connection.statement(QStringLiteral("SELECT * FROM T_NUMBERS"));
+  select.open();
+  ASSERT_FALSE(select.eof());
+  EXPECT_EQ(select.text(u"D"), QStringLiteral("2,5"));
+  EXPECT_EQ(select.currency(u"D").ticks(), 25000);
+  EXPECT_EQ(select.integer(u"I"), 42);
+  EXPECT_EQ(select.text(u"I"), QStringLiteral("42"));
+  EXPECT_EQ(select.text(u"T"), QStringLiteral("Ação!"));
+  EXPECT_EQ(select.text(u"DT"), QStringLiteral("01.03.2016"));
+  EXPECT_EQ(select.text(u"TS"), QStringLiteral("30.05.2019 19:02:28"));
+  EXPECT_EQ(select.text(u"C"), QStringLiteral("E  "));  // a CHAR keeps its blanks
+  EXPECT_EQ(select.currency(u"N152").ticks(), 125000);
+  EXPECT_EQ(select.integer(u"N152"), 13);
+  select.next();
+  EXPECT_TRUE(select.eof());
+}
+
+TEST_F(DatabaseLayer, NullsReadAsEmptyTextAndZero) {
+  Connection& connection = database().connection();
+  connection.execute(QStringLiteral("INSERT INTO T_NUMBERS (ID, N152, T, DT, I) VALUES (1, ?, ?, ?, ?)"),
+                     {nullptr, nullptr, QDate(), nullptr});
+  db::Statement& select = connection.statement(QStringLiteral("SELECT N152, T, DT, I, D FROM T_NUMBERS"));
+  select.open();
+  ASSERT_FALSE(select.eof());
+  for (const char16_t* field : {u"N152", u"T", u"DT", u"I", u"D"}) {
+    const QStringView name(field);
+    EXPECT_TRUE(select.isNull(name)) << name.toString().toStdString();
+    EXPECT_EQ(select.text(name), QString());
+    EXPECT_EQ(select.integer(name), 0);
+    EXPECT_EQ(select.currency(name), Currency());
+  }
+  select.close();
+  // A statement whose slot once took a text still takes a null after it.
+  db::Statement& update = connection.statement(QStringLiteral("UPDATE T_NUMBERS SET T = ? WHERE ID = 1"));
+  update.execute({QStringLiteral("x")});
+  update.execute({nullptr});
+  EXPECT_EQ(database().value(QStringLiteral("SELECT COALESCE(T, 'null') FROM T_NUMBERS")), QStringLiteral("null"));
+}
+
+// ---------------------------------------------------------------------------
+// Fields, errors, prepared statements
+
+TEST_F(DatabaseLayer, FieldsAreFoundByNameInAnyCase) {
+  Connection& connection = database().connection();
+  addTaxpayer(connection, QStringLiteral("001"), QStringLiteral("MARIA"));
+  db::Statement& select = connection.statement(
+      QStringLiteral("select cod_cnt, nome_cnt as Nome, count(*) from gr_contribuintes group by 1, 2"));
+  select.open();
+  EXPECT_EQ(select.text(u"COD_CNT"), QStringLiteral("001"));
+  EXPECT_EQ(select.text(u"Cod_Cnt"), QStringLiteral("001"));
+  EXPECT_EQ(select.text(u"nome"), QStringLiteral("MARIA"));
+  EXPECT_EQ(select.text(u"NOME_CNT"), QStringLiteral("MARIA"));  // the column's own name behind the alias
+  EXPECT_EQ(select.integer(u"count"), 1);
+  try {
+    select.text(u"NO_SUCH_FIELD");
+    ADD_FAILURE() << "an unknown field was read";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Field 'NO_SUCH_FIELD' not found"));
+  }
+  select.close();
+}
+
+TEST_F(DatabaseLayer, ARefusedStatementCarriesTheEnginesText) {
+  Connection& connection = database().connection();
+  try {
+    connection.execute(QStringLiteral("UPDATE NO_SUCH_TABLE SET X = 1"));
+    FAIL() << "the statement was accepted";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("Table unknown"))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("NO_SUCH_TABLE"))) << e.message().toStdString();
+  }
+  addTaxpayer(connection, QStringLiteral("001"));
+  try {
+    addTaxpayer(connection, QStringLiteral("001"));
+    FAIL() << "a duplicate key was accepted";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("PRIMARY or UNIQUE KEY"))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("PK_GR_CONTRIBUINTES"))) << e.message().toStdString();
+  }
+  try {
+    connection.execute(QStringLiteral("UPDATE T_NUMBERS SET I = ? WHERE ID = 1"), {QStringLiteral("abc")});
+    FAIL() << "a text was taken as an integer";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("conversion error"))) << e.message().toStdString();
+  }
+  EXPECT_THROW(connection.execute(QStringLiteral("UPDATE T_NUMBERS SET I = ? WHERE ID = ?"), {1}), DatabaseError);
+  // The failures left the connection usable.
+  EXPECT_EQ(taxpayerCodes(), QStringLiteral("001"));
+}
+
+TEST_F(DatabaseLayer, TextTheDatabaseCannotHoldIsRefused) {
+  Connection& connection = database().connection();
+  // The database keeps WIN1252: accented Portuguese fits, Chinese does not.
+  addTaxpayer(connection, QStringLiteral("001"), QStringLiteral("JOÃO DA CONCEIÇÃO"));
+  EXPECT_EQ(database().value(QStringLiteral("SELECT NOME_CNT FROM GR_CONTRIBUINTES")),
+            QStringLiteral("JOÃO DA CONCEIÇÃO"));
+  try {
+    addTaxpayer(connection, QStringLiteral("002"), QStringLiteral("王"));
+    FAIL() << "a text outside WIN1252 was stored";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("transliterate"))) << e.message().toStdString();
+  }
+  EXPECT_EQ(taxpayerCodes(), QStringLiteral("001"));
+}
+
+TEST_F(DatabaseLayer, AStatementIsPreparedOnceAndReused) {
+  Connection connection(database().settings());
+  const QString sql = QStringLiteral("SELECT COUNT(*) AS N FROM GR_CONTRIBUINTES WHERE COD_CNT = ?");
+  db::Statement& first = connection.statement(sql);
+  const std::uint64_t prepared = connection.prepareCount();
+  for (int i = 0; i < 50; ++i) {
+    db::Statement& again = connection.statement(sql);
+    EXPECT_EQ(&again, &first);
+    again.open({QString::number(i)});
+    EXPECT_EQ(again.integer(u"N"), 0);
+    again.close();
+  }
+  for (int i = 0; i < 50; ++i) addTaxpayer(connection, QString::number(i));
+  // One prepare for the select, one for the insert.
+  EXPECT_EQ(connection.prepareCount(), prepared + 1);
+  EXPECT_EQ(first.sql(), sql);
+}
+
+TEST_F(DatabaseLayer, InsertReturningMakesTheRowReadable) {
+  Connection& connection = database().connection();
+  db::Statement& insert = connection.statement(QStringLiteral(
+      "INSERT INTO IP_HIS_ALTERACOES (COD_IHA, COD_EMP_IHA, COD_IPT_IHA, OBS_IHA, DTA_ALT_IHA) "
+      "VALUES (GEN_ID(GEN_IP_HISALTERACOES, 1), 1, ?, ?, ?) RETURNING COD_IHA, COD_IPT_IHA"));
+  const QString note = QStringLiteral("Área alterada\r\nPelo recadastramento");
+  insert.execute({QStringLiteral("000000123"), note, QStringLiteral("30.05.2019 19:02:28")});
+  const std::int64_t first = insert.integer(u"cod_iha");
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(insert.text(u"COD_IPT_IHA"), QStringLiteral("000000123"));
+  insert.execute({QStringLiteral("000000124"), nullptr, nullptr});
+  EXPECT_EQ(insert.integer(u"COD_IHA"), first + 1);
+  // The long note went into a text blob and reads back whole.
+  db::Statement& select =
+      connection.statement(QStringLiteral("SELECT OBS_IHA, DTA_ALT_IHA FROM IP_HIS_ALTERACOES WHERE COD_IHA = ?"));
+  select.open({first});
+  EXPECT_EQ(select.text(u"OBS_IHA"), note);
+  EXPECT_EQ(select.text(u"DTA_ALT_IHA"), QStringLiteral("30.05.2019 19:02:28"));
+  select.close();
+}
+
+// ---------------------------------------------------------------------------
+// Transactions and units
+
+TEST_F(DatabaseLayer, AStatementOutsideATransactionTakesEffectAtOnce) {
+  Connection writer(database().settings());
+  Connection reader(database().settings());
+  const QString count = QStringLiteral("SELECT COUNT(*) AS N FROM GR_CONTRIBUINTES");
+  auto seen = [&] {
+    db::Statement& s = reader.statement(count);
+    s.open();
+    const std::int64_t n = s.integer(u"N");
+    s.close();
+    return n;
+  };
+  addTaxpayer(writer, QStringLiteral("001"));
+  EXPECT_FALSE(writer.inTransaction());
+  EXPECT_EQ(seen(), 1);
+
+  writer.startTransaction();
+  EXPECT_TRUE(writer.inTransaction());
+  addTaxpayer(writer, QStringLiteral("002"));
+  EXPECT_EQ(seen(), 1);  // not committed yet
+  writer.commit();
+  EXPECT_FALSE(writer.inTransaction());
+  EXPECT_EQ(seen(), 2);
+
+  writer.startTransaction();
+  addTaxpayer(writer, QStringLiteral("003"));
+  writer.rollback();
+  EXPECT_EQ(seen(), 2);
+
+  {
+    // Going away with an open transaction takes it back.
+    Connection leaving(database().settings());
+    leaving.startTransaction();
+    addTaxpayer(leaving, QStringLiteral("004"));
+  }
+  EXPECT_EQ(seen(), 2);
+  EXPECT_EQ(taxpayerCodes(), QStringLiteral("001,002"));
+}
+
+TEST_F(DatabaseLayer, ACursorOpenedOutsideATransactionSeesItsRowsToTheEnd) {
+  Connection connection(database().settings());
+  for (int i = 1; i <= 5; ++i) addTaxpayer(connection, QString::number(i));
+  db::Statement& select =
+      connection.statement(QStringLiteral("SELECT COD_CNT FROM GR_CONTRIBUINTES ORDER BY COD_CNT"));
+  QStringList codes;
+  for (select.open(); !select.eof(); select.next()) {
+    codes << select.text(u"COD_CNT");
+    // Statements of their own run while the cursor is open.
+    connection.execute(QStringLiteral("UPDATE GR_CONTRIBUINTES SET LOGIN_ALT_CNT = 'X' WHERE COD_CNT = ?"),
+                       {codes.back()});
+  }
+  EXPECT_EQ(codes.join(u','), QStringLiteral("1,2,3,4,5"));
+  EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE LOGIN_ALT_CNT = 'X'")),
+            QStringLiteral("5"));
+  // Reading past the end gives empty values, as an empty result does.
+  EXPECT_EQ(select.text(u"COD_CNT"), QString());
+}
+
+TEST_F(DatabaseLayer, UndoUnitTakesBackOnlyItsOwnUnit) {
+  Connection connection(database().settings());
+  connection.startTransaction();
+  for (int row = 1; row <= 3; ++row) {
+    connection.beginUnit();
+    addTaxpayer(connection, QStringLiteral("%1A").arg(row));
+    addTaxpayer(connection, QStringLiteral("%1B").arg(row));
+    if (row == 2) {
+      connection.undoUnit();
+    } else {
+      connection.endUnit();
+    }
+  }
+  // A unit that sent nothing costs nothing and changes nothing.
+  connection.beginUnit();
+  connection.undoUnit();
+  connection.commit();
+  EXPECT_EQ(taxpayerCodes(), QStringLiteral("1A,1B,3A,3B"));
+}
+
+TEST_F(DatabaseLayer, AFailedStatementInAUnitLeavesTheUnitsBefore) {
+  Connection connection(database().settings());
+  connection.startTransaction();
+  connection.beginUnit();
+  addTaxpayer(connection, QStringLiteral("1"));
+  connection.endUnit();
+  connection.beginUnit();
+  addTaxpayer(connection, QStringLiteral("2"));
+  EXPECT_THROW(addTaxpayer(connection, QStringLiteral("1")), DatabaseError);
+  connection.undoUnit();
+  connection.commit();
+  EXPECT_EQ(taxpayerCodes(), QStringLiteral("1"));
+}
+
+TEST_F(DatabaseLayer, RowBufferGoesOnPastARefusedRow) {
+  Connection connection(database().settings());
+  connection.startTransaction();
+  db::RowBuffer buffer(connection, QStringLiteral("GR_CONTRIBUINTES"));
+  for (const char* code : {"1", "2", "1", "3"}) {
+    buffer.append();
+    buffer.set(QStringLiteral("COD_EMP_CNT"), 1);
+    buffer.set(QStringLiteral("cod_cnt"), QString::fromLatin1(code));
+    buffer.set(QStringLiteral("NOME_CNT"), QStringLiteral("first"));
+    buffer.set(QStringLiteral("nome_cnt"), QStringLiteral("NOME %1").arg(QString::fromLatin1(code)));
+    buffer.post();
+  }
+  EXPECT_EQ(buffer.applyUpdates(), 1);
+  EXPECT_EQ(buffer.pendingCount(), 1u);  // the refused row is offered again
+  EXPECT_EQ(buffer.applyUpdates(), 1);
+  buffer.close();
+  EXPECT_EQ(buffer.applyUpdates(), 0);
+  connection.commit();
+  EXPECT_EQ(taxpayerCodes(), QStringLiteral("1,2,3"));
+  EXPECT_EQ(database().value(QStringLiteral("SELECT NOME_CNT FROM GR_CONTRIBUINTES WHERE COD_CNT = '3'")),
+            QStringLiteral("NOME 3"));
+}
+
+// ---------------------------------------------------------------------------
+// Attachment and the catalogue
+
+TEST_F(DatabaseLayer, AttachmentFailuresAreClear) {
+  EXPECT_THROW(Connection(db::ConnectionSettings{}), DatabaseError);
+  db::ConnectionSettings missing = database().settings();
+  missing.database = database().folder() + QStringLiteral("/missing.fdb");
+  Connection connection(missing);
+  EXPECT_FALSE(connection.attached());
+  try {
+    connection.execute(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    FAIL() << "attached to a missing file";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("missing.fdb"))) << e.message().toStdString();
+  }
+}
+
+TEST_F(DatabaseLayer, ARelativePathIsAFileOfTheCurrentFolder) {
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(database().folder()));
+  Connection connection(db::ConnectionSettings{QStringLiteral("ZETRADADOS.FDB")});
+  EXPECT_EQ(connection.statement(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$DATABASE")).sql().isEmpty(), false);
+  QDir::setCurrent(saved);
+  EXPECT_TRUE(connection.attached());
+}
+
+TEST_F(DatabaseLayer, TheCatalogueHoldsEveryTableAndGenerator) {
+  const auto tables = database().rows(QStringLiteral(
+      "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 ORDER BY 1"));
+  QStringList names;
+  for (const auto& row : tables) names << row.front();
+  EXPECT_EQ(names.join(u' '),
+            QStringLiteral("CADCONTATOS CLIENTES FI_DIVIDA FI_DVAT_CERTIDAO FI_DVAT_PARCELAS_CERT FI_DVAT_PROCESSO "
+                           "FI_DVAT_PROCESSO_ALTERACOES FI_DVAT_REL_CERT_PROC FI_DVAT_SITUACAO FI_ITENS "
+                           "FI_ITENSRECEITAS FI_PARCELA FI_RECEITAS GR_CONTRIBUINTES GR_INDICEDESDO GR_RECEITA "
+                           "IP_CAD_AREA IP_CAD_AREAS IP_CAD_IPTU IP_HIS_ALTERACOES IP_REL_AREAS IP_SECAO LI_CNAE "
+                           "LI_CNAE_ATIVDESDO LI_MOBIL PT_CADPAT PT_MOVBEM T_NUMBERS"));
+  EXPECT_EQ(database().value(QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE")),
+            QStringLiteral("WIN1252"));
+  Connection& connection = database().connection();
+  for (const char* generator : {"GEN_AREAS", "GEN_IP_REL_AREAS", "GEN_IP_HISALTERACOES",
+                                "GEN_FI_DVAT_PROCESSO_ALTERACOES", "gen_pt_movbem_id"}) {
+    db::Statement& s = connection.statement(
+        QStringLiteral("SELECT GEN_ID(%1, 1) AS CODIGO FROM RDB$DATABASE").arg(QString::fromLatin1(generator)));
+    s.open();
+    EXPECT_GT(s.integer(u"CODIGO"), 0) << generator;
+    s.close();
+  }
+  // The longest codes the routines make fit where they go.
+  connection.execute(QStringLiteral("INSERT INTO IP_CAD_IPTU (COD_EMP_IPT, COD_IPT) VALUES (1, ?)"),
+                     {QStringLiteral("0000.0000.123")});
+  connection.execute(QStringLiteral("UPDATE IP_CAD_AREA SET BASE = ? WHERE COD_EMP_ARE = 1 AND TP_ARE = 'T' "
+                                    "AND COD_IPT_ARE = ?"),
+                     {QStringLiteral("1"), QStringLiteral("0000.0000.123")});
+}
+
+TEST(Catalogue, RefusesAnExistingFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("existing.fdb"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a database");
+  file.close();
+  try {
+    db::createCatalogueDatabase(path);
+    FAIL() << "an existing file was overwritten";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+  }
+  QFile check(path);
+  ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+  EXPECT_EQ(check.readAll(), QByteArray("not a database"));
+}
+
+}  // namespace

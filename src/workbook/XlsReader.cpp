@@ -67,7 +67,7 @@ struct Unreadable {
 
 [[noreturn]] void refuse(const QString& reason) { throw Unreadable{reason}; }
 [[noreturn]] void damaged(const char* reason) {
-  refuse(QStringLiteral("the workbook is damaged (%1)").arg(QLatin1String(reason)));
+  refuse(QStringLiteral("the file is damaged (%1)").arg(QLatin1String(reason)));
 }
 
 const QString kEncrypted = QStringLiteral("the workbook is encrypted (protected by a password)");
@@ -86,7 +86,15 @@ struct WorkbookStream {
 
 WorkbookStream readWorkbookStream(const QString& path) {
   static std::once_flag gsfReady;
-  std::call_once(gsfReady, [] { gsf_init(); });
+  std::call_once(gsfReady, [] {
+    gsf_init();
+    // A damaged compound file makes libgsf warn on stderr before it fails or
+    // reads on; the user gets our error naming the file instead, and a file
+    // that reads is not worth a warning.
+    g_log_set_handler(
+        "libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  });
 
   WorkbookStream result;
   const QByteArray nativePath = QFile::encodeName(path);
@@ -104,7 +112,7 @@ WorkbookStream readWorkbookStream(const QString& path) {
   GErrorHolder oleError;
   result.ole.reset(gsf_infile_msole_new(result.file.get(), oleError.out()));
   GsfInfile* ole = result.ole.get();
-  if (!ole) fail(path, QStringLiteral("damaged compound file (%1)").arg(oleError.message()));
+  if (!ole) fail(path, QStringLiteral("the file is damaged (%1)").arg(oleError.message()));
 
   int workbookIndex = -1;
   int bookIndex = -1;
@@ -124,16 +132,16 @@ WorkbookStream readWorkbookStream(const QString& path) {
 
   result.stream.reset(gsf_infile_child_by_index(ole, index));
   GsfInput* stream = result.stream.get();
-  if (!stream) fail(path, QStringLiteral("damaged compound file (the workbook stream cannot be opened)"));
+  if (!stream) fail(path, QStringLiteral("the file is damaged (its workbook stream cannot be opened)"));
   const gsf_off_t size = gsf_input_size(stream);
   // A stream longer than the file is a damaged directory; refuse it before
   // allocating what it claims.
-  if (size < 0 || size > fileSize) fail(path, QStringLiteral("damaged compound file (the workbook stream is longer than the file)"));
+  if (size < 0 || size > fileSize) fail(path, QStringLiteral("the file is damaged (its workbook stream is longer than the file)"));
   result.namedBook = index == bookIndex;
   result.size = static_cast<std::size_t>(size);
   if (size > 0) {
     result.data = gsf_input_read(stream, result.size, nullptr);
-    if (!result.data) fail(path, QStringLiteral("damaged compound file (the workbook stream cannot be read)"));
+    if (!result.data) fail(path, QStringLiteral("the file is damaged (its workbook stream cannot be read)"));
   }
   return result;
 }
@@ -281,7 +289,7 @@ class SegmentReader {
 
   QString characters(std::size_t count, bool compressed) {
     if (count == 0) return {};
-    if (seg_ >= segments_.size()) damaged("a string runs past the end of its record");
+    if (seg_ >= segments_.size() || pos_ > segments_[seg_].size) damaged("a string runs past the end of its record");
     QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     std::size_t done = 0;
@@ -324,9 +332,7 @@ class SegmentReader {
 // through the converter, string by string.
 class CodePage {
  public:
-  CodePage() { setCodePage(1252); }
-
-  void setCodePage(int codePage) {
+  explicit CodePage(int codePage) {
     QByteArray name = nameOf(codePage);
     QStringDecoder probe(name.constData());
     if (!probe.isValid()) {
@@ -337,12 +343,13 @@ class CodePage {
     name_ = name;
     for (int i = 0; i < 256; ++i) table_[static_cast<std::size_t>(i)] = static_cast<char16_t>(i);
     if (!multiByte_ && probe.isValid()) {
-      for (int i = 0x80; i < 256; ++i) {
-        QStringDecoder one(name.constData());
-        const char byte = static_cast<char>(i);
-        const QString s = one.decode(QByteArrayView(&byte, 1));
-        if (s.size() == 1) table_[static_cast<std::size_t>(i)] = s[0].unicode();
-      }
+      char high[128];
+      for (int i = 0; i < 128; ++i) high[i] = static_cast<char>(0x80 + i);
+      const QString decoded = probe.decode(QByteArrayView(high, 128));
+      // One character per byte, as a single-byte code page gives; bytes it
+      // leaves undefined stay as their Latin-1 character.
+      if (decoded.size() == 128)
+        for (int i = 0; i < 128; ++i) table_[static_cast<std::size_t>(0x80 + i)] = decoded[i].unicode();
     }
   }
 
@@ -406,7 +413,7 @@ QString errorValueText(std::uint8_t code) {
 
 class XlsParser {
  public:
-  XlsParser(const WorkbookStream& stream) : stream_(stream), records_(stream.data, stream.size) {}
+  explicit XlsParser(const WorkbookStream& stream) : stream_(stream), records_(stream.data, stream.size) {}
 
   Sheet parse() {
     readGlobals();
@@ -431,13 +438,13 @@ class XlsParser {
     QHash<int, QString> formats;
     std::vector<int> xfFormats;
     std::optional<std::uint32_t> sheetOffset;
-    for (;;) {
+    for (bool end = false; !end;) {
       const Record r = records_.next();
       switch (r.type) {
-        case rec::kEof: goto done;
+        case rec::kEof: end = true; break;
         case rec::kFilePass: refuse(kEncrypted);
         case rec::kCodePage:
-          if (r.body.size >= 2 && !biff8_) codePage_.setCodePage(u16(r.body.data));
+          if (r.body.size >= 2) codePageNumber_ = u16(r.body.data);
           break;
         case rec::kDateMode:
           if (r.body.size >= 2) date1904_ = u16(r.body.data) != 0;
@@ -470,7 +477,6 @@ class XlsParser {
         default: break;
       }
     }
-  done:
     if (!sheetOffset) damaged("the workbook has no worksheet");
     sheetOffset_ = *sheetOffset;
     xfStyles_.reserve(xfFormats.size());
@@ -594,12 +600,13 @@ class XlsParser {
   }
 
   // A BIFF5 byte string: 8- or 16-bit length, then bytes in the code page.
-  QString byteString(const Bytes& body, std::size_t offset, bool wideLength) const {
+  QString byteString(const Bytes& body, std::size_t offset, bool wideLength) {
     const std::size_t header = wideLength ? 2 : 1;
     if (offset + header > body.size) damaged("a string runs past the end of its record");
     const std::size_t length = wideLength ? u16(body.data + offset) : body.data[offset];
     if (offset + header + length > body.size) damaged("a string runs past the end of its record");
-    return codePage_.decode(body.data + offset + header, length);
+    if (!codePage_) codePage_.emplace(codePageNumber_);
+    return codePage_->decode(body.data + offset + header, length);
   }
 
   NumberStyle styleOf(int xf) const {
@@ -658,7 +665,8 @@ class XlsParser {
   bool biff8_ = true;
   bool date1904_ = false;
   std::uint32_t sheetOffset_ = 0;
-  CodePage codePage_;
+  int codePageNumber_ = 1252;
+  std::optional<CodePage> codePage_;  // made at the first byte string
   std::vector<QString> sst_;
   std::vector<NumberStyle> xfStyles_;
   int bufferedRow_ = -1;

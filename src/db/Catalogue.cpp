@@ -2,6 +2,9 @@
 
 #include <ibase.h>
 
+#include <cstring>
+
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include "db/Database.h"
@@ -275,6 +278,12 @@ const char* const kCatalogue[] = {
 };
 
 }  // namespace
+
+QString catalogueFingerprint() {
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  for (const char* ddl : kCatalogue) hash.addData(QByteArrayView(ddl, static_cast<qsizetype>(std::strlen(ddl)) + 1));
+  return QString::fromLatin1(hash.result().toHex().left(16));
+}
 
 void createCatalogueDatabase(const QString& path, const QString& user, bool forcedWrites) {
   if (path.trimmed().isEmpty()) throw DatabaseError(QStringLiteral("No database file was given"));

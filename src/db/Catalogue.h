@@ -12,4 +12,8 @@ namespace conversor::db {
 void createCatalogueDatabase(const QString& path, const QString& user = QStringLiteral("ZETUSR"),
                              bool forcedWrites = true);
 
+// A short text that changes whenever the tables or generators made above
+// change (a hash of their definitions), for keeping ready-made copies.
+QString catalogueFingerprint();
+
 }  // namespace conversor::db

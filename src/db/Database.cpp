@@ -256,7 +256,7 @@ struct Statement::Impl {
   fb::IMessageMetadata* declaredInput = nullptr;
   fb::IMessageMetadata* input = nullptr;
   std::vector<Slot> declaredSlots;
-  std::vector<Slot> slots;
+  std::vector<Slot> boundSlots;
   std::vector<unsigned char> inputBuffer;
 
   // Output.
@@ -320,7 +320,7 @@ void Statement::Impl::ensurePrepared() {
       s.subType = in->getSubType(&st.wrapper, i);
       declaredSlots.push_back(s);
     }
-    slots.clear();
+    boundSlots.clear();
     if (input != nullptr) input->release();
     input = nullptr;
 
@@ -367,7 +367,7 @@ void Statement::Impl::releaseHandles() noexcept {
   if (statement != nullptr) statement->release();
   input = declaredInput = output = nullptr;
   statement = nullptr;
-  slots.clear();
+  boundSlots.clear();
   row = false;
 }
 
@@ -414,7 +414,7 @@ void Statement::Impl::bind(const Params& params) {
   if (params.empty()) return;
 
   // The kind each value is sent as; a null keeps the kind the slot has.
-  std::vector<Slot> wanted = slots.empty() ? declaredSlots : slots;
+  std::vector<Slot> wanted = boundSlots.empty() ? declaredSlots : boundSlots;
   std::vector<QByteArray> texts(params.size());
   for (std::size_t i = 0; i < params.size(); ++i) {
     const Slot& declared = declaredSlots[i];
@@ -443,7 +443,7 @@ void Statement::Impl::bind(const Params& params) {
     }
   }
 
-  if (input == nullptr || wanted != slots) {
+  if (input == nullptr || wanted != boundSlots) {
     fb::IMetadataBuilder* builder = declaredInput->getBuilder(&st.wrapper);
     try {
       for (unsigned i = 0; i < wanted.size(); ++i) {
@@ -460,7 +460,7 @@ void Statement::Impl::bind(const Params& params) {
       builder = nullptr;
       if (input != nullptr) input->release();
       input = built;
-      slots = wanted;
+      boundSlots = wanted;
       inputBuffer.assign(input->getMessageLength(&st.wrapper), 0);
     } catch (...) {
       if (builder != nullptr) builder->release();
@@ -472,7 +472,7 @@ void Statement::Impl::bind(const Params& params) {
     unsigned char* field = inputBuffer.data() + input->getOffset(&st.wrapper, i);
     auto* nullFlag = reinterpret_cast<short*>(inputBuffer.data() + input->getNullOffset(&st.wrapper, i));
     const Param& param = params[i];
-    const Slot& s = slots[i];
+    const Slot& s = boundSlots[i];
     *nullFlag = 0;
     if (std::holds_alternative<std::nullptr_t>(param)) {
       *nullFlag = -1;

@@ -57,8 +57,18 @@ class Connection;
 
 // A prepared statement, owned by its Connection's cache. Used like a data set:
 // open() positions on the first row; eof() tells whether there is a row;
-// next() steps on. Fields are read by name, without regard to letter case;
-// a null reads as the empty text or 0.
+// next() steps on. Fields are read by name (the alias, else the column's own
+// name), without regard to letter case; a null, or a read with no current
+// row, gives the empty text or 0; an unknown name throws "Field 'X' not
+// found".
+// As text: integers plainly; NUMERIC/DECIMAL exact, trailing zeros dropped,
+// decimal comma (170,5); dates dd.MM.yyyy; date-times dd.MM.yyyy HH:mm:ss;
+// a CHAR with its blanks; a text blob whole.
+// A select opened while no transaction is active runs in a transaction of
+// its own, ended when the cursor reaches its end or is closed; a commit or
+// rollback of the explicit transaction closes the cursors opened in it.
+// Re-opening a statement closes its open result first; a second cursor on
+// the same text needs a text that differs (the cache is keyed by it).
 class Statement {
  public:
   ~Statement();
@@ -120,7 +130,10 @@ class Connection {
   // A unit of work inside the transaction (a workbook row): a savepoint is
   // set lazily before the unit's first statement, so a unit that sends no
   // statement costs nothing. undoUnit() takes back everything the unit did;
-  // endUnit() keeps it.
+  // endUnit() keeps it. Units nest (a row buffer's row inside a workbook
+  // row). Outside an explicit transaction every statement is final at once,
+  // so a unit there has nothing to take back. A commit in the middle of a
+  // unit ends its savepoint: undoUnit() then takes back only what followed.
   void beginUnit();
   void endUnit();
   void undoUnit();

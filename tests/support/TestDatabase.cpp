@@ -1,14 +1,47 @@
 #include "TestDatabase.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
 #include "db/Catalogue.h"
 
 namespace conversor::test {
 
+namespace {
+
+// Making the catalogue takes the engine a second or two; every test program
+// runs many times under ctest, so one ready-made database per version of the
+// catalogue is kept in the temporary folder and copied (a closed database
+// file is copied safely).
+QString readyMadeCatalogue() {
+  const QString folder = QDir::tempPath() + QStringLiteral("/conversor-test-databases");
+  if (!QDir().mkpath(folder)) throw db::DatabaseError(QStringLiteral("Cannot make the folder %1").arg(folder));
+  const QString path = folder + QStringLiteral("/catalogue-%1.fdb").arg(db::catalogueFingerprint());
+  if (QFileInfo::exists(path)) return path;
+  // Made under a name of its own and renamed, so that a test program running
+  // at the same time never copies a half-made file.
+  const QString making = folder + QStringLiteral("/making-%1-%2.fdb")
+                                      .arg(QCoreApplication::applicationPid())
+                                      .arg(QRandomGenerator::global()->generate());
+  // Thrown away after the tests: no need to wait for the disk on every commit.
+  db::createCatalogueDatabase(making, QStringLiteral("ZETUSR"), false);
+  if (!QFile::rename(making, path)) QFile::remove(making);  // another program was first
+  return path;
+}
+
+}  // namespace
+
 TestDatabase::TestDatabase() {
   if (!dir_.isValid()) throw db::DatabaseError(QStringLiteral("No temporary folder: %1").arg(dir_.errorString()));
   path_ = dir_.filePath(QStringLiteral("ZETRADADOS.FDB"));
-  // Thrown away after the suite: no need to wait for the disk on every commit.
-  db::createCatalogueDatabase(path_, QStringLiteral("ZETUSR"), false);
+  const QString source = readyMadeCatalogue();
+  if (!QFile::copy(source, path_)) {
+    throw db::DatabaseError(QStringLiteral("Cannot copy %1 to %2").arg(source, path_));
+  }
+  QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
 }
 
 TestDatabase::~TestDatabase() {

@@ -1,0 +1,235 @@
+// The .xls reader on real files: one written by xlwt, and record streams
+// built by fixtures/make_xls.py for what xlwt never writes (cached formula
+// results, strings split across CONTINUE records, Excel 5/95 byte strings,
+// encryption, damage).
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "workbook/Workbook.h"
+
+namespace conversor {
+namespace {
+
+class XlsReader : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(dir_->isValid());
+    QProcess python;
+    python.start(QStringLiteral(DEBIAN_PYTHON),
+                 {QStringLiteral(CONVERSOR_SOURCE_DIR "/tests/workbook/fixtures/make_xls.py"), dir_->path()});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+
+  static QString fixture(const char* name) { return dir_->filePath(QString::fromLatin1(name)); }
+
+  static QString writeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+      ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+  }
+
+  static QByteArray contents(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }
+
+  static QString openError(const QString& path) {
+    try {
+      Workbook workbook(path);
+    } catch (const WorkbookError& e) {
+      return e.message();
+    }
+    return QStringLiteral("(opened)");
+  }
+
+  // Opens a workbook and reads every stored cell; a damaged file may open or
+  // be refused, but only ever through the reader's own errors.
+  static void openAndReadAll(const QString& path) {
+    try {
+      Workbook workbook(path);
+      const Sheet& sheet = workbook.sheet();
+      for (int row = 1; row <= sheet.lastRow(); ++row)
+        for (int column = 0; column < 256; ++column) try {
+            workbook.text(row, column);
+          } catch (const CellValueError&) {
+          }
+    } catch (const WorkbookError& e) {
+      EXPECT_TRUE(e.message().contains(path)) << e.what();
+    }
+  }
+
+  static std::unique_ptr<QTemporaryDir> dir_;
+};
+
+std::unique_ptr<QTemporaryDir> XlsReader::dir_;
+
+struct Expected {
+  const char* address;
+  const char* text;  // nullptr: an error cell, `error` its value
+  const char* error = nullptr;
+};
+
+void expectTexts(const Workbook& workbook, std::initializer_list<Expected> cells) {
+  for (const Expected& e : cells) {
+    const QString address = QString::fromLatin1(e.address);
+    if (e.text) {
+      EXPECT_EQ(workbook.text(address), QString::fromUtf8(e.text)) << e.address;
+      continue;
+    }
+    try {
+      workbook.text(address);
+      ADD_FAILURE() << e.address << " gave a text, expected the error " << e.error;
+    } catch (const CellValueError& error) {
+      EXPECT_EQ(error.message(), QStringLiteral("Cell %1 holds the error value %2").arg(address, QString::fromUtf8(e.error)));
+    }
+  }
+}
+
+TEST_F(XlsReader, EveryKindOfCellAsXlwtWritesIt) {
+  const Workbook workbook(fixture("kinds.xls"));
+  expectTexts(workbook, {
+                            {"A1", "Texto com acentuação"},
+                            {"B1", "  com brancos  "},
+                            {"C1", "duas\nlinhas"},
+                            {"A2", "1234,5"},
+                            {"B2", "12345678000195"},
+                            {"C2", "0,3"},
+                            {"D2", "-17"},
+                            {"A3", "15/03/2023 14:30:05"},
+                            {"B3", "31/12/1999"},
+                            {"C3", "06:45:00"},
+                            {"D3", "1234,5679"},
+                            {"A4", "-1"},
+                            {"B4", "0"},
+                            {"C4", nullptr, "#N/A"},
+                            {"A5", ""},
+                            {"B5", ""},  // a blank cell with a style
+                            {"A7", "depois do texto longo"},
+                            {"Z99", ""},  // past the data
+                        });
+  EXPECT_EQ(workbook.text(QStringLiteral("A6")), QString(9000, u'x'));  // a string continued past its record
+  EXPECT_FALSE(workbook.sheet().date1904);
+}
+
+TEST_F(XlsReader, CachedFormulaResultsSplitStringsAndEveryCellRecord) {
+  const Workbook workbook(fixture("crafted8.xls"));
+  expectTexts(workbook, {
+                            // the shared string table across CONTINUE records
+                            {"A1", "Olá mundo"},
+                            {"B1", "Prefeitura"},  // two-byte characters, then one-byte after the break
+                            {"C1", "Rico"},        // rich-text runs split across the break
+                            {"D1", "AÇÃO"},        // East Asian data skipped
+                            {"E1", "€α"},          // characters start in the next record
+                            {"F1", ""},
+                            // NUMBER and the RK forms
+                            {"A2", "1234,5"},
+                            {"B2", "12345678"},
+                            {"C2", "12004,55"},
+                            {"D2", "1,5"},
+                            {"E2", "-3"},
+                            // MULRK with general, date and currency formats; a currency code
+                            {"A3", "7"},
+                            {"B3", "15/03/2023"},
+                            {"C3", "2,5"},
+                            {"D3", "1234,5679"},
+                            {"A4", "-1"},
+                            {"B4", "0"},
+                            {"C4", nullptr, "#N/A"},
+                            {"D4", nullptr, "#DIV/0!"},
+                            // formulas: number, text in a continued STRING record, boolean,
+                            // error, empty text, a date
+                            {"A5", "0,3"},
+                            {"B5", "Resultado de fórmula"},
+                            {"C5", "-1"},
+                            {"D5", nullptr, "#DIV/0!"},
+                            {"E5", ""},
+                            {"F5", "15/03/2023 06:00:00"},
+                            {"A6", "15/03/2023 12:00:00"},
+                            {"B6", "18:00:00"},
+                            {"C6", "16/03/2023"},
+                            // BLANK, MULBLANK, LABEL, RSTRING
+                            {"A7", ""},
+                            {"C7", ""},
+                            {"E7", "Rótulo\r\nlinha"},
+                            {"F7", "Negrito"},
+                            // after an embedded chart, whose own records are not cells
+                            {"A8", "42"},
+                            {"A9", ""},
+                        });
+}
+
+TEST_F(XlsReader, Excel95ByteStringsInTheCodePageAnd1904Dates) {
+  const Workbook workbook(fixture("biff5.xls"));
+  EXPECT_TRUE(workbook.sheet().date1904);
+  expectTexts(workbook, {
+                            {"A1", "Москва"},
+                            {"A2", "1337"},
+                            {"B2", "13,37"},
+                            {"A3", "01/01/1904"},
+                            {"B3", "02/01/1908"},
+                            {"A4", "Ок"},
+                        });
+}
+
+TEST_F(XlsReader, UnreadableFilesAreRefusedNamingThePathAndTheReason) {
+  const QString missing = dir_->filePath(QStringLiteral("missing.xls"));
+  const QString text = writeFile(QStringLiteral("text.xls"), "Nome;CPF\nJoão;123\n");
+  const QByteArray kinds = contents(fixture("kinds.xls"));
+  const QString headerOnly = writeFile(QStringLiteral("header_only.xls"), kinds.left(100));
+  const QString half = writeFile(QStringLiteral("half.xls"), kinds.left(kinds.size() / 2));
+  const struct {
+    QString path;
+    QString reason;
+  } cases[] = {
+      {missing, QStringLiteral("the file does not exist")},
+      {text, QStringLiteral("not an .xls or .xlsx workbook")},
+      {headerOnly, QStringLiteral("the file is damaged (No OLE2 signature)")},
+      {half, QStringLiteral("the file is damaged (Inconsistent block allocation table)")},
+      {fixture("encrypted.xls"), QStringLiteral("the workbook is encrypted (protected by a password)")},
+      {fixture("no_workbook_stream.xls"),
+       QStringLiteral("not an Excel workbook (the compound file holds no workbook stream)")},
+      {fixture("no_eof.xls"), QStringLiteral("the file is damaged (the workbook stream ends in the middle of the data)")},
+      {fixture("long_record.xls"),
+       QStringLiteral("the file is damaged (the workbook stream ends in the middle of a record)")},
+      {fixture("long_string.xls"), QStringLiteral("the file is damaged (a string runs past the end of its record)")},
+      {fixture("bad_sst_index.xls"),
+       QStringLiteral("the file is damaged (a cell refers to a string missing from the shared string table)")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(openError(c.path), QStringLiteral("Cannot open workbook %1: %2").arg(c.path, c.reason));
+}
+
+TEST_F(XlsReader, TruncatedOrCorruptedFilesNeverCrash) {
+  for (const char* name : {"kinds.xls", "crafted8.xls", "biff5.xls"}) {
+    const QByteArray original = contents(fixture(name));
+    const QString path = dir_->filePath(QStringLiteral("damaged.xls"));
+    for (qsizetype length = 8; length < original.size(); length += 127) {
+      writeFile(QStringLiteral("damaged.xls"), original.left(length));
+      openAndReadAll(path);
+    }
+    // One byte at a time set to 0xFF or 0x00 over the whole file, the
+    // compound file's tables as well as the records.
+    for (qsizetype at = 8; at < original.size(); at += 17) {
+      QByteArray bytes = original;
+      bytes[at] = static_cast<char>(at % 2 ? 0xFF : 0x00);
+      writeFile(QStringLiteral("damaged.xls"), bytes);
+      openAndReadAll(path);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace conversor

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,10 +137,37 @@ class PartStream {
   std::size_t pendingPos_ = 0;
 };
 
+// libgsf tells of a damaged zip entry on the terminal (g_printerr and
+// g_warning) as well as by its return value. Its words are kept instead, for
+// the reader's own message, and the terminal stays clean.
+thread_local std::string gsfNote;
+
+void keepGsfNote(const gchar* text) {
+  std::string note = text ? text : "";
+  const std::size_t because = note.find("because : ");
+  if (because != std::string::npos) note = note.substr(because + 10);
+  while (!note.empty() && (note.back() == '\n' || note.back() == ' ')) note.pop_back();
+  if (!note.empty()) gsfNote = note;
+}
+
+void keepGsfLog(const gchar*, GLogLevelFlags, const gchar* message, gpointer) { keepGsfNote(message); }
+
+void keepGsfNotesOffTheTerminal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_set_printerr_handler(keepGsfNote);
+    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                                    G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+    g_log_set_handler(nullptr, levels, keepGsfLog, nullptr);
+    g_log_set_handler("libgsf", levels, keepGsfLog, nullptr);
+  });
+}
+
 // The zip package of the workbook.
 class Package {
  public:
   explicit Package(const QString& path) {
+    keepGsfNotesOffTheTerminal();
     GErrorHolder error;
     const QByteArray local = QFile::encodeName(path);
     GsfPtr<GsfInput> input(gsf_input_stdio_new(local.constData(), error.out()));
@@ -152,8 +180,14 @@ class Package {
 
   // The part, or null when the package has no part of that name.
   std::unique_ptr<PartStream> open(const std::string& name) const {
+    gsfNote.clear();
     GsfPtr<GsfInput> part = find(name);
-    if (!part) return nullptr;
+    if (!part) {
+      // A part that libgsf found but could not open is damaged, not missing.
+      if (!gsfNote.empty())
+        throw PackageFailure{QStringLiteral("the part %1 is damaged (%2)").arg(qstr(name), QString::fromStdString(gsfNote))};
+      return nullptr;
+    }
     return std::make_unique<PartStream>(std::move(part), name);
   }
 

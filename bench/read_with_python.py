@@ -7,16 +7,19 @@ read-only mode (.xlsx), as a Python user would, and prints one line per file:
     read_with_python.py REPEATS FILE...
 
 Each run opens the file anew and touches every cell's value (no conversion to
-text: that is left to the reader's caller).
+text: that is left to the reader's caller). The modules are imported before
+the clock starts.
 """
 import os
 import statistics
 import sys
 import time
 
+import openpyxl
+import xlrd
+
 
 def read_xls(path):
-    import xlrd
     book = xlrd.open_workbook(path)
     sheet = book.sheet_by_index(0)
     n = 0
@@ -27,7 +30,6 @@ def read_xls(path):
 
 
 def read_xlsx(path):
-    import openpyxl
     book = openpyxl.load_workbook(path, read_only=True, data_only=True)
     sheet = book.worksheets[0]
     n = 0

@@ -249,6 +249,23 @@ struct Attribute {
 
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// A name or value compared with a literal: with the length known at compile
+// time the comparison is a few instructions, not a library call. The sheet
+// part makes millions of these.
+template <std::size_t N>
+inline bool is(std::string_view s, const char (&literal)[N]) {
+  return s.size() == N - 1 && std::memcmp(s.data(), literal, N - 1) == 0;
+}
+
+// Bytes that end a name in a tag.
+struct NameEnds {
+  bool table[256] = {};
+  constexpr NameEnds() {
+    for (unsigned char c : {' ', '\t', '\n', '\r', '>', '/', '='}) table[c] = true;
+  }
+};
+constexpr NameEnds kNameEnds;
+
 inline std::string_view localName(std::string_view qualified) {
   const std::size_t colon = qualified.rfind(':');
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
@@ -317,14 +334,16 @@ class XmlScanner {
   std::string_view name() const { return name_; }
   int depth() const { return static_cast<int>(open_.size()); }
 
-  std::string_view attribute(std::string_view local) const {
+  template <std::size_t N>
+  std::string_view attribute(const char (&local)[N]) const {
     for (const Attribute& a : attributes_)
-      if (a.name == local) return a.raw;
+      if (is(a.name, local)) return a.raw;
     return {};
   }
-  bool hasAttribute(std::string_view local) const {
+  template <std::size_t N>
+  bool hasAttribute(const char (&local)[N]) const {
     for (const Attribute& a : attributes_)
-      if (a.name == local) return true;
+      if (is(a.name, local)) return true;
     return false;
   }
   const std::vector<Attribute>& attributes() const { return attributes_; }
@@ -355,6 +374,17 @@ class XmlScanner {
   }
 
   void decode(std::string_view raw, std::string& out, bool attribute) const {
+    bool plain = true;
+    for (char c : raw) {
+      if (c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t'))) {
+        plain = false;
+        break;
+      }
+    }
+    if (plain) {
+      out.append(raw);
+      return;
+    }
     std::size_t i = 0;
     while (i < raw.size()) {
       const char c = raw[i];
@@ -532,7 +562,7 @@ class XmlScanner {
 
   std::string_view scanName() {
     const char* start = p_;
-    while (p_ < end_ && !isSpace(*p_) && *p_ != '>' && *p_ != '/' && *p_ != '=') ++p_;
+    while (p_ < end_ && !kNameEnds.table[static_cast<unsigned char>(*p_)]) ++p_;
     if (p_ == end_) starved("a tag");
     if (p_ == start) fail(QStringLiteral("a tag has no name"));
     return std::string_view(start, static_cast<std::size_t>(p_ - start));
@@ -568,8 +598,9 @@ class XmlScanner {
       skipSpaces();
       if (*p_ != '"' && *p_ != '\'') fail(QStringLiteral("an unquoted attribute in <%1>").arg(qstr(qualified)));
       const char quote = *p_++;
-      const char* close = static_cast<const char*>(std::memchr(p_, quote, static_cast<std::size_t>(end_ - p_)));
-      if (!close) starved("a tag");
+      const char* close = p_;
+      while (close < end_ && *close != quote) ++close;
+      if (close == end_) starved("a tag");
       attributes_.push_back({localName(attrName), std::string_view(p_, static_cast<std::size_t>(close - p_))});
       p_ = close + 1;
     }
@@ -834,7 +865,8 @@ class XlsxReader {
     }
   }
 
-  std::string attributeText(XmlScanner& x, std::string_view name) {
+  template <std::size_t N>
+  std::string attributeText(XmlScanner& x, const char (&name)[N]) {
     buffer_.clear();
     x.decode(x.attribute(name), buffer_, true);
     return buffer_;
@@ -941,9 +973,9 @@ class XlsxReader {
       if (t == XmlScanner::EndOfDocument) break;
       if (t == XmlScanner::EndElement && x.depth() < itemDepth) break;
       if (t != XmlScanner::StartElement) continue;
-      if (x.name() == "rPh" || x.name() == "phoneticPr" || x.name() == "extLst") {
+      if (is(x.name(), "rPh") || is(x.name(), "phoneticPr") || is(x.name(), "extLst")) {
         x.skipElement();
-      } else if (x.name() == "t") {
+      } else if (is(x.name(), "t")) {
         const int tDepth = x.depth();
         for (;;) {
           const XmlScanner::Token u = x.next();
@@ -966,7 +998,7 @@ class XlsxReader {
           // A hint only: never trust it beyond what the part could hold.
           if (parseInt(x.attribute("uniqueCount"), count) && count > 0)
             strings_.reserve(static_cast<std::size_t>(std::min<long long>(count, part.size() / 8 + 1)));
-        } else if (x.depth() == 2 && x.name() == "si") {
+        } else if (x.depth() == 2 && is(x.name(), "si")) {
           strings_.push_back(readStringItem(x));
         }
       }
@@ -1002,7 +1034,7 @@ class XlsxReader {
       if (t == XmlScanner::EndOfDocument) return;
       if (t == XmlScanner::EndElement && x.depth() < dataDepth) return;
       if (t != XmlScanner::StartElement) continue;
-      if (x.name() != "row") {
+      if (!is(x.name(), "row")) {
         x.skipElement();
         continue;
       }
@@ -1027,7 +1059,7 @@ class XlsxReader {
       if (t == XmlScanner::EndOfDocument) return;
       if (t == XmlScanner::EndElement && x.depth() < rowDepth) return;
       if (t != XmlScanner::StartElement) continue;
-      if (x.name() != "c") {
+      if (!is(x.name(), "c")) {
         x.skipElement();
         continue;
       }
@@ -1078,13 +1110,13 @@ class XlsxReader {
     enum class Type { Number, Shared, Inline, FormulaString, Boolean, Error, Date };
     Type type = Type::Number;
     const std::string_view t = x.attribute("t");
-    if (t.empty() || t == "n") type = Type::Number;
-    else if (t == "s") type = Type::Shared;
-    else if (t == "str") type = Type::FormulaString;
-    else if (t == "inlineStr") type = Type::Inline;
-    else if (t == "b") type = Type::Boolean;
-    else if (t == "e") type = Type::Error;
-    else if (t == "d") type = Type::Date;
+    if (t.empty() || is(t, "n")) type = Type::Number;
+    else if (is(t, "s")) type = Type::Shared;
+    else if (is(t, "str")) type = Type::FormulaString;
+    else if (is(t, "inlineStr")) type = Type::Inline;
+    else if (is(t, "b")) type = Type::Boolean;
+    else if (is(t, "e")) type = Type::Error;
+    else if (is(t, "d")) type = Type::Date;
     else x.fail(QStringLiteral("cell %1 has the unknown type '%2'").arg(cellName(row, column), qstr(t)));
 
     NumberStyle style = NumberStyle::General;
@@ -1106,7 +1138,7 @@ class XlsxReader {
       if (tok == XmlScanner::EndOfDocument) return false;
       if (tok == XmlScanner::EndElement && x.depth() < cellDepth) break;
       if (tok != XmlScanner::StartElement) continue;
-      if (x.name() == "v") {
+      if (is(x.name(), "v")) {
         hasValue = true;
         value_.clear();
         for (;;) {
@@ -1121,7 +1153,7 @@ class XlsxReader {
           else
             x.appendText(value_);
         }
-      } else if (x.name() == "is") {
+      } else if (is(x.name(), "is")) {
         hasInline = true;
         inlineText = readStringItem(x);
       } else {

@@ -7,15 +7,17 @@ namespace conversor::reregistration {
 namespace sql {
 
 namespace {
-const QString kBuiltAreasOf = QStringLiteral(" from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?");
+QString builtAreasOf() {
+  return QStringLiteral(" from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?");
 }
+}  // namespace
 
 QString countBuiltAreas(QStringView condition) {
-  return QStringLiteral("select COUNT(*) as QTD") + kBuiltAreasOf + condition.toString();
+  return QStringLiteral("select COUNT(*) as QTD") + builtAreasOf() + condition.toString();
 }
 
 QString largestBuiltArea(QStringView condition) {
-  return QStringLiteral("select MAX(MEDIDA_ARE) as Medida_are") + kBuiltAreasOf + condition.toString();
+  return QStringLiteral("select MAX(MEDIDA_ARE) as Medida_are") + builtAreasOf() + condition.toString();
 }
 
 QString propertyTotal() {

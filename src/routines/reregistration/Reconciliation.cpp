@@ -184,6 +184,7 @@ struct Statements {
                                           u"COD_EMP_ARE and COD_ARE_REL = COD_ARE and TP_ARE_REL = TP_ARE and "
                                           u"COD_CRT_REL = '1000' and COD_DCR_REL = '0001')")
                             : QStringView();
+    propertyCheck = m.propertyCheck.toString();
     count = sql::countBuiltAreas(unmarked);
     old = sql::largestBuiltArea(unmarked);
     total = sql::propertyTotal();
@@ -205,21 +206,23 @@ struct Statements {
 
   QString count, old, total, updateArea, updateTotal, insertArea, createdTotal;
   std::vector<QString> characteristics;
+  // The statements of a few members of their own.
+  QString propertyCheck;
+  const QString registrationLookup =
+      QStringLiteral("select cod_ipt from ip_cad_iptu where cod_emp_ipt = 1 and matric_Ipt = ?");
+  const QString landArea = QStringLiteral(
+      "update IP_CAD_AREAS set ARETER_ARE = ?, LOGIN_ALT_ARE = 'RECADASTRA' "
+      "where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
+  const QString set0015 = QStringLiteral(
+      "update IP_REL_AREAS set COD_DCR_REL = '0005' where COD_EMP_REL = 1 and COD_CRT_REL = '0015' and "
+      "COD_IPT_REL = ?");
+  const QString landAreaCode =
+      QStringLiteral("select cod_are from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
+  const QString land0021 = QStringLiteral(
+      "update IP_REL_AREAS set COD_DCR_REL = '0006' where COD_EMP_REL = 1 and COD_ARE_REL = ? and COD_CRT_REL = '0021'");
+  const QString land0023 = QStringLiteral(
+      "update IP_REL_AREAS set COD_DCR_REL = '0002' where COD_EMP_REL = 1 and COD_ARE_REL = ? and COD_CRT_REL = '0023'");
 };
-
-const QString kRegistrationLookup =
-    QStringLiteral("select cod_ipt from ip_cad_iptu where cod_emp_ipt = 1 and matric_Ipt = ?");
-const QString kLandAreaUpdate = QStringLiteral(
-    "update IP_CAD_AREAS set ARETER_ARE = ?, LOGIN_ALT_ARE = 'RECADASTRA' "
-    "where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
-const QString k0015Update = QStringLiteral(
-    "update IP_REL_AREAS set COD_DCR_REL = '0005' where COD_EMP_REL = 1 and COD_CRT_REL = '0015' and COD_IPT_REL = ?");
-const QString kLandAreaSelect =
-    QStringLiteral("select cod_are from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
-const QString kLand0021Update = QStringLiteral(
-    "update IP_REL_AREAS set COD_DCR_REL = '0006' where COD_EMP_REL = 1 and COD_ARE_REL = ? and COD_CRT_REL = '0021'");
-const QString kLand0023Update = QStringLiteral(
-    "update IP_REL_AREAS set COD_DCR_REL = '0002' where COD_EMP_REL = 1 and COD_ARE_REL = ? and COD_CRT_REL = '0023'");
 
 // 00001234567 -> 0000.1234.567
 QString grouped(const QString& code) { return code.left(4) + u'.' + code.mid(4, 4) + u'.' + code.mid(8, 3); }
@@ -270,12 +273,12 @@ class Reconciler {
     if (m_.key == Key::ByRegistration) {
       const QString registration = run_.cell(u"A");
       run_.showKey(registration);
-      return firstText(db_, kRegistrationLookup, {registration}, u"cod_ipt");
+      return firstText(db_, sql_.registrationLookup, {registration}, u"cod_ipt");
     }
     QString code = ZerosAEsquerda(m_.codeWidth, run_.cell(u"A"));
     if (m_.key == Key::Grouped) code = grouped(code);
     run_.showKey(code);
-    if (!m_.propertyCheck.isEmpty() && !firstText(db_, m_.propertyCheck.toString(), {code}, u"cod_ipt"))
+    if (!m_.propertyCheck.isEmpty() && !firstText(db_, sql_.propertyCheck, {code}, u"cod_ipt"))
       return std::nullopt;
     return code;
   }
@@ -286,7 +289,7 @@ class Reconciler {
   }
 
   void updateLandArea() {
-    if (landArea_) db_.execute(kLandAreaUpdate, {*landArea_, code_});
+    if (landArea_) db_.execute(sql_.landArea, {*landArea_, code_});
   }
 
   void update() {
@@ -304,16 +307,16 @@ class Reconciler {
 
   void create() {
     if (m_.setsLandCharacteristics) {
-      if (const std::optional<QString> land = firstText(db_, kLandAreaSelect, {code_}, u"COD_ARE")) {
-        db_.execute(kLand0021Update, {*land});
-        db_.execute(kLand0023Update, {*land});
+      if (const std::optional<QString> land = firstText(db_, sql_.landAreaCode, {code_}, u"COD_ARE")) {
+        db_.execute(sql_.land0021, {*land});
+        db_.execute(sql_.land0023, {*land});
       }
     }
     updateLandArea();
     const Measured area = measured();
     recordChange(run_, code_, area.value, Currency());
     const std::int64_t newArea = insertNewArea(db_, sql_.insertArea, code_, area);
-    if (m_.sets0015) db_.execute(k0015Update, {code_});
+    if (m_.sets0015) db_.execute(sql_.set0015, {code_});
     insertCharacteristics(db_, sql_.characteristics, newArea);
     db_.execute(sql_.createdTotal, {area.written, code_});
   }

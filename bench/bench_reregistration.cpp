@@ -1,0 +1,343 @@
+// The cost of a re-registration run against the cost of its statements.
+//
+//   bench_reregistration ROUTINE WORKBOOK WORKDIR REPEATS
+//
+// WORKBOOK is a survey with a property code in A (1, 2, 3, ...) and a
+// measured area in B on every row the routine reads. A seeded database is
+// made once in WORKDIR: property i has one built area when i % 3 == 0, none
+// when i % 3 == 1 and three when i % 3 == 2. Each pass then runs on a fresh
+// copy of it, with the engine's forced writes on as a real database has them:
+//
+//   run       the routine through the run frame, workbook and all;
+//   baseline  the same statements for the same rows on the same database
+//             layer, committed by the same policy (every 500 rows or second),
+//             without workbook, frame or per-row savepoint;
+//   floor     the same as baseline, in one transaction;
+//   units     baseline with a savepoint around each row, as the frame sets
+//             it: shows what row atomicity costs.
+//
+// BENCH_FORCED_WRITES=0 in the environment turns forced writes off;
+// BENCH_PASSES=run,floor (for one) runs only the passes named.
+//
+// Prints one line per pass kind, wall-clock seconds and then the process's
+// processor seconds (user and system, every thread of the embedded engine
+// included), which a busy machine disturbs less:
+//   ROUTINE<TAB>KIND<TAB>ROWS<TAB>BEST<TAB>MEDIAN<TAB>BEST_CPU<TAB>MEDIAN_CPU
+
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "db/Catalogue.h"
+#include "db/Database.h"
+#include "history/ChangeHistory.h"
+#include "routines/Routine.h"
+#include "util/UnitFuncoes.h"
+#include "workbook/Workbook.h"
+
+using namespace conversor;
+
+namespace {
+
+class Silent : public FrontEnd {
+ public:
+  void setLabel(Label, const QString&) override {}
+  void addListLine(const QString&) override {}
+  void showMessage(const QString&) override {}
+};
+
+struct SurveyRow {
+  QString code;
+  QString measured;  // the cell's text, trimmed
+};
+
+db::ConnectionSettings settingsFor(const QString& path) {
+  db::ConnectionSettings settings;
+  settings.database = path;
+  return settings;
+}
+
+void seed(const QString& path, int properties) {
+  db::createCatalogueDatabase(path, QStringLiteral("ZETUSR"), qgetenv("BENCH_FORCED_WRITES") != "0");
+  db::Connection db(settingsFor(path));
+  db.startTransaction();
+  db::Statement& property = db.statement(QStringLiteral(
+      "insert into IP_CAD_IPTU (COD_EMP_IPT, COD_IPT, TOTAREAS_EDIF_IPT) values (1, ?, ?)"));
+  db::Statement& area = db.statement(QStringLiteral(
+      "insert into IP_CAD_AREAS (COD_EMP_ARE, COD_ARE, TP_ARE, COD_IPT_ARE, COD_ZNA_ARE, MEDIDA_ARE, AUTAREAE_ARE) "
+      "values (1, GEN_ID(GEN_AREAS,1), 'E', ?, ?, ?, ?)"));
+  for (int i = 1; i <= properties; ++i) {
+    const QString code = ZerosAEsquerda(9, QString::number(i));
+    const int areas = i % 3 == 0 ? 1 : i % 3 == 1 ? 0 : 3;
+    const Currency each = Currency::fromInteger(40 + i % 60);
+    property.execute({code, Currency::fromTicks(each.ticks() * areas)});
+    for (int a = 0; a < areas; ++a) area.execute({code, QStringLiteral("0000%1").arg(a + 1), each, each});
+  }
+  db.commit();
+  db.detach();
+}
+
+// The statements of RecadastramentoTabirana for one row, as it sends them.
+void tabiranaStatements(db::Connection& db, const SurveyRow& row) {
+  const QString& code = row.code;
+  db::Statement& count = db.statement(QStringLiteral(
+      "select COUNT(*) as QTD from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?"));
+  count.open({code});
+  const std::int64_t areas = count.integer(u"qtd");
+  count.close();
+  if (areas >= 2) return;
+  const Currency measured = Currency::parse(PontoParaVirgula(row.measured));
+  const QString written = VirgulaParaPonto(row.measured);
+  if (areas == 1) {
+    db::Statement& largest = db.statement(QStringLiteral(
+        "select MAX(MEDIDA_ARE) as Medida_are from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and "
+        "COD_IPT_ARE = ?"));
+    largest.open({code});
+    const Currency old = largest.currency(u"Medida_are");
+    largest.close();
+    db::Statement& totals = db.statement(QStringLiteral(
+        "select MAX(TOTAREAS_EDIF_IPT) as TOTAREAS_EDIF_IPT from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = ?"));
+    totals.open({code});
+    Currency total = totals.currency(u"TOTAREAS_EDIF_IPT");
+    totals.close();
+    if (total == Currency()) total = old;
+    total += measured - old;
+    db.execute(QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = ?, AUTAREAE_ARE = ?, LOGIN_ALT_ARE = 'RECADASTRA' "
+                              "where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?"),
+               {written, written, code});
+    Grava_IPHisAlteracao(db, QStringLiteral("1"), QStringLiteral("RECADASTRA"), code, dataHoraAtual(),
+                         QStringLiteral("ÁREA AUTORIZADA"), measured, old);
+    db.execute(QStringLiteral("update IP_CAD_IPTU set TOTAREAS_EDIF_IPT = ?, LOGIN_ALT_IPT = 'RECADASTRA' "
+                              "where COD_EMP_IPT = 1 and COD_IPT = ?"),
+               {total, code});
+    return;
+  }
+  static const char* const kPairs[][3] = {{"0042", "0002", "0"}, {"0043", "0001", "0"}, {"0044", "0001", "0"},
+                                          {"0045", "0001", "0"}, {"0046", "0003", "0"}, {"0047", "0003", "0"},
+                                          {"0048", "0004", "0"}, {"0049", "0002", "0"}, {"0050", "0004", "0"},
+                                          {"0051", "0003", "0"}, {"0052", "0003", "0"}, {"0053", "0001", "0"},
+                                          {"0999", "0001", "1"}};
+  static const std::vector<QString> characteristics = [] {
+    std::vector<QString> texts;
+    for (const auto& pair : kPairs)
+      texts.push_back(QStringLiteral("INSERT INTO IP_REL_AREAS(COD_EMP_REL,COD_REL,COD_ARE_REL,TP_ARE_REL,COD_CRT_REL,"
+                                     "COD_DCR_REL,QTD_REL,LOGIN_INC_REL)VALUES ( 1,GEN_ID(GEN_IP_REL_AREAS,1),?,'E',"
+                                     "'%1','%2','%3','RECADASTRA' )")
+                          .arg(QLatin1StringView(pair[0]), QLatin1StringView(pair[1]), QLatin1StringView(pair[2])));
+    return texts;
+  }();
+  Grava_IPHisAlteracao(db, QStringLiteral("1"), QStringLiteral("RECADASTRA"), code, dataHoraAtual(),
+                       QStringLiteral("ÁREA AUTORIZADA"), measured, Currency());
+  db::Statement& insert = db.statement(QStringLiteral(
+      "insert into IP_CAD_AREAS (COD_EMP_ARE, COD_ARE, TP_ARE, COD_IPT_ARE, COD_ZNA_ARE, TP_ZNA_ARE, DESCRI_ARE, "
+      "DTA_CONSTRU_ARE, MEDIDA_ARE, AUTAREAE_ARE, NAUTAREAE_ARE, LOGIN_INC_ARE, DTA_INC_ARE) values (1, "
+      "GEN_ID(GEN_AREAS,1), 'E', ?, '00001', '01 - Edificado', 'AREA MEDIDA PELO RECADASTRAMENTO', '13.12.2014', ?, ?, "
+      "0, 'RECADASTRA', '23.12.2014') returning COD_ARE"));
+  insert.execute({code, written, written});
+  const std::int64_t area = insert.integer(u"COD_ARE");
+  for (const QString& sql : characteristics) db.execute(sql, {area});
+  db.execute(QStringLiteral("update IP_CAD_IPTU set TOTAREAS_EDIF_IPT = ?, LOGIN_ALT_IPT = 'RECADASTRA' "
+                            "where COD_EMP_IPT = 1 and COD_IPT = ?"),
+             {written, code});
+}
+
+// The statements of RecadastramentoBosquela for one row.
+void bosquelaStatements(db::Connection& db, const SurveyRow& row) {
+  const QString& code = row.code;
+  db::Statement& count = db.statement(QStringLiteral(
+      "select COUNT(*) as QTD from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?"));
+  count.open({code});
+  const std::int64_t areas = count.integer(u"qtd");
+  count.close();
+  const Currency measured = Currency::parse(PontoParaVirgula(row.measured));
+  const QString written = VirgulaParaPonto(row.measured);
+  const QString setTotal = QStringLiteral(
+      "update IP_CAD_IPTU set TOTAREAS_EDIF_IPT = ?, LOGIN_ALT_IPT = 'RECADASTRA' where COD_EMP_IPT = 1 and COD_IPT = ?");
+  if (areas < 1) {
+    Grava_IPHisAlteracao(db, QStringLiteral("1"), QStringLiteral("RECADASTRA"), code, dataHoraAtual(),
+                         QStringLiteral("ÁREA AUTORIZADA"), measured, Currency());
+    db.statement(QStringLiteral("insert into IP_CAD_AREAS (COD_EMP_ARE, COD_ARE, TP_ARE, COD_IPT_ARE, COD_ZNA_ARE, "
+                                "TP_ZNA_ARE, DESCRI_ARE, DTA_CONSTRU_ARE, MEDIDA_ARE, AUTAREAE_ARE, NAUTAREAE_ARE, "
+                                "LOGIN_INC_ARE, DTA_INC_ARE) values (1, GEN_ID(GEN_AREAS,1), 'E', ?, '00001', "
+                                "'01 - Edificado', 'AREA MEDIDA PELO RECADASTRAMENTO', '23.01.2015', ?, ?, 0, "
+                                "'RECADASTRA', '23.01.2015') returning COD_ARE"))
+        .execute({code, written, written});
+    db.execute(setTotal, {written, code});
+    return;
+  }
+  db::Statement& largestSelect = db.statement(QStringLiteral(
+      "select MAX(MEDIDA_ARE) as Medida_are from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and "
+      "COD_IPT_ARE = ?"));
+  largestSelect.open({code});
+  const Currency largest = largestSelect.currency(u"Medida_are");
+  largestSelect.close();
+  db::Statement& totals = db.statement(QStringLiteral(
+      "select MAX(TOTAREAS_EDIF_IPT) as TOTAREAS_EDIF_IPT from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = ?"));
+  totals.open({code});
+  Currency total = totals.currency(u"TOTAREAS_EDIF_IPT");
+  totals.close();
+  if (total == Currency()) total = largest;
+  const Currency difference = measured - largest;
+  total += difference;
+  db::Statement& chosen = db.statement(QStringLiteral(
+      "select COD_ARE from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ? "
+      "order by COD_ZNA_ARE, COD_ARE"));
+  chosen.open({code});
+  const std::int64_t area = chosen.integer(u"COD_ARE");
+  chosen.close();
+  db.execute(QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = MEDIDA_ARE + CAST(? AS NUMERIC(18,4)), "
+                            "AUTAREAE_ARE = AUTAREAE_ARE + CAST(? AS NUMERIC(18,4)), LOGIN_ALT_ARE = 'RECADASTRA' "
+                            "where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ? and COD_ARE = ?"),
+             {difference, difference, code, area});
+  Grava_IPHisAlteracao(db, QStringLiteral("1"), QStringLiteral("RECADASTRA"), code, dataHoraAtual(),
+                       QStringLiteral("ÁREA AUTORIZADA"), measured, largest);
+  db.execute(setTotal, {total, code});
+}
+
+double processorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall-clock and processor time from its start.
+class Stopwatch {
+ public:
+  Stopwatch() : cpu_(processorSeconds()) { wall_.start(); }
+  std::pair<double, double> elapsed() const {
+    return {static_cast<double>(wall_.nsecsElapsed()) / 1e9, processorSeconds() - cpu_};
+  }
+
+ private:
+  QElapsedTimer wall_;
+  double cpu_;
+};
+using Timing = std::pair<double, double>;
+
+// The statements alone; `grouped` commits as the run frame does.
+Timing statementsPass(const QString& path, const std::vector<SurveyRow>& rows,
+                      const std::function<void(db::Connection&, const SurveyRow&)>& statements, bool grouped,
+                      bool units = false) {
+  const RunOptions policy;
+  db::Connection db(settingsFor(path));
+  db.attach();
+  const Stopwatch timer;
+  db.startTransaction();
+  QElapsedTimer sinceCommit;
+  sinceCommit.start();
+  int rowsSinceCommit = 0;
+  for (const SurveyRow& row : rows) {
+    if (units) db.beginUnit();
+    statements(db, row);
+    if (units) db.endUnit();
+    if (grouped && (++rowsSinceCommit >= policy.commitEveryRows || sinceCommit.elapsed() >= policy.commitEveryMs)) {
+      db.commit();
+      db.startTransaction();
+      sinceCommit.start();
+      rowsSinceCommit = 0;
+    }
+  }
+  db.commit();
+  const Timing elapsed = timer.elapsed();
+  db.detach();
+  return elapsed;
+}
+
+Timing runPass(const QString& path, const Routine& routine, const QString& workbook) {
+  db::Connection db(settingsFor(path));
+  db.attach();
+  Silent ui;
+  const Stopwatch timer;
+  runRoutine(routine, workbook, db, ui);
+  const Timing elapsed = timer.elapsed();
+  db.detach();
+  return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: bench_reregistration ROUTINE WORKBOOK WORKDIR REPEATS\n");
+    return 2;
+  }
+  const QString name = QString::fromLocal8Bit(argv[1]);
+  const QString workbookPath = QString::fromLocal8Bit(argv[2]);
+  const QString workdir = QString::fromLocal8Bit(argv[3]);
+  const int repeats = std::max(1, std::atoi(argv[4]));
+  try {
+    const Routine* routine = findRoutine(name);
+    if (routine == nullptr) throw Error(QStringLiteral("no routine %1").arg(name));
+    std::function<void(db::Connection&, const SurveyRow&)> statements;
+    if (name == u"RecadastramentoTabirana") {
+      statements = tabiranaStatements;
+    } else if (name == u"RecadastramentoBosquela") {
+      statements = bosquelaStatements;
+    } else {
+      throw Error(QStringLiteral("no baseline for %1").arg(name));
+    }
+
+    // The rows the routine reads, taken from the workbook before any timing.
+    std::vector<SurveyRow> rows;
+    {
+      const Workbook workbook(workbookPath);
+      for (int r = routine->firstRow; r <= routine->lastRow; ++r) {
+        const QString a = Trim(workbook.text(r, 0));
+        if (a.isEmpty()) continue;
+        rows.push_back({ZerosAEsquerda(9, a), Trim(workbook.text(r, 1))});
+      }
+    }
+
+    const QString seeded = QDir(workdir).filePath(QStringLiteral("seeded.fdb"));
+    if (!QFile::exists(seeded)) seed(seeded, static_cast<int>(rows.size()));
+    const QString copy = QDir(workdir).filePath(QStringLiteral("pass.fdb"));
+
+    struct Kind {
+      const char* label;
+      std::function<Timing(const QString&)> pass;
+      std::vector<double> wall, cpu;
+    };
+    std::vector<Kind> kinds = {
+        {"run", [&](const QString& p) { return runPass(p, *routine, workbookPath); }, {}},
+        {"baseline", [&](const QString& p) { return statementsPass(p, rows, statements, true); }, {}},
+        {"floor", [&](const QString& p) { return statementsPass(p, rows, statements, false); }, {}},
+        {"units", [&](const QString& p) { return statementsPass(p, rows, statements, true, true); }, {}},
+    };
+    if (const QByteArray only = qgetenv("BENCH_PASSES"); !only.isEmpty()) {
+      const QList<QByteArray> names = only.split(',');
+      std::erase_if(kinds, [&](const Kind& kind) { return !names.contains(QByteArray(kind.label)); });
+    }
+    // Interleaved, so that a slower spell of the machine falls on every kind.
+    for (int i = 0; i < repeats; ++i) {
+      for (Kind& kind : kinds) {
+        QFile::remove(copy);
+        if (!QFile::copy(seeded, copy)) throw Error(QStringLiteral("cannot copy %1").arg(seeded));
+        const auto [wall, cpu] = kind.pass(copy);
+        kind.wall.push_back(wall);
+        kind.cpu.push_back(cpu);
+      }
+    }
+    QFile::remove(copy);
+    for (Kind& kind : kinds) {
+      std::sort(kind.wall.begin(), kind.wall.end());
+      std::sort(kind.cpu.begin(), kind.cpu.end());
+      std::printf("%s\t%s\t%zu\t%.4f\t%.4f\t%.4f\t%.4f\n", argv[1], kind.label, rows.size(), kind.wall.front(),
+                  kind.wall[kind.wall.size() / 2], kind.cpu.front(), kind.cpu[kind.cpu.size() / 2]);
+    }
+  } catch (const std::exception& e) {
+    const auto* own = dynamic_cast<const Error*>(&e);
+    std::fprintf(stderr, "bench_reregistration: %s\n",
+                 own != nullptr ? own->message().toLocal8Bit().constData() : e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -14,9 +14,9 @@ const QString kTabiranaCharacteristics =
     u"0042/0002; 0043/0001; 0044/0001; 0045/0001; 0046/0003; 0047/0003; 0048/0004; 0049/0002; 0050/0004; "
     u"0051/0003; 0052/0003; 0053/0001; 0999/0001"_qs;
 
-using TabiranaTest = ReregistrationTest;
+using ReregistrationTabiranaTest = ReregistrationTest;
 
-TEST_F(TabiranaTest, WorkedExamples) {
+TEST_F(ReregistrationTabiranaTest, WorkedExamples) {
   seed({
       property(u"000001234"_qs, u"150"_qs), area(1, u"000001234"_qs, u"E"_qs, u"100"_qs),
       property(u"000002345"_qs, u"0"_qs), area(2, u"000002345"_qs, u"E"_qs, u"100"_qs),
@@ -70,7 +70,7 @@ TEST_F(TabiranaTest, WorkedExamples) {
                               "000005678|100|20|RECADASTRA|ÁREA AUTORIZADA"_qs);
 }
 
-TEST_F(TabiranaTest, SecondRunChangesNoValueAndAddsHistory) {
+TEST_F(ReregistrationTabiranaTest, SecondRunChangesNoValueAndAddsHistory) {
   seed({property(u"000000001"_qs, u"150"_qs), area(1, u"000000001"_qs, u"E"_qs, u"100"_qs),
         property(u"000000002"_qs)});
   const std::vector<FixtureCell> cells = {{u"A2"_qs, u"1"_qs}, {u"B2"_qs, u"120,5"_qs},
@@ -102,9 +102,9 @@ struct MemberCase {
 
 std::ostream& operator<<(std::ostream& os, const MemberCase& c) { return os << c.label; }
 
-class MemberTest : public ReregistrationTest, public ::testing::WithParamInterface<MemberCase> {};
+class ReregistrationMemberTest : public ReregistrationTest, public ::testing::WithParamInterface<MemberCase> {};
 
-TEST_P(MemberTest, Behaviour) {
+TEST_P(ReregistrationMemberTest, Behaviour) {
   const MemberCase& c = GetParam();
   seed(c.seed);
   const Outcome outcome = run(c.routine, c.cells);
@@ -383,7 +383,7 @@ std::vector<MemberCase> memberCases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, MemberTest, ::testing::ValuesIn(memberCases()),
+INSTANTIATE_TEST_SUITE_P(Members, ReregistrationMemberTest, ::testing::ValuesIn(memberCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // A measured area that is not a number ends the run at its row; rows before
@@ -395,9 +395,9 @@ struct ErrorCase {
   QString error;
 };
 
-using ErrorTest = ReregistrationTest;
+using ReregistrationErrorTest = ReregistrationTest;
 
-TEST_F(ErrorTest, NonNumericMeasuredAreaEndsTheRun) {
+TEST_F(ReregistrationErrorTest, NonNumericMeasuredAreaEndsTheRun) {
   const ErrorCase cases[] = {
       {"empty, update branch", u"RecadastramentoTabirana"_qs, {{u"A3"_qs, u"3"_qs}},
        u"'' is not a valid floating point value"_qs},

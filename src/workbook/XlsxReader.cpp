@@ -352,6 +352,29 @@ class XmlScanner {
   std::string_view rawText() const { return text_; }
   bool isCdata() const { return cdata_; }
 
+  // The common <v>1234.5</v> and <t>text</t> in one step: when the bytes at
+  // hand are exactly <NAME>text</NAME> (no prefix, attribute, child, comment
+  // or CDATA), takes the element whole and gives its text as written. Else
+  // takes nothing, and next() reads the element token by token.
+  template <std::size_t N>
+  bool takeSimpleElement(const char (&name)[N], std::string_view& raw) {
+    constexpr std::size_t n = N - 1;
+    if (selfClosing_) return false;
+    const char* q = p_;
+    if (static_cast<std::size_t>(end_ - q) < 2 * n + 5 || q[0] != '<' || std::memcmp(q + 1, name, n) != 0 ||
+        q[n + 1] != '>')
+      return false;
+    const char* start = q + n + 2;
+    const char* lt = start;
+    while (lt < end_ && *lt != '<') ++lt;
+    if (static_cast<std::size_t>(end_ - lt) < n + 3 || lt[1] != '/' || std::memcmp(lt + 2, name, n) != 0 ||
+        lt[n + 2] != '>')
+      return false;
+    raw = std::string_view(start, static_cast<std::size_t>(lt - start));
+    p_ = lt + n + 3;
+    return true;
+  }
+
   // Skips the rest of the element just started.
   void skipElement() {
     const int target = depth() - 1;
@@ -969,6 +992,11 @@ class XlsxReader {
     item_.clear();
     const int itemDepth = x.depth();
     for (;;) {
+      std::string_view simple;
+      if (x.takeSimpleElement("t", simple)) {
+        x.decode(simple, item_, false);
+        continue;
+      }
       const XmlScanner::Token t = x.next();
       if (t == XmlScanner::EndOfDocument) break;
       if (t == XmlScanner::EndElement && x.depth() < itemDepth) break;
@@ -1133,7 +1161,15 @@ class XlsxReader {
     bool hasInline = false;
     QString inlineText;
     const int cellDepth = x.depth();
+    value_.clear();
     for (;;) {
+      std::string_view simple;
+      if (x.takeSimpleElement("v", simple)) {
+        hasValue = true;
+        value_.clear();
+        x.decode(simple, value_, false);
+        continue;
+      }
       XmlScanner::Token tok = x.next();
       if (tok == XmlScanner::EndOfDocument) return false;
       if (tok == XmlScanner::EndElement && x.depth() < cellDepth) break;

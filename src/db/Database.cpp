@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "util/Decimal.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -41,25 +42,6 @@ QString decodeText(const char* bytes, qsizetype length, unsigned charset) {
   return QString::fromUtf8(bytes, length);
 }
 
-constexpr std::int64_t kPowers[] = {1LL,
-                                    10LL,
-                                    100LL,
-                                    1000LL,
-                                    10000LL,
-                                    100000LL,
-                                    1000000LL,
-                                    10000000LL,
-                                    100000000LL,
-                                    1000000000LL,
-                                    10000000000LL,
-                                    100000000000LL,
-                                    1000000000000LL,
-                                    10000000000000LL,
-                                    100000000000000LL,
-                                    1000000000000000LL,
-                                    10000000000000000LL,
-                                    100000000000000000LL,
-                                    1000000000000000000LL};
 
 // A scaled integer as exact decimal text: trailing zeros dropped, the
 // locale's decimal comma, no grouping.
@@ -68,7 +50,7 @@ QString scaledText(std::int64_t value, int decimals) {
   const bool negative = value < 0;
   const std::uint64_t magnitude =
       negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  const auto power = static_cast<std::uint64_t>(kPowers[decimals]);
+  const auto power = static_cast<std::uint64_t>(decimal::kPowersOfTen[decimals]);
   std::uint64_t fraction = magnitude % power;
   QString result;
   if (negative) result += u'-';
@@ -84,13 +66,6 @@ QString scaledText(std::int64_t value, int decimals) {
   return result;
 }
 
-std::int64_t divideRounded(std::int64_t value, std::int64_t divisor) {
-  std::int64_t quotient = value / divisor;
-  const std::int64_t remainder = value % divisor;
-  const std::int64_t magnitude = remainder < 0 ? -remainder : remainder;
-  if (magnitude >= divisor - magnitude) quotient += value < 0 ? -1 : 1;
-  return quotient;
-}
 
 QString doubleText(double value) {
   QString text = QString::number(value, 'g', 15);
@@ -733,7 +708,7 @@ std::int64_t Statement::integer(QStringView field) const {
     case SQL_LONG:
     case SQL_INT64: {
       const std::int64_t v = impl_->scaledValue(c);
-      return c.scale < 0 ? divideRounded(v, kPowers[-c.scale]) : v;
+      return c.scale < 0 ? decimal::divideRounded(v, decimal::kPowersOfTen[-c.scale]) : v;
     }
     case SQL_FLOAT:
     case SQL_DOUBLE:

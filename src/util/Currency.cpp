@@ -1,5 +1,7 @@
 #include "util/Currency.h"
 
+#include "util/Decimal.h"
+
 #include <limits>
 
 #include "util/Error.h"
@@ -10,28 +12,6 @@ namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-// 10^0 .. 10^18: every power that fits in 64 bits.
-constexpr std::int64_t kPowers[] = {
-    1LL,
-    10LL,
-    100LL,
-    1000LL,
-    10000LL,
-    100000LL,
-    1000000LL,
-    10000000LL,
-    100000000LL,
-    1000000000LL,
-    10000000000LL,
-    100000000000LL,
-    1000000000000LL,
-    10000000000000LL,
-    100000000000000LL,
-    1000000000000000LL,
-    10000000000000000LL,
-    100000000000000000LL,
-    1000000000000000000LL,
-};
 constexpr int kMaxPower = 18;
 
 [[noreturn]] void notAFloat(const QString& text) {
@@ -44,15 +24,6 @@ constexpr int kMaxPower = 18;
                             .arg(scale));
 }
 
-// value / divisor rounded half away from zero.
-std::int64_t divideRounded(std::int64_t value, std::int64_t divisor) {
-  std::int64_t quotient = value / divisor;
-  std::int64_t remainder = value % divisor;
-  // |remainder| * 2 >= divisor, written so that it cannot overflow.
-  std::int64_t magnitude = remainder < 0 ? -remainder : remainder;
-  if (magnitude >= divisor - magnitude) quotient += value < 0 ? -1 : 1;
-  return quotient;
-}
 
 }  // namespace
 
@@ -133,17 +104,17 @@ Currency Currency::parse(const QString& text, QChar decimalSeparator) {
 
 Currency Currency::fromScaled(std::int64_t value, int scale) {
   if (scale < 0 || scale > kMaxPower) outOfRange(value, scale);
-  if (scale >= kScale) return fromTicks(divideRounded(value, kPowers[scale - kScale]));
+  if (scale >= kScale) return fromTicks(decimal::divideRounded(value, decimal::kPowersOfTen[scale - kScale]));
   std::int64_t ticks = 0;
-  if (__builtin_mul_overflow(value, kPowers[kScale - scale], &ticks)) outOfRange(value, scale);
+  if (__builtin_mul_overflow(value, decimal::kPowersOfTen[kScale - scale], &ticks)) outOfRange(value, scale);
   return fromTicks(ticks);
 }
 
 std::int64_t Currency::toScaled(int scale) const {
   if (scale < 0 || scale > kMaxPower) outOfRange(ticks_, kScale);
-  if (scale <= kScale) return divideRounded(ticks_, kPowers[kScale - scale]);
+  if (scale <= kScale) return decimal::divideRounded(ticks_, decimal::kPowersOfTen[kScale - scale]);
   std::int64_t value = 0;
-  if (__builtin_mul_overflow(ticks_, kPowers[scale - kScale], &value)) {
+  if (__builtin_mul_overflow(ticks_, decimal::kPowersOfTen[scale - kScale], &value)) {
     throw ConversionError(QStringLiteral("The value %1 does not fit in a number with %2 decimals")
                               .arg(toText(u'.'))
                               .arg(scale));

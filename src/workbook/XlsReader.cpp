@@ -22,38 +22,13 @@
 #include <vector>
 
 #include "workbook/NumberFormat.h"
+#include "workbook/Gsf.h"
 #include "workbook/Workbook.h"
 
 namespace conversor {
 
 namespace {
 
-// ---- libgsf ---------------------------------------------------------------
-
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object) g_object_unref(object);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-class GErrorHolder {
- public:
-  GErrorHolder() = default;
-  GErrorHolder(const GErrorHolder&) = delete;
-  GErrorHolder& operator=(const GErrorHolder&) = delete;
-  ~GErrorHolder() {
-    if (error_) g_error_free(error_);
-  }
-  GError** out() { return &error_; }
-  QString message() const {
-    return error_ && error_->message ? QString::fromUtf8(error_->message) : QStringLiteral("unknown error");
-  }
-
- private:
-  GError* error_ = nullptr;
-};
 
 [[noreturn]] void fail(const QString& path, const QString& reason) {
   throw WorkbookError(QStringLiteral("Cannot open workbook %1: %2").arg(path, reason));
@@ -76,9 +51,9 @@ const QString kEncrypted = QStringLiteral("the workbook is encrypted (protected 
 // objects held here: with the file mapped and the stream's sectors in one run
 // (as most writers leave them) they are the mapped file itself, with no copy.
 struct WorkbookStream {
-  GObjectPtr<GsfInput> file;
-  GObjectPtr<GsfInfile> ole;
-  GObjectPtr<GsfInput> stream;
+  gsf::Ptr<GsfInput> file;
+  gsf::Ptr<GsfInfile> ole;
+  gsf::Ptr<GsfInput> stream;
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
   bool namedBook = false;  // the Excel 5/95 stream name
@@ -99,17 +74,17 @@ WorkbookStream readWorkbookStream(const QString& path) {
   WorkbookStream result;
   const QByteArray nativePath = QFile::encodeName(path);
   {
-    GErrorHolder mapError;
+    gsf::ErrorHolder mapError;
     result.file.reset(gsf_input_mmap_new(nativePath.constData(), mapError.out()));
   }
   if (!result.file) {
-    GErrorHolder error;
+    gsf::ErrorHolder error;
     result.file.reset(gsf_input_stdio_new(nativePath.constData(), error.out()));
     if (!result.file) fail(path, error.message());
   }
   const gsf_off_t fileSize = gsf_input_size(result.file.get());
 
-  GErrorHolder oleError;
+  gsf::ErrorHolder oleError;
   result.ole.reset(gsf_infile_msole_new(result.file.get(), oleError.out()));
   GsfInfile* ole = result.ole.get();
   if (!ole) fail(path, QStringLiteral("the file is damaged (%1)").arg(oleError.message()));

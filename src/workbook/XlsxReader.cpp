@@ -32,38 +32,13 @@
 #include <vector>
 
 #include "workbook/NumberFormat.h"
+#include "workbook/Gsf.h"
 #include "workbook/Workbook.h"
 
 namespace conversor {
 
 namespace {
 
-// --- libgsf ownership ---------------------------------------------------
-
-struct GObjectUnref {
-  void operator()(void* object) const {
-    if (object) g_object_unref(object);
-  }
-};
-template <class T>
-using GsfPtr = std::unique_ptr<T, GObjectUnref>;
-
-class GErrorHolder {
- public:
-  GErrorHolder() = default;
-  GErrorHolder(const GErrorHolder&) = delete;
-  GErrorHolder& operator=(const GErrorHolder&) = delete;
-  ~GErrorHolder() {
-    if (error_) g_error_free(error_);
-  }
-  GError** out() { return &error_; }
-  QString message(const char* fallback) const {
-    return QString::fromUtf8(error_ && error_->message ? error_->message : fallback);
-  }
-
- private:
-  GError* error_ = nullptr;
-};
 
 // The reason the workbook cannot be read; the reader adds the path of the file.
 struct PackageFailure {
@@ -79,7 +54,7 @@ constexpr gsf_off_t kMaxConvertedPart = gsf_off_t{256} << 20;
 // One part of the package as it comes out of the zip, a chunk at a time.
 class PartStream {
  public:
-  PartStream(GsfPtr<GsfInput> input, std::string name) : input_(std::move(input)), name_(std::move(name)) {
+  PartStream(gsf::Ptr<GsfInput> input, std::string name) : input_(std::move(input)), name_(std::move(name)) {
     remaining_ = gsf_input_size(input_.get());
     if (remaining_ < 0) remaining_ = 0;
     size_ = remaining_;
@@ -129,7 +104,7 @@ class PartStream {
     return n;
   }
 
-  GsfPtr<GsfInput> input_;
+  gsf::Ptr<GsfInput> input_;
   std::string name_;
   gsf_off_t remaining_ = 0;
   long long size_ = 0;
@@ -168,11 +143,11 @@ class Package {
  public:
   explicit Package(const QString& path) {
     keepGsfNotesOffTheTerminal();
-    GErrorHolder error;
+    gsf::ErrorHolder error;
     const QByteArray local = QFile::encodeName(path);
-    GsfPtr<GsfInput> input(gsf_input_stdio_new(local.constData(), error.out()));
+    gsf::Ptr<GsfInput> input(gsf_input_stdio_new(local.constData(), error.out()));
     if (!input) throw PackageFailure{error.message("the file cannot be read")};
-    GErrorHolder zipError;
+    gsf::ErrorHolder zipError;
     zip_.reset(gsf_infile_zip_new(input.get(), zipError.out()));
     if (!zip_)
       throw PackageFailure{QStringLiteral("not a readable zip package (%1)").arg(zipError.message("damaged"))};
@@ -181,7 +156,7 @@ class Package {
   // The part, or null when the package has no part of that name.
   std::unique_ptr<PartStream> open(const std::string& name) const {
     gsfNote.clear();
-    GsfPtr<GsfInput> part = find(name);
+    gsf::Ptr<GsfInput> part = find(name);
     if (!part) {
       // A part that libgsf found but could not open is damaged, not missing.
       if (!gsfNote.empty())
@@ -200,11 +175,11 @@ class Package {
  private:
   // Part names are case-insensitive in the package format, and a few writers
   // do not keep the case that the relationships give.
-  GsfPtr<GsfInput> find(const std::string& name) const {
+  gsf::Ptr<GsfInput> find(const std::string& name) const {
     // Each folder on the way stays referenced until the part is found.
-    std::vector<GsfPtr<GsfInput>> folders;
+    std::vector<gsf::Ptr<GsfInput>> folders;
     GsfInfile* dir = zip_.get();
-    GsfPtr<GsfInput> node;
+    gsf::Ptr<GsfInput> node;
     std::size_t start = 0;
     while (start <= name.size()) {
       std::size_t slash = name.find('/', start);
@@ -232,7 +207,7 @@ class Package {
     return node;
   }
 
-  GsfPtr<GsfInfile> zip_;
+  gsf::Ptr<GsfInfile> zip_;
 };
 
 // --- the XML scanner ------------------------------------------------------

@@ -48,7 +48,6 @@ TFPrincipal::TFPrincipal(Settings settings, const Routine* routine, QWidget* par
     : QWidget(parent),
       settings_(std::move(settings)),
       routine_(routine),
-      connection_(settings_.connection),
       frontEnd_(new WindowFrontEnd(this)) {
   buildControls();
 
@@ -146,13 +145,23 @@ void TFPrincipal::Button1Click() {
     return;
   }
 
+  if (!connection_) {
+    try {
+      connection_ = std::make_unique<db::Connection>(settings_.connection);
+    } catch (const Error& error) {
+      showError(error.message());
+      Q_EMIT runEnded();
+      return;
+    }
+  }
+
   RunOptions options;
   options.decimalSeparator = settings_.decimalSeparator;
   worker_ = std::thread([this, routine, workbook = settings_.workbook, options] {
     // The worker is the one place where a run's error is caught: it becomes
     // the text of the error box on the window's thread.
     try {
-      runRoutine(*routine, workbook, connection_, *frontEnd_, options);
+      runRoutine(*routine, workbook, *connection_, *frontEnd_, options);
       frontEnd_->finish(false, {});
     } catch (const Error& error) {
       frontEnd_->finish(true, error.message());

@@ -20,9 +20,10 @@ class WindowFrontEnd;
 // The conversion workbench's window: the progress labels, the button
 // "Converte" that runs the routine of the build, and the list box.
 //
-// The window owns the connection to the target database for its whole life;
-// the connection attaches at the first statement of the first run, so the
-// window opens even when the database cannot be reached.
+// The window owns the connection to the target database from the first press
+// of the button to its own end; the connection attaches at the first
+// statement of the first run, so the window opens even when the database
+// cannot be reached or its settings are wrong.
 //
 // A run goes on a worker thread (see WindowFrontEnd); the window stays alive
 // and shows the labels as the routine sets them. While a run goes on, the
@@ -60,7 +61,7 @@ class TFPrincipal : public QWidget {
 
   Settings settings_;
   const Routine* routine_;
-  db::Connection connection_;
+  std::unique_ptr<db::Connection> connection_;
   WindowFrontEnd* frontEnd_ = nullptr;
   std::thread worker_;
 

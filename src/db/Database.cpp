@@ -270,6 +270,7 @@ struct Statement::Impl {
     return !row || *reinterpret_cast<const short*>(outputBuffer.data() + c.nullOffset) != 0;
   }
   std::int64_t scaledValue(const Column& c) const;
+  double floatingValue(const Column& c) const;
   QString blobText(const Column& c) const;
   QString columnText(const Column& c) const;
 };
@@ -534,6 +535,17 @@ const Statement::Impl::Column* Statement::Impl::column(QStringView field) const 
   return &columns[static_cast<std::size_t>(found.value())];
 }
 
+double Statement::Impl::floatingValue(const Column& c) const {
+  if (c.type == SQL_FLOAT) {
+    float f;
+    std::memcpy(&f, data(c), sizeof f);
+    return f;
+  }
+  double v;
+  std::memcpy(&v, data(c), sizeof v);
+  return v;
+}
+
 std::int64_t Statement::Impl::scaledValue(const Column& c) const {
   const unsigned char* p = data(c);
   switch (c.type) {
@@ -713,14 +725,7 @@ std::int64_t Statement::integer(QStringView field) const {
     case SQL_FLOAT:
     case SQL_DOUBLE:
     case SQL_D_FLOAT: {
-      double v;
-      if (c.type == SQL_FLOAT) {
-        float f;
-        std::memcpy(&f, impl_->data(c), sizeof f);
-        v = f;
-      } else {
-        std::memcpy(&v, impl_->data(c), sizeof v);
-      }
+      const double v = impl_->floatingValue(c);
       if (!(std::fabs(v) < 9.2e18)) throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(v));
       return std::llround(v);
     }
@@ -745,14 +750,7 @@ Currency Statement::currency(QStringView field) const {
     case SQL_FLOAT:
     case SQL_DOUBLE:
     case SQL_D_FLOAT: {
-      double v;
-      if (c.type == SQL_FLOAT) {
-        float f;
-        std::memcpy(&f, impl_->data(c), sizeof f);
-        v = f;
-      } else {
-        std::memcpy(&v, impl_->data(c), sizeof v);
-      }
+      const double v = impl_->floatingValue(c);
       const double ticks = v * static_cast<double>(Currency::kOne);
       if (!(std::fabs(ticks) < 9.2e18)) {
         throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(doubleText(v)));

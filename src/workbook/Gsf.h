@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <string>
 
 namespace conversor::gsf {
 
@@ -33,5 +34,13 @@ class ErrorHolder {
  private:
   GError* error_ = nullptr;
 };
+
+// Once per process: starts libgsf and keeps its complaints about damaged
+// files off the terminal. The user gets our error naming the file instead,
+// and a file that reads is not worth a warning.
+void initialise();
+// What libgsf last complained of on this thread, without its preamble.
+const std::string& note();
+void clearNote();
 
 }  // namespace conversor::gsf

@@ -60,16 +60,7 @@ struct WorkbookStream {
 };
 
 WorkbookStream readWorkbookStream(const QString& path) {
-  static std::once_flag gsfReady;
-  std::call_once(gsfReady, [] {
-    gsf_init();
-    // A damaged compound file makes libgsf warn on stderr before it fails or
-    // reads on; the user gets our error naming the file instead, and a file
-    // that reads is not worth a warning.
-    g_log_set_handler(
-        "libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
-        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-  });
+  gsf::initialise();
 
   WorkbookStream result;
   const QByteArray nativePath = QFile::encodeName(path);

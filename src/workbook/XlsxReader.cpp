@@ -64,7 +64,9 @@ class PartStream {
     const bool little = got == 2 && head[0] == '\xFF' && head[1] == '\xFE';
     const bool big = got == 2 && head[0] == '\xFE' && head[1] == '\xFF';
     if (!little && !big) {
-      pending_.assign(head, got);
+      // Byte by byte: GCC 12 takes a two-byte assign for an overlapping copy.
+      pending_.clear();
+      for (std::size_t i = 0; i < got; ++i) pending_.push_back(head[i]);
       return;
     }
     if (remaining_ > kMaxConvertedPart) throw PackageFailure{QStringLiteral("the part %1 is too large").arg(qstr(name_))};
@@ -115,34 +117,11 @@ class PartStream {
 // libgsf tells of a damaged zip entry on the terminal (g_printerr and
 // g_warning) as well as by its return value. Its words are kept instead, for
 // the reader's own message, and the terminal stays clean.
-thread_local std::string gsfNote;
-
-void keepGsfNote(const gchar* text) {
-  std::string note = text ? text : "";
-  const std::size_t because = note.find("because : ");
-  if (because != std::string::npos) note = note.substr(because + 10);
-  while (!note.empty() && (note.back() == '\n' || note.back() == ' ')) note.pop_back();
-  if (!note.empty()) gsfNote = note;
-}
-
-void keepGsfLog(const gchar*, GLogLevelFlags, const gchar* message, gpointer) { keepGsfNote(message); }
-
-void keepGsfNotesOffTheTerminal() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    g_set_printerr_handler(keepGsfNote);
-    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
-                                                    G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
-    g_log_set_handler(nullptr, levels, keepGsfLog, nullptr);
-    g_log_set_handler("libgsf", levels, keepGsfLog, nullptr);
-  });
-}
-
 // The zip package of the workbook.
 class Package {
  public:
   explicit Package(const QString& path) {
-    keepGsfNotesOffTheTerminal();
+    gsf::initialise();
     gsf::ErrorHolder error;
     const QByteArray local = QFile::encodeName(path);
     gsf::Ptr<GsfInput> input(gsf_input_stdio_new(local.constData(), error.out()));
@@ -155,12 +134,13 @@ class Package {
 
   // The part, or null when the package has no part of that name.
   std::unique_ptr<PartStream> open(const std::string& name) const {
-    gsfNote.clear();
+    gsf::clearNote();
     gsf::Ptr<GsfInput> part = find(name);
     if (!part) {
       // A part that libgsf found but could not open is damaged, not missing.
-      if (!gsfNote.empty())
-        throw PackageFailure{QStringLiteral("the part %1 is damaged (%2)").arg(qstr(name), QString::fromStdString(gsfNote))};
+      if (!gsf::note().empty())
+        throw PackageFailure{
+            QStringLiteral("the part %1 is damaged (%2)").arg(qstr(name), QString::fromStdString(gsf::note()))};
       return nullptr;
     }
     return std::make_unique<PartStream>(std::move(part), name);

@@ -6,7 +6,8 @@
 
 #include <QString>
 #include <memory>
-#include <string>
+
+#include "workbook/GsfNote.h"
 
 namespace conversor::gsf {
 
@@ -35,12 +36,8 @@ class ErrorHolder {
   GError* error_ = nullptr;
 };
 
-// Once per process: starts libgsf and keeps its complaints about damaged
-// files off the terminal. The user gets our error naming the file instead,
-// and a file that reads is not worth a warning.
+// Once per process: starts libgsf. Its complaints are kept off the terminal
+// only under a Capture, never for the whole process.
 void initialise();
-// What libgsf last complained of on this thread, without its preamble.
-const std::string& note();
-void clearNote();
 
 }  // namespace conversor::gsf

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "util/Error.h"
@@ -45,22 +46,34 @@ struct Cell {
   QString text;  // Text: the text; Error: the error value such as "#N/A"
 };
 
-// The first sheet, indexed once so that each cell read is O(1).
+// The first sheet, indexed once so that each cell read is cheap: O(1) in a
+// row whose cells lie close together, a binary search in one whose cells lie
+// far apart, which costs no more room than its cells.
 class Sheet {
  public:
   // row counts from 1, column from 0 (A). Cells outside the stored range are
   // empty.
   const Cell& at(int row, int column) const;
   void set(int row, int column, Cell cell);
+  // Stores cells of one row, given as (column, cell) in any order: a later
+  // cell of a column replaces an earlier one, and the row keeps what it held
+  // in the other columns. The cells are moved from.
+  void setRow(int row, std::vector<std::pair<int, Cell>>& cells);
   int lastRow() const { return static_cast<int>(rows_.size()); }
   // One past the last stored column of a row (0 for an empty row).
-  int columnCount(int row) const {
-    return row < 1 || row > lastRow() ? 0 : static_cast<int>(rows_[static_cast<std::size_t>(row - 1)].size());
-  }
+  int columnCount(int row) const;
   bool date1904 = false;
 
  private:
-  std::vector<std::vector<Cell>> rows_;  // rows_[row - 1][column]
+  struct Row {
+    std::vector<Cell> cells;
+    // Empty while cells[c] is column c; otherwise the column of each cell,
+    // ascending.
+    std::vector<int> columns;
+  };
+  static Row makeRow(std::vector<std::pair<int, Cell>>& sorted);
+
+  std::vector<Row> rows_;  // rows_[row - 1]
 };
 
 // The text that a routine reads from a cell, as the spreadsheet application
@@ -96,8 +109,13 @@ class Workbook {
   Sheet sheet_;
 };
 
-// The readers behind Workbook; each throws WorkbookError.
-Sheet readXls(const QString& path);
-Sheet readXlsx(const QString& path);
+// A sheet takes memory for each of its cells; a damaged or hostile file that
+// claims more than this many is refused rather than allowed to exhaust it.
+constexpr long long kMaxSheetCells = 16LL * 1024 * 1024;
+
+// The readers behind Workbook; each throws WorkbookError, also for a first
+// sheet of more than `maxCells` cells.
+Sheet readXls(const QString& path, long long maxCells = kMaxSheetCells);
+Sheet readXlsx(const QString& path, long long maxCells = kMaxSheetCells);
 
 }  // namespace conversor

@@ -18,11 +18,13 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
-#include "workbook/NumberFormat.h"
 #include "workbook/Gsf.h"
+#include "workbook/NumberFormat.h"
+#include "workbook/SheetBuilder.h"
 #include "workbook/Workbook.h"
 
 namespace conversor {
@@ -379,14 +381,15 @@ QString errorValueText(std::uint8_t code) {
 
 class XlsParser {
  public:
-  explicit XlsParser(const WorkbookStream& stream) : stream_(stream), records_(stream.data, stream.size) {}
+  XlsParser(const WorkbookStream& stream, long long maxCells)
+      : stream_(stream), records_(stream.data, stream.size), cells_(maxCells) {}
 
   Sheet parse() {
     readGlobals();
     readFirstSheet();
-    flushRow();
-    sheet_.date1904 = date1904_;
-    return std::move(sheet_);
+    Sheet sheet = cells_.finish();
+    sheet.date1904 = date1904_;
+    return sheet;
   }
 
  private:
@@ -579,25 +582,7 @@ class XlsParser {
     return static_cast<std::size_t>(xf) < xfStyles_.size() ? xfStyles_[static_cast<std::size_t>(xf)] : NumberStyle::General;
   }
 
-  // Cells arrive row by row; holding a row's cells until the row is done lets
-  // the sheet size the row once instead of growing it cell by cell, which was
-  // most of the cost of opening a large workbook.
-  void put(int row, int column, Cell&& cell) {
-    if (row != bufferedRow_) {
-      flushRow();
-      bufferedRow_ = row;
-    }
-    if (column > bufferedLastColumn_) bufferedLastColumn_ = column;
-    rowCells_.emplace_back(column, std::move(cell));
-  }
-
-  void flushRow() {
-    if (rowCells_.empty()) return;
-    sheet_.set(bufferedRow_ + 1, bufferedLastColumn_, Cell{});
-    for (auto& [column, cell] : rowCells_) sheet_.set(bufferedRow_ + 1, column, std::move(cell));
-    rowCells_.clear();
-    bufferedLastColumn_ = -1;
-  }
+  void put(int row, int column, Cell&& cell) { cells_.add(row + 1, column, std::move(cell)); }
 
   void setText(int row, int column, const QString& text) {
     Cell cell;
@@ -635,21 +620,23 @@ class XlsParser {
   std::optional<CodePage> codePage_;  // made at the first byte string
   std::vector<QString> sst_;
   std::vector<NumberStyle> xfStyles_;
-  int bufferedRow_ = -1;
-  int bufferedLastColumn_ = -1;
-  std::vector<std::pair<int, Cell>> rowCells_;
-  Sheet sheet_;
+  SheetBuilder cells_;
 };
 
 }  // namespace
 
-Sheet readXls(const QString& path) {
+Sheet readXls(const QString& path, long long maxCells) {
   if (!QFileInfo::exists(path)) fail(path, QStringLiteral("the file does not exist"));
-  const WorkbookStream stream = readWorkbookStream(path);
+  const gsf::Capture capture;
   try {
-    return XlsParser(stream).parse();
+    const WorkbookStream stream = readWorkbookStream(path);
+    return XlsParser(stream, maxCells).parse();
   } catch (const Unreadable& u) {
     fail(path, u.reason);
+  } catch (const SheetTooLarge& large) {
+    fail(path, large.reason());
+  } catch (const std::bad_alloc&) {
+    fail(path, outOfMemoryReason());
   }
 }
 

@@ -27,12 +27,14 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "workbook/NumberFormat.h"
 #include "workbook/Gsf.h"
+#include "workbook/NumberFormat.h"
+#include "workbook/SheetBuilder.h"
 #include "workbook/Workbook.h"
 
 namespace conversor {
@@ -800,7 +802,7 @@ bool endsWith(std::string_view s, std::string_view suffix) {
 
 class XlsxReader {
  public:
-  explicit XlsxReader(const QString& path) : package_(path) {}
+  XlsxReader(const QString& path, long long maxCells) : package_(path), cells_(maxCells) {}
 
   Sheet read() {
     const std::string workbookPart = findWorkbookPart();
@@ -824,7 +826,8 @@ class XlsxReader {
 
     if (auto styles = package_.open(stylesPart)) parseStyles(*styles);
     if (auto strings = package_.open(stringsPart)) parseSharedStrings(*strings);
-    Sheet sheet = parseSheet(*package_.require(sheetPart), date1904);
+    parseSheet(*package_.require(sheetPart), date1904);
+    Sheet sheet = cells_.finish();
     sheet.date1904 = date1904;
     return sheet;
   }
@@ -988,8 +991,7 @@ class XlsxReader {
     });
   }
 
-  Sheet parseSheet(PartStream& part, bool date1904) {
-    Sheet sheet;
+  void parseSheet(PartStream& part, bool date1904) {
     scan(part, [&](XmlScanner& x) {
       XmlScanner::Token t;
       bool sawRoot = false;
@@ -1001,15 +1003,14 @@ class XlsxReader {
           if (x.name() == "dialogsheet") throw PackageFailure{QStringLiteral("the first sheet is a dialog sheet")};
         }
         if (x.depth() == 2 && x.name() == "sheetData") {
-          readSheetData(x, sheet, date1904);
+          readSheetData(x, date1904);
           return;  // nothing after the cells matters
         }
       }
     });
-    return sheet;
   }
 
-  void readSheetData(XmlScanner& x, Sheet& sheet, bool date1904) {
+  void readSheetData(XmlScanner& x, bool date1904) {
     const int dataDepth = x.depth();
     int row = 0;
     for (;;) {
@@ -1030,7 +1031,6 @@ class XlsxReader {
         ++row;  // rows without a number follow the previous one
       }
       readRow(x, row, date1904);
-      keepRow(sheet);
     }
   }
 
@@ -1057,33 +1057,8 @@ class XlsxReader {
       }
       Cell cell;
       if (readCell(x, cell, date1904, cellRow, column) && cell.kind != Cell::Kind::Empty)
-        pending_.push_back({cellRow, column, std::move(cell)});
+        cells_.add(cellRow, column, std::move(cell));
     }
-  }
-
-  // Memory for the cells kept grows with the width of each row; a damaged or
-  // hostile sheet must not make it unbounded.
-  static constexpr long long kMaxCells = 16LL * 1024 * 1024;
-
-  // Keeps the cells of one row. They go in from the last column back, so that
-  // the row is allocated once at its full width instead of growing cell by cell.
-  void keepRow(Sheet& sheet) {
-    for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
-      const auto row = static_cast<std::size_t>(it->row);
-      if (row > widths_.size()) {
-        kept_ += static_cast<long long>(row - widths_.size());
-        widths_.resize(row, 0);
-      }
-      int& width = widths_[row - 1];
-      if (it->column + 1 > width) {
-        kept_ += it->column + 1 - width;
-        width = it->column + 1;
-      }
-      if (kept_ > kMaxCells)
-        throw PackageFailure{QStringLiteral("the first sheet is too large to read (more than %1 cells)").arg(kMaxCells)};
-      sheet.set(it->row, it->column, std::move(it->cell));
-    }
-    pending_.clear();
   }
 
   static QString cellName(int row, int column) { return CellAddress{row, column}.toString(); }
@@ -1218,18 +1193,10 @@ class XlsxReader {
     return false;
   }
 
-  struct PendingCell {
-    int row;
-    int column;
-    Cell cell;
-  };
-
   Package package_;
   std::vector<NumberStyle> xfStyles_;
   std::vector<QString> strings_;
-  std::vector<PendingCell> pending_;  // the cells of the row being read
-  std::vector<int> widths_;           // widths_[row - 1]: columns kept in that row
-  long long kept_ = 0;                // cells that the kept rows take room for
+  SheetBuilder cells_;
   std::string buffer_;
   std::string item_;
   std::string value_;
@@ -1237,13 +1204,19 @@ class XlsxReader {
 
 }  // namespace
 
-Sheet readXlsx(const QString& path) {
+Sheet readXlsx(const QString& path, long long maxCells) {
+  const auto fail = [&path](const QString& reason) {
+    return WorkbookError(QStringLiteral("Cannot open workbook %1: %2").arg(path, reason));
+  };
+  const gsf::Capture capture;
   try {
-    return XlsxReader(path).read();
+    return XlsxReader(path, maxCells).read();
   } catch (const PackageFailure& failure) {
-    throw WorkbookError(QStringLiteral("Cannot open workbook %1: %2").arg(path, failure.reason));
+    throw fail(failure.reason);
+  } catch (const SheetTooLarge& large) {
+    throw fail(large.reason());
   } catch (const std::bad_alloc&) {
-    throw WorkbookError(QStringLiteral("Cannot open workbook %1: not enough memory to read it").arg(path));
+    throw fail(outOfMemoryReason());
   }
 }
 

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 
 #include "workbook/Workbook.h"
 
@@ -228,6 +231,50 @@ TEST_F(XlsReader, TruncatedOrCorruptedFilesNeverCrash) {
       writeFile(QStringLiteral("damaged.xls"), bytes);
       openAndReadAll(path);
     }
+  }
+}
+
+// Opens the workbook with room for the reader's own needs and no more, and
+// exits 0 when its last cell reads.
+[[noreturn]] void readInLittleRoom(const QString& path) {
+  long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const rlim_t room = static_cast<rlim_t>(pages) * 4096 + (rlim_t{256} << 20);
+  const rlimit limit{room, room};
+  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  const Workbook workbook(path);
+  std::_Exit(workbook.text(501, 65535) == QStringLiteral("longe") ? 0 : 3);
+}
+
+// A cell in the last column takes the room of one cell, not of a row of
+// sixty thousand: with a row per cell, the sheet would need over a gigabyte.
+TEST_F(XlsReader, CellsInTheLastColumnTakeTheRoomOfCells) {
+  const QString path = fixture("far_column.xls");
+  EXPECT_EXIT(readInLittleRoom(path), ::testing::ExitedWithCode(0), "");
+
+  const Workbook workbook(path);
+  const Sheet& sheet = workbook.sheet();
+  EXPECT_EQ(sheet.lastRow(), 501);
+  EXPECT_EQ(sheet.columnCount(1), 65536);
+  expectTexts(workbook, {{"A1", "um"}, {"B1", "2"}, {"C1", ""}, {"A2", ""}});
+  for (const auto& [row, text] : {std::pair{1, "0"}, {2, "1"}, {500, "499"}, {501, "longe"}})
+    EXPECT_EQ(workbook.text(row, 65535), QString::fromUtf8(text)) << "row " << row;
+  EXPECT_EQ(workbook.text(2, 65534), QString());
+}
+
+TEST_F(XlsReader, ASheetOfMoreCellsThanTheLimitIsRefused) {
+  const QString path = fixture("far_column.xls");
+  // A1, B1, 500 numbers and a text in the last column.
+  EXPECT_EQ(readXls(path, 503).columnCount(501), 65536);
+  try {
+    readXls(path, 502);
+    ADD_FAILURE() << "read past the limit";
+  } catch (const WorkbookError& e) {
+    EXPECT_EQ(e.message(),
+              QStringLiteral("Cannot open workbook %1: the first sheet is too large to read (more than 502 cells)").arg(path));
   }
 }
 

@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "GlibCalls.h"
 #include "workbook/Workbook.h"
 
 namespace conversor {
@@ -228,6 +231,49 @@ TEST_F(XlsxFixtures, UnreadableFilesAreRefusedWithTheReason) {
     EXPECT_TRUE(message->contains(path)) << message->toStdString();
     EXPECT_TRUE(message->contains(QString::fromUtf8(c.reason))) << message->toStdString();
   }
+}
+
+std::vector<std::string> printed;
+void keepPrinted(const char* text) { printed.emplace_back(text); }
+
+// libgsf's warning names what is wrong with a damaged part; it is kept for
+// the reader's message, and the terminal and whatever handled messages
+// before the read are left as they were.
+TEST_F(XlsxFixtures, LibgsfsWordsNameADamagedPartAndStayInTheRead) {
+  QFile source(fixture("structure.xlsx"));
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  QByteArray bytes = source.readAll();
+  const QByteArray part("xl/workbook.xml");
+  qsizetype header = -1;
+  for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0 && header < 0; at = bytes.indexOf("PK\x03\x04", at + 1))
+    if (bytes.mid(at + 30, part.size()) == part) header = at;
+  ASSERT_GE(header, 0);
+  bytes[header + 3] = '\x05';  // the part's local header loses its signature
+  const QString path = fixture("damaged_header.xlsx");
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  out.write(bytes);
+  out.close();
+
+  printed.clear();
+  const GPrintFunc before = g_set_printerr_handler(keepPrinted);
+  testing::internal::CaptureStderr();
+  QString message;
+  try {
+    readXlsx(path);
+  } catch (const WorkbookError& e) {
+    message = e.message();
+  }
+  g_log(nullptr, glib::kLevelWarning, "%s", "warned after the read");
+  g_printerr("%s", "printed after the read");
+  const std::string terminal = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_set_printerr_handler(before), &keepPrinted);
+
+  EXPECT_EQ(message,
+            QStringLiteral("Cannot open workbook %1: the part xl/workbook.xml is damaged (Error incorrect zip header)").arg(path));
+  EXPECT_EQ(printed, std::vector<std::string>{"printed after the read"});
+  EXPECT_NE(terminal.find("warned after the read"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find("zip header"), std::string::npos) << terminal;
 }
 
 // Any cut or any changed byte of a package gives either cells or a refusal,

@@ -233,6 +233,17 @@ TEST_F(XlsxFixtures, UnreadableFilesAreRefusedWithTheReason) {
   }
 }
 
+TEST_F(XlsxFixtures, ASheetOfMoreCellsThanTheLimitIsRefused) {
+  const QString path = fixture("structure.xlsx");
+  try {
+    readXlsx(path, 2);
+    ADD_FAILURE() << "read past the limit";
+  } catch (const WorkbookError& e) {
+    EXPECT_EQ(e.message(),
+              QStringLiteral("Cannot open workbook %1: the first sheet is too large to read (more than 2 cells)").arg(path));
+  }
+}
+
 std::vector<std::string> printed;
 void keepPrinted(const char* text) { printed.emplace_back(text); }
 

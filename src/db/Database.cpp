@@ -12,6 +12,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "db/Charsets.h"
 #include "db/FirebirdSupport.h"
 
 namespace conversor::db {
@@ -21,27 +22,7 @@ using namespace detail;
 
 namespace {
 
-// Firebird's character set numbers that matter when a text is decoded.
-constexpr unsigned kCharsetNone = 0;
-constexpr unsigned kCharsetOctets = 1;
-constexpr unsigned kCharsetUnicodeFss = 3;
-constexpr unsigned kCharsetUtf8 = 4;
-
 constexpr unsigned kMaxVarcharBytes = 32765;
-
-unsigned bytesPerCharacter(unsigned charset) {
-  switch (charset) {
-    case kCharsetUtf8: return 4;
-    case kCharsetUnicodeFss: return 3;
-    default: return 1;
-  }
-}
-
-QString decodeText(const char* bytes, qsizetype length, unsigned charset) {
-  if (charset == kCharsetNone || charset == kCharsetOctets) return QString::fromLatin1(bytes, length);
-  return QString::fromUtf8(bytes, length);
-}
-
 
 // A scaled integer as exact decimal text: trailing zeros dropped, the
 // locale's decimal comma, no grouping.
@@ -107,6 +88,7 @@ struct Connection::Handles {
   std::vector<std::array<fb::IStatement*, 3>> unitStatements;
 
   std::array<QByteArray, 4> tpbs;  // built once per isolation level
+  TextDecoders decoders;
 
   fb::IStatus* raw() { return status.raw(); }
 
@@ -593,7 +575,7 @@ QString Statement::Impl::blobText(const Column& c) const {
       }
     }
     blob->close(&h.status.wrapper);
-    if (c.subType == 1) return decodeText(bytes.constData(), bytes.size(), c.charset);
+    if (c.subType == 1) return h.decoders.decode(c.charset, bytes.constData(), bytes.size());
     return QString::fromLatin1(bytes);
   } catch (const fb::FbException& e) {
     throw DatabaseError(errorText(e));
@@ -651,12 +633,12 @@ QString Statement::Impl::columnText(const Column& c) const {
     case SQL_VARYING: {
       unsigned short length;
       std::memcpy(&length, p, sizeof length);
-      return decodeText(reinterpret_cast<const char*>(p + sizeof length), length, c.charset);
+      return handles().decoders.decode(c.charset, reinterpret_cast<const char*>(p + sizeof length), length);
     }
     case SQL_TEXT: {
       // A CHAR keeps its blanks; its bytes are padded to the widest
       // characters, so it is cut back to its declared count of characters.
-      QString text = decodeText(reinterpret_cast<const char*>(p), c.length, c.charset);
+      QString text = handles().decoders.decode(c.charset, reinterpret_cast<const char*>(p), c.length);
       const qsizetype characters = c.length / bytesPerCharacter(c.charset);
       if (text.size() > characters) text.truncate(characters);
       return text;

@@ -52,7 +52,8 @@ class XpbBuilder {
   Firebird::IXpbBuilder* builder_;
 };
 
-// The engine's own text for a failure, as its tools print it.
+// The engine's own text for a failure, whole and on one line: its lines
+// joined with "; " (without the '-' the engine starts the later ones with).
 QString errorText(const Firebird::FbException& error);
 QString errorText(Firebird::IStatus* status);
 

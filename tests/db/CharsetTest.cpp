@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "db/Database.h"
+#include "support/TestDatabase.h"
+
+using namespace conversor;
+using conversor::db::Connection;
+using conversor::db::DatabaseError;
+
+namespace {
+
+// The catalogue's databases keep WIN1252; the attachment's character set is
+// the user's choice (--charset), and the engine transliterates between them.
+class AttachmentCharsets : public test::DatabaseTest {
+ protected:
+  static void SetUpTestSuite() {
+    DatabaseTest::SetUpTestSuite();
+    database().exec(QStringLiteral(
+        "CREATE TABLE T_TEXT (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(10), C CHAR(6), B BLOB SUB_TYPE TEXT)"));
+  }
+
+  void SetUp() override { database().exec(QStringLiteral("DELETE FROM T_TEXT")); }
+
+  static db::ConnectionSettings under(const char* charset) {
+    db::ConnectionSettings settings = database().settings();
+    settings.charset = QString::fromLatin1(charset);
+    return settings;
+  }
+
+  static const QString kInsert;
+  static const QString kSelect;
+};
+
+const QString AttachmentCharsets::kInsert = QStringLiteral("INSERT INTO T_TEXT (ID, V, C, B) VALUES (?, ?, ?, ?)");
+const QString AttachmentCharsets::kSelect = QStringLiteral("SELECT V, C, B FROM T_TEXT WHERE ID = ?");
+
+TEST_F(AttachmentCharsets, NonAsciiTextRoundTripsInVarcharCharAndBlob) {
+  struct Case {
+    const char* charset;
+    std::vector<const char*> texts;
+  };
+  const Case cases[] = {
+      {"UTF8", {"JOÃO", "AÇÃO", "ñ", "€", "ÇÇÇÇÇÇ"}},
+      {"WIN1252", {"JOÃO", "AÇÃO", "ñ", "€", "ÇÇÇÇÇÇ"}},
+      {"win1252", {"Ç"}},  // the engine takes the name in any case
+      {"ISO8859_1", {"JOÃO", "AÇÃO", "ñ", "ÇÇÇÇÇÇ"}},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    Connection connection(under(c.charset));
+    for (const char* utf8 : c.texts) {
+      const QString text = QString::fromUtf8(utf8);
+      const QString padded = text.leftJustified(6, u' ');
+      const std::string where = std::string(c.charset) + " " + utf8;
+      connection.execute(kInsert, {++id, text, text, text});
+
+      db::Statement& select = connection.statement(kSelect);
+      select.open({id});
+      ASSERT_FALSE(select.eof()) << where;
+      EXPECT_EQ(select.text(u"V"), text) << where;
+      EXPECT_EQ(select.text(u"C"), padded) << where;
+      EXPECT_EQ(select.text(u"B"), text) << where;
+      select.close();
+
+      // What was stored, as a UTF8 attachment sees it: a write and a read
+      // that were wrong the same way would still agree with each other.
+      const auto stored = database().rows(kSelect, {id});
+      ASSERT_EQ(stored.size(), 1u) << where;
+      EXPECT_EQ(stored.front(), (QStringList{text, padded, text})) << where;
+    }
+    connection.detach();
+  }
+}
+
+TEST_F(AttachmentCharsets, TextTheAttachmentCannotCarryIsRefusedNotReplaced) {
+  struct Case {
+    const char* charset;
+    const char* text;
+  };
+  const Case cases[] = {{"ISO8859_1", "€"}, {"WIN1252", "王"}, {"ISO8859_1", "AÇÃO Š"}};
+  int id = 0;
+  for (const Case& c : cases) {
+    Connection connection(under(c.charset));
+    for (int column = 1; column <= 3; ++column) {
+      db::Params params{++id, nullptr, nullptr, nullptr};
+      params[static_cast<std::size_t>(column)] = QString::fromUtf8(c.text);
+      EXPECT_THROW(connection.execute(kInsert, params), DatabaseError) << c.charset << " column " << column;
+    }
+    connection.detach();
+  }
+  EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM T_TEXT")), QStringLiteral("0"));
+
+  // A stored character the attachment's set lacks: the engine refuses the
+  // read, and the whole of its text says why.
+  database().exec(kInsert, {1, QStringLiteral("€"), nullptr, nullptr});
+  Connection latin(under("ISO8859_1"));
+  try {
+    latin.statement(kSelect).open({1});
+    FAIL() << "a text the attachment cannot carry was read";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("Cannot transliterate"))) << e.message().toStdString();
+    EXPECT_FALSE(e.message().contains(u'\n')) << e.message().toStdString();
+  }
+}
+
+}  // namespace

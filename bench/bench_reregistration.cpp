@@ -51,6 +51,7 @@ class Silent : public FrontEnd {
  public:
   void setLabel(Label, const QString&) override {}
   void addListLine(const QString&) override {}
+  int listLineCount() const override { return 0; }
   void showMessage(const QString&) override {}
 };
 

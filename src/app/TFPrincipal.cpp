@@ -163,6 +163,8 @@ void TFPrincipal::Button1Click() {
     try {
       runRoutine(*routine, workbook, *connection_, *frontEnd_, options);
       frontEnd_->finish(false, {});
+    } catch (const RunError& error) {
+      frontEnd_->finish(true, error.withPlace());
     } catch (const Error& error) {
       frontEnd_->finish(true, error.message());
     } catch (const std::exception& error) {

@@ -15,7 +15,13 @@ void WindowFrontEnd::setLabel(Label label, const QString& text) {
 void WindowFrontEnd::addListLine(const QString& line) {
   const std::lock_guard lock(mutex_);
   if (abandoned_) return;
+  ++listLines_;
   Q_EMIT listLineAdded(line);
+}
+
+int WindowFrontEnd::listLineCount() const {
+  const std::lock_guard lock(mutex_);
+  return listLines_;
 }
 
 void WindowFrontEnd::showMessage(const QString& text) {

@@ -27,6 +27,10 @@ class WindowFrontEnd : public QObject, public FrontEnd {
   // Worker thread.
   void setLabel(Label label, const QString& text) override;
   void addListLine(const QString& line) override;
+  // The list box gains lines only through addListLine and is never
+  // cleared, so the lines posted so far are the lines it holds (or will
+  // hold once the queued signals arrive).
+  int listLineCount() const override;
   void showMessage(const QString& text) override;
   // The run's last call: error is empty when the run ended normally.
   void finish(bool failed, const QString& error);
@@ -48,10 +52,11 @@ class WindowFrontEnd : public QObject, public FrontEnd {
   void finished(bool failed, const QString& error);
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable confirmed_;
   bool answered_ = false;
   bool abandoned_ = false;
+  int listLines_ = 0;
 };
 
 }  // namespace conversor::app

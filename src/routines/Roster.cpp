@@ -50,8 +50,6 @@ std::vector<Routine> makeRoster() {
   add(reregistration::accumulation("RecadastramentoVrendova",
                                    "Adds the survey's distance from the largest built area (code A width 9, area J)"));
 
-  // Reference and side data.
-
   return roster;
 }
 

@@ -1,16 +1,33 @@
 #pragma once
 
 // The roster of conversion routines and the run frame they plug into.
-// A workbook routine gives only its row bounds and the work of one row; the
-// frame opens the workbook, walks the rows, shows progress, keeps the count,
-// groups the rows into transactions, and reports the end or the error.
+//
+// A routine is a roster entry (data) plus small functions. The frame does
+// everything else, the same way for every routine:
+//
+//   open the workbook (when the routine reads one)
+//   start    once, before the first row: its own unit of work
+//   row      once per workbook row (firstRow..lastRow), per item of a
+//            query's result, or once when the routine has no row source;
+//            each call is one unit of work
+//   commit   in groups of rows, or once at the end (Transactions)
+//   closing  the routine's closing text, with its count
+//
+// A routine never opens files, commits, or touches widgets; it sees the
+// run through RunScope.
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
+#include <vector>
 
 #include "db/Database.h"
 #include "workbook/Workbook.h"
@@ -27,33 +44,70 @@ class FrontEnd {
   virtual ~FrontEnd() = default;
   virtual void setLabel(Label label, const QString& text) = 0;
   virtual void addListLine(const QString& line) = 0;
+  // How many lines the list holds now, those of earlier runs in the same
+  // window included.
+  virtual int listLineCount() const = 0;
   // A modal message with an OK button; returns when the user has confirmed.
   virtual void showMessage(const QString& text) = 0;
+  // A row that the database refused after the routine said that such a row
+  // is skipped; the run goes on. `place` is "row 12" or "item 12".
+  virtual void rowSkipped(const QString& place, const QString& error) {
+    (void)place;
+    (void)error;
+  }
 };
 
-// What a routine's work sees: the database, the front end, the count and,
-// for a workbook routine, the current row.
+// What a routine's work sees: the database, the front end, the count, the
+// current workbook row or query item, and the state of this run.
+// One RunScope lives for one run, on the run's thread.
 class RunScope {
  public:
   RunScope(db::Connection& db, FrontEnd& ui, const Workbook* workbook, QChar decimalSeparator)
       : db(db), ui(ui), workbook_(workbook), decimalSeparator_(decimalSeparator) {}
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
 
   db::Connection& db;
   FrontEnd& ui;
 
   // The trimmed text of a cell of the current row; column is a letter ("A").
   QString cell(QStringView column) const;
-  // The same, untrimmed, for the few places that use a text as it stands.
-  QString rawCell(QStringView column) const;
-  // The measured-number conversion of a workbook text: Currency::parse with
-  // the decimal separator of the settings.
-  Currency toCurrency(const QString& text) const { return Currency::parse(text, decimalSeparator_); }
-  QChar decimalSeparator() const { return decimalSeparator_; }
+  // A workbook number: the trimmed cell, its points made commas, converted
+  // exactly with the run's decimal separator. An empty or non-numeric cell
+  // throws ConversionError ("'' is not a valid floating point value"); the
+  // run's error then names the row and the cell.
+  Currency currencyCell(QStringView column) const;
 
+  // A field of the current item of a query row source, as text.
+  QString field(QStringView name) const;
+
+  // The workbook row, or the 1-based item number of a query row source.
   int row() const { return row_; }
   void showKey(const QString& key) { ui.setLabel(Label::Label5, key); }
   void addToCount(int n = 1) { count_ += n; }
+  void setCount(int count) { count_ = count; }
   int count() const { return count_; }
+
+  // From here to the end of the current row, a statement that the database
+  // refuses undoes the row and the run goes on with the next one. Any other
+  // failure, and any failure before this mark, still ends the run.
+  void skipRowOnDatabaseErrorFromHere() { skipOnDatabaseError_ = true; }
+
+  // The routine's state for this run, made at its first use (from this
+  // scope when T can be made from one, else by default) and dropped when
+  // the run ends: a second run starts with a fresh one. One per type.
+  template <typename T>
+  T& state() {
+    for (const auto& [type, value] : states_)
+      if (type == std::type_index(typeid(T))) return *static_cast<T*>(value.get());
+    std::shared_ptr<T> made;
+    if constexpr (std::is_constructible_v<T, RunScope&>)
+      made = std::make_shared<T>(*this);
+    else
+      made = std::make_shared<T>();
+    states_.emplace_back(std::type_index(typeid(T)), made);
+    return *made;
+  }
 
  private:
   friend class RunFrame;
@@ -61,9 +115,25 @@ class RunScope {
   QChar decimalSeparator_;
   int row_ = 0;
   int count_ = 0;
+  bool skipOnDatabaseError_ = false;
+  mutable QString lastCell_;  // the address of the last cell read: errors name it
+  const QStringList* fieldNames_ = nullptr;
+  const QStringList* item_ = nullptr;
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states_;
 };
 
-using RowWork = std::function<void(RunScope&)>;
+using StepWork = std::function<void(RunScope&)>;
+
+// Where a routine's rows come from.
+enum class RowSource : std::uint8_t {
+  // The workbook's rows firstRow..lastRow, every one of them, empty or not.
+  Workbook,
+  // The rows of `query`, read whole before the first item's work: the
+  // items' writes and commits cannot disturb the list.
+  Query,
+  // None: `row` runs once.
+  None,
+};
 
 enum class Transactions : std::uint8_t {
   // Rows are committed in groups; a failing row ends the run with the rows
@@ -74,24 +144,26 @@ enum class Transactions : std::uint8_t {
   WholeRun,
 };
 
-enum class ClosingMessage : std::uint8_t { Count, None };
-
 struct Routine {
   std::string_view name;
-  bool readsWorkbook = true;
   std::string_view description;
+  RowSource source = RowSource::Workbook;
   int firstRow = 2;
   int lastRow = 0;
-  // A workbook routine's work for one row; the frame sets Label1 first.
-  RowWork row;
-  // A routine without a workbook does all its work here, once.
-  RowWork whole;
-  // Called after the last row, before the closing message (texts of its own).
-  RowWork finish;
+  // The select whose rows a Query source walks; `queryFields` are the fields
+  // kept of each row (all when empty).
+  std::string_view query;
+  QStringList queryFields;
+  // Once, after the workbook is open and before the first row.
+  StepWork start;
+  // The work of one row (the frame has shown the row number on Label1 for
+  // a workbook row), of one query item, or of the whole run.
+  StepWork row;
   Transactions transactions = Transactions::Grouped;
-  // A row that the database refuses is undone and the run goes on.
-  bool goOnAfterRowError = false;
-  ClosingMessage closing = ClosingMessage::Count;
+  // Shown at the end with %1 standing for the count; empty: no message.
+  std::string_view closing = "Quantidade %1";
+
+  bool readsWorkbook() const { return source == RowSource::Workbook; }
 };
 
 // Every routine of the system, each named once.
@@ -101,16 +173,25 @@ const Routine* findRoutine(QStringView name);
 // A run that ended by an error: the error's own text, with where it happened.
 class RunError : public Error {
  public:
-  RunError(const QString& message, int row, QString workbookPath)
-      : Error(message), row_(row), workbookPath_(std::move(workbookPath)) {}
+  RunError(const QString& message, int row, QString cell, QString workbookPath, RowSource source)
+      : Error(message),
+        row_(row),
+        cell_(std::move(cell)),
+        workbookPath_(std::move(workbookPath)),
+        source_(source) {}
   int row() const { return row_; }  // 0 when no row was being handled
+  // The address of the last cell read in the failing row ("E57"), if any.
+  const QString& cell() const { return cell_; }
   const QString& workbookPath() const { return workbookPath_; }
-  // "text (row 57 of /path/file.xls)"
+  // "text (row 57, cell E57 of /path/file.xls)", "text (item 12)"; the
+  // text alone for an error before the first row.
   QString withPlace() const;
 
  private:
   int row_;
+  QString cell_;
   QString workbookPath_;
+  RowSource source_;
 };
 
 struct RunOptions {
@@ -120,10 +201,10 @@ struct RunOptions {
   int commitEveryMs = 1000;
 };
 
-// Runs a routine from its first row to its end. Throws RunError when it ends
-// by an error; by then the work of the failing row is undone and the
-// transaction is committed (Grouped) or rolled back (WholeRun).
-// Returns the count.
+// Runs a routine from its start to its end. Throws RunError when it ends by
+// an error; by then the work of the failing row is undone and the
+// transaction is committed (Grouped) or rolled back (WholeRun): no
+// transaction is left open. Returns the count.
 int runRoutine(const Routine& routine, const QString& workbookPath, db::Connection& db, FrontEnd& ui,
                const RunOptions& options = {});
 

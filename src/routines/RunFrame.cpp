@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <algorithm>
 #include <optional>
 
 #include "routines/Routine.h"
@@ -16,30 +17,76 @@ int columnIndex(QStringView letters) {
 
 QString errorText(const std::exception& e) {
   if (const auto* own = dynamic_cast<const Error*>(&e)) return own->message();
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return QStringLiteral("Out of memory");
   return QString::fromLocal8Bit(e.what());
+}
+
+// A query row source read whole: its field names and each row's texts.
+struct QueryItems {
+  QStringList names;
+  std::vector<QStringList> rows;
+};
+
+QueryItems readQuery(db::Connection& db, const Routine& routine) {
+  QueryItems items;
+  db::Statement& select = db.statement(QString::fromUtf8(routine.query.data(), qsizetype(routine.query.size())));
+  select.open();
+  const QStringList all = select.fieldNames();
+  items.names = routine.queryFields.isEmpty() ? all : routine.queryFields;
+  std::vector<int> kept;
+  for (const QString& name : items.names) {
+    const auto found = std::find_if(all.begin(), all.end(),
+                                    [&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+    if (found == all.end()) {
+      select.close();
+      throw db::DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    }
+    kept.push_back(int(found - all.begin()));
+  }
+  for (; !select.eof(); select.next()) {
+    QStringList row;
+    row.reserve(qsizetype(kept.size()));
+    for (int index : kept) row << select.textAt(index);
+    items.rows.push_back(std::move(row));
+  }
+  return items;
 }
 
 }  // namespace
 
-QString RunScope::rawCell(QStringView column) const {
+QString RunScope::cell(QStringView column) const {
   if (workbook_ == nullptr) throw Error(QStringLiteral("This routine reads no workbook"));
-  return workbook_->text(row_, columnIndex(column));
+  lastCell_ = column.toString().toUpper() + QString::number(row_);
+  return Trim(workbook_->text(row_, columnIndex(column)));
 }
 
-QString RunScope::cell(QStringView column) const { return Trim(rawCell(column)); }
+Currency RunScope::currencyCell(QStringView column) const {
+  return Currency::parse(PontoParaVirgula(cell(column)), decimalSeparator_);
+}
 
+QString RunScope::field(QStringView name) const {
+  if (item_ == nullptr) throw Error(QStringLiteral("This routine walks no query"));
+  for (qsizetype i = 0; i < fieldNames_->size(); ++i)
+    if (fieldNames_->at(i).compare(name, Qt::CaseInsensitive) == 0) return item_->at(i);
+  throw db::DatabaseError(QStringLiteral("Field '%1' not found").arg(name.toString()));
+}
+
+// An error before the first row (the workbook, the database, the start
+// step) names its own file: adding the workbook's would point the wrong way.
 QString RunError::withPlace() const {
-  if (row_ > 0 && !workbookPath_.isEmpty())
-    return QStringLiteral("%1 (row %2 of %3)").arg(message()).arg(row_).arg(workbookPath_);
-  if (!workbookPath_.isEmpty()) return QStringLiteral("%1 (%2)").arg(message(), workbookPath_);
-  return message();
+  if (row_ <= 0) return message();
+  QString where = QStringLiteral("%1 %2").arg(source_ == RowSource::Query ? QStringLiteral("item") : QStringLiteral("row"))
+                      .arg(row_);
+  if (!cell_.isEmpty()) where += QStringLiteral(", cell %1").arg(cell_);
+  if (!workbookPath_.isEmpty()) where += QStringLiteral(" of %1").arg(workbookPath_);
+  return QStringLiteral("%1 (%2)").arg(message(), where);
 }
 
 // The course that every routine shares. The database work is grouped so that
-// nothing is ever half-written: each row is a unit (a savepoint set before its
-// first statement) and the rows are committed in groups, or all at once for a
-// routine whose run is one transaction. However a run ends, no transaction
-// is left open on the connection.
+// nothing is ever half-written: the start step and each row are a unit (a
+// savepoint set before its first statement) and the rows are committed in
+// groups, or all at once for a routine whose run is one transaction.
+// However a run ends, no transaction is left open on the connection.
 class RunFrame {
  public:
   RunFrame(const Routine& routine, const QString& path, db::Connection& db, FrontEnd& ui, const RunOptions& options)
@@ -47,52 +94,83 @@ class RunFrame {
 
   int run() {
     std::optional<Workbook> workbook;
-    if (routine_.readsWorkbook) {
+    // The workbook opens before anything is written: a start step that
+    // empties a table must not run for a workbook that cannot be read.
+    if (routine_.readsWorkbook()) {
       try {
         workbook.emplace(path_);
       } catch (const std::exception& e) {
-        throw RunError(errorText(e), 0, path_);
+        throw RunError(errorText(e), 0, {}, path_, routine_.source);
       }
     }
     RunScope scope(db_, ui_, workbook ? &*workbook : nullptr, options_.decimalSeparator);
     try {
       beginTransaction();
-      if (routine_.readsWorkbook) {
-        for (int row = routine_.firstRow; row <= routine_.lastRow; ++row) {
-          scope.row_ = row;
-          ui_.setLabel(Label::Label1, QString::number(row));
-          runUnit(scope, routine_.row);
-          commitIfDue();
-        }
-      } else if (routine_.whole) {
-        runUnit(scope, routine_.whole);
+      if (routine_.start) {
+        runUnit(scope, routine_.start);
+        // The start step is in force before the first row, whatever the
+        // rows then do.
+        if (routine_.transactions == Transactions::Grouped) commitGroup();
+      }
+      switch (routine_.source) {
+        case RowSource::Workbook: walkWorkbook(scope); break;
+        case RowSource::Query: walkQuery(scope); break;
+        case RowSource::None: runUnit(scope, routine_.row); break;
       }
       scope.row_ = 0;
-      if (routine_.finish) runUnit(scope, routine_.finish);
       if (db_.inTransaction()) db_.commit();
     } catch (const std::exception& e) {
       endAfterError();
-      throw RunError(errorText(e), scope.row_, routine_.readsWorkbook ? path_ : QString());
+      throw RunError(errorText(e), scope.row_, scope.row_ > 0 ? scope.lastCell_ : QString(),
+                     routine_.readsWorkbook() ? path_ : QString(), routine_.source);
     }
-    if (routine_.closing == ClosingMessage::Count)
-      ui_.showMessage(QStringLiteral("Quantidade %1").arg(scope.count_));
+    if (!routine_.closing.empty()) {
+      QString text = QString::fromUtf8(routine_.closing.data(), qsizetype(routine_.closing.size()));
+      ui_.showMessage(text.replace(QStringLiteral("%1"), QString::number(scope.count_)));
+    }
     return scope.count_;
   }
 
  private:
+  void walkWorkbook(RunScope& scope) {
+    for (int row = routine_.firstRow; row <= routine_.lastRow; ++row) {
+      scope.row_ = row;
+      scope.lastCell_.clear();
+      ui_.setLabel(Label::Label1, QString::number(row));
+      runUnit(scope, routine_.row);
+      commitIfDue();
+    }
+  }
+
+  void walkQuery(RunScope& scope) {
+    const QueryItems items = readQuery(db_, routine_);
+    scope.fieldNames_ = &items.names;
+    for (std::size_t i = 0; i < items.rows.size(); ++i) {
+      scope.row_ = int(i) + 1;
+      scope.item_ = &items.rows[i];
+      runUnit(scope, routine_.row);
+      commitIfDue();
+    }
+    scope.item_ = nullptr;
+    scope.fieldNames_ = nullptr;
+  }
+
   void beginTransaction() {
     if (!db_.inTransaction()) db_.startTransaction();
     sinceCommit_.start();
     rowsSinceCommit_ = 0;
   }
 
-  void runUnit(RunScope& scope, const RowWork& work) {
+  void runUnit(RunScope& scope, const StepWork& work) {
+    scope.skipOnDatabaseError_ = false;
     db_.beginUnit();
     try {
       work(scope);
-    } catch (const db::DatabaseError&) {
+    } catch (const db::DatabaseError& e) {
       undoUnit();
-      if (!routine_.goOnAfterRowError || unitUndoFailed_) throw;
+      if (!scope.skipOnDatabaseError_ || unitUndoFailed_) throw;
+      const bool item = routine_.source == RowSource::Query;
+      ui_.rowSkipped(QStringLiteral("%1 %2").arg(item ? QStringLiteral("item") : QStringLiteral("row")).arg(scope.row_), e.message());
       return;
     } catch (...) {
       undoUnit();
@@ -114,6 +192,10 @@ class RunFrame {
   void commitIfDue() {
     if (routine_.transactions != Transactions::Grouped) return;
     if (++rowsSinceCommit_ < options_.commitEveryRows && sinceCommit_.elapsed() < options_.commitEveryMs) return;
+    commitGroup();
+  }
+
+  void commitGroup() {
     if (db_.inTransaction()) db_.commit();
     beginTransaction();
   }

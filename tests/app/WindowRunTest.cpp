@@ -231,14 +231,15 @@ TEST_F(WindowRun, AFailingRowEndsTheRunWithLabel1OnThatRow) {
   ASSERT_TRUE(window.pressAndWait());
   ASSERT_EQ(boxes.seen().size(), 1U) << "no closing message after an error";
   EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical);
-  EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("'x' is not a valid number"));
+  // The error's own text, with where it happened.
+  EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("'x' is not a valid number (row 57 of %1)").arg(workbook_));
   EXPECT_EQ(window.text("Label1"), QStringLiteral("57"));
 }
 
 TEST_F(WindowRun, AMessageInTheMiddleOfARunWaitsForTheUser) {
   const Routine asking{.name = "PerguntaNoMeio",
-                       .readsWorkbook = false,
-                       .whole =
+                       .source = RowSource::None,
+                       .row =
                            [](RunScope& run) {
                              run.ui.setLabel(Label::Label5, QStringLiteral("antes"));
                              run.ui.showMessage(QStringLiteral("Código da dívida: 7"));
@@ -248,7 +249,7 @@ TEST_F(WindowRun, AMessageInTheMiddleOfARunWaitsForTheUser) {
                              run.ui.addListLine(QStringLiteral("segunda linha"));
                              run.ui.setLabel(Label::Label5, QStringLiteral("depois"));
                            },
-                       .closing = ClosingMessage::None};
+                       .closing = ""};
   // What the window shows while the box is open and the run waits for it.
   bool runningMeanwhile = false;
   QString label5Meanwhile;
@@ -281,9 +282,9 @@ TEST_F(WindowRun, AMessageInTheMiddleOfARunWaitsForTheUser) {
 TEST_F(WindowRun, TheButtonStartsNoSecondRunWhileOneGoesOn) {
   Gate gate;
   const Routine waiting{.name = "EsperaNoPortao",
-                        .readsWorkbook = false,
-                        .whole = [&gate](RunScope&) { gate.wait(); },
-                        .closing = ClosingMessage::None};
+                        .source = RowSource::None,
+                        .row = [&gate](RunScope&) { gate.wait(); },
+                        .closing = ""};
   BoxConfirmer boxes;
   Window window(buildSettings(), &waiting);
   // Whatever fails below, the window must not wait for a run stuck at the gate.
@@ -309,14 +310,13 @@ TEST_F(WindowRun, TheButtonStartsNoSecondRunWhileOneGoesOn) {
 TEST_F(WindowRun, AWindowGoingAwayDoesNotWaitForAMessageNobodyCanConfirm) {
   Gate gate;
   const Routine late{.name = "MensagemTardia",
-                     .readsWorkbook = false,
-                     .whole =
+                     .source = RowSource::None,
+                     .row =
                          [&gate](RunScope& run) {
                            gate.wait();
                            run.ui.showMessage(QStringLiteral("ninguém vê"));
                            run.ui.setLabel(Label::Label5, QStringLiteral("fim"));
-                         },
-                     .closing = ClosingMessage::Count};
+                         }};
   auto window = std::make_unique<Window>(buildSettings(), &late);
   window->press();
   ASSERT_TRUE(waitUntil([&gate] { return gate.arrivals == 1; }));

@@ -23,6 +23,7 @@ class KeyRecorder : public FrontEnd {
     if (label == Label::Label5) keys[row] = text;
   }
   void addListLine(const QString&) override {}
+  int listLineCount() const override { return 0; }
   void showMessage(const QString& text) override { messages << text; }
 
   int row = 0;

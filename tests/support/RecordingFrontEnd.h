@@ -3,6 +3,7 @@
 // A front end for tests: keeps what a run showed, in order.
 
 #include <QStringList>
+#include <functional>
 #include <map>
 
 #include "routines/Routine.h"
@@ -14,14 +15,24 @@ class RecordingFrontEnd : public FrontEnd {
   void setLabel(Label label, const QString& text) override {
     labels[label] = text;
     if (label == Label::Label1) rowsShown << text;
+    if (onLabel) onLabel(label, text);
   }
   void addListLine(const QString& line) override { listLines << line; }
-  void showMessage(const QString& text) override { messages << text; }
+  int listLineCount() const override { return int(listLines.size()); }
+  void showMessage(const QString& text) override {
+    messages << text;
+    if (onMessage) onMessage(text);
+  }
+  void rowSkipped(const QString& place, const QString& error) override { skipped << place + QStringLiteral(": ") + error; }
 
   std::map<Label, QString> labels;
   QStringList rowsShown;
   QStringList listLines;
   QStringList messages;
+  QStringList skipped;  // "row 12: <the database's text>"
+  // Called in the run's course, to look at the database while it waits.
+  std::function<void(Label, const QString&)> onLabel;
+  std::function<void(const QString&)> onMessage;
 };
 
 }  // namespace conversor::test

@@ -104,7 +104,7 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
                          m.historyField.toString(), measured, old);
   };
 
-  if (firstInteger(db, sql.count, {code}, u"qtd") < 1) {
+  if (db::firstInteger(db, sql.count, {code}, u"qtd") < 1) {
     const Measured measured = readMeasured(run, m.measuredColumn, Written::AsWritten);
     recordChange(measured.value, Currency());
     const std::int64_t area = insertNewArea(db, sql.insertArea, code, measured);
@@ -113,14 +113,14 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
     return;
   }
 
-  const Currency largest = firstCurrency(db, sql.largest, {code}, u"Medida_are");
-  Currency total = firstCurrency(db, sql.total, {code}, u"TOTAREAS_EDIF_IPT");
+  const Currency largest = db::firstCurrency(db, sql.largest, {code}, u"Medida_are");
+  Currency total = db::firstCurrency(db, sql.total, {code}, u"TOTAREAS_EDIF_IPT");
   if (total == Currency()) total = largest;
   const Measured measured = readMeasured(run, m.measuredColumn, Written::AsWritten);
   const Currency difference = measured.value - largest;
   total += difference;
   // Lowest zone, then lowest code: not necessarily the largest area.
-  const std::int64_t chosen = firstInteger(db, sql.chosenArea, {code}, u"COD_ARE");
+  const std::int64_t chosen = db::firstInteger(db, sql.chosenArea, {code}, u"COD_ARE");
   db.execute(sql.moveArea, {difference, difference, code, chosen});
   recordChange(measured.value, largest);
   db.execute(sql.setTotal, {total, code});

@@ -48,59 +48,14 @@ QString insertCharacteristic(const Characteristic& characteristic, QStringView l
 
 }  // namespace sql
 
-Currency readArea(RunScope& run, QStringView column) { return run.toCurrency(PontoParaVirgula(run.cell(column))); }
-
 Measured readMeasured(RunScope& run, QStringView column, Written written) {
-  const QString text = run.cell(column);
-  Measured measured{run.toCurrency(PontoParaVirgula(text)), nullptr};
+  Measured measured{run.currencyCell(column), nullptr};
   if (written == Written::AsWritten) {
-    measured.written = VirgulaParaPonto(text);
+    measured.written = VirgulaParaPonto(run.cell(column));
   } else {
     measured.written = measured.value;
   }
   return measured;
-}
-
-namespace {
-
-// Opens a select, hands its first row (if any) to `read`, and closes it
-// again however the read ends, so that the cached statement can be opened
-// by the next row.
-template <typename Read>
-auto withFirstRow(db::Connection& db, const QString& sql, const db::Params& params, Read read) {
-  db::Statement& select = db.statement(sql);
-  select.open(params);
-  struct Closer {
-    db::Statement& statement;
-    ~Closer() {
-      try {
-        statement.close();
-      } catch (...) {
-        // The error that ended the read is the one to report.
-      }
-    }
-  } closer{select};
-  return read(select);
-}
-
-}  // namespace
-
-std::optional<QString> firstText(db::Connection& db, const QString& sql, const db::Params& params, QStringView field) {
-  return withFirstRow(db, sql, params, [field](db::Statement& s) -> std::optional<QString> {
-    if (s.eof()) return std::nullopt;
-    return s.text(field);
-  });
-}
-
-// An aggregate always gives one row; an empty result reads as 0 all the same.
-std::int64_t firstInteger(db::Connection& db, const QString& sql, const db::Params& params, QStringView field) {
-  return withFirstRow(db, sql, params,
-                      [field](db::Statement& s) -> std::int64_t { return s.eof() ? 0 : s.integer(field); });
-}
-
-Currency firstCurrency(db::Connection& db, const QString& sql, const db::Params& params, QStringView field) {
-  return withFirstRow(db, sql, params,
-                      [field](db::Statement& s) -> Currency { return s.eof() ? Currency() : s.currency(field); });
 }
 
 std::int64_t insertNewArea(db::Connection& db, const QString& insertSql, const QString& code,

@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <span>
 
+#include "db/Reads.h"
 #include "routines/Routine.h"
 
 namespace conversor::reregistration {
@@ -61,17 +62,8 @@ enum class Written : std::uint8_t {
   AsCurrency,
 };
 
-// Reads and converts the measured area of `column`: trimmed, points turned
-// into commas, converted with the run's decimal separator. An empty or
-// non-numeric cell throws ConversionError ("'%s' is not a valid floating
-// point value").
+// Reads and converts the measured area of `column` (RunScope::currencyCell).
 Measured readMeasured(RunScope& run, QStringView column, Written written);
-Currency readArea(RunScope& run, QStringView column);
-
-// The first row's field of a select, or nothing when the result is empty.
-std::optional<QString> firstText(db::Connection& db, const QString& sql, const db::Params& params, QStringView field);
-std::int64_t firstInteger(db::Connection& db, const QString& sql, const db::Params& params, QStringView field);
-Currency firstCurrency(db::Connection& db, const QString& sql, const db::Params& params, QStringView field);
 
 // Inserts the new area, then its characteristic rows in the given order;
 // returns the new area's code. The rows name the area by the code that the

@@ -246,17 +246,17 @@ class Reconciler {
       if (measuredText == run_.cell(m_.sameAsColumn) || measuredText.isEmpty()) return;
     }
     if (m_.written == Written::AsCurrency) {
-      if (!m_.landAreaColumn.isEmpty()) landArea_ = readArea(run_, m_.landAreaColumn);
+      if (!m_.landAreaColumn.isEmpty()) landArea_ = run_.currencyCell(m_.landAreaColumn);
       measured_ = readMeasured(run_, m_.measuredColumn, m_.written);
       for (QChar column : m_.addedColumns) {
         const QStringView added(&column, 1);
         if (run_.cell(added).isEmpty()) continue;
-        measured_->value += readArea(run_, added);
+        measured_->value += run_.currencyCell(added);
         measured_->written = measured_->value;
       }
     }
 
-    const std::int64_t areas = firstInteger(db_, sql_.count, {code_}, u"qtd");
+    const std::int64_t areas = db::firstInteger(db_, sql_.count, {code_}, u"qtd");
     if (areas >= 2) {
       run_.addToCount();
     } else if (areas == 1) {
@@ -273,12 +273,12 @@ class Reconciler {
     if (m_.key == Key::ByRegistration) {
       const QString registration = run_.cell(u"A");
       run_.showKey(registration);
-      return firstText(db_, sql_.registrationLookup, {registration}, u"cod_ipt");
+      return db::firstText(db_, sql_.registrationLookup, {registration}, u"cod_ipt");
     }
     QString code = ZerosAEsquerda(m_.codeWidth, run_.cell(u"A"));
     if (m_.key == Key::Grouped) code = grouped(code);
     run_.showKey(code);
-    if (!m_.propertyCheck.isEmpty() && !firstText(db_, sql_.propertyCheck, {code}, u"cod_ipt"))
+    if (!m_.propertyCheck.isEmpty() && !db::firstText(db_, sql_.propertyCheck, {code}, u"cod_ipt"))
       return std::nullopt;
     return code;
   }
@@ -294,8 +294,8 @@ class Reconciler {
 
   void update() {
     updateLandArea();
-    const Currency old = firstCurrency(db_, sql_.old, {code_}, u"Medida_are");
-    Currency total = firstCurrency(db_, sql_.total, {code_}, u"TOTAREAS_EDIF_IPT");
+    const Currency old = db::firstCurrency(db_, sql_.old, {code_}, u"Medida_are");
+    Currency total = db::firstCurrency(db_, sql_.total, {code_}, u"TOTAREAS_EDIF_IPT");
     // A total of 0 is taken as never set: the single area stands for it.
     if (total == Currency()) total = old;
     const Measured area = measured();
@@ -307,7 +307,7 @@ class Reconciler {
 
   void create() {
     if (m_.setsLandCharacteristics) {
-      if (const std::optional<QString> land = firstText(db_, sql_.landAreaCode, {code_}, u"COD_ARE")) {
+      if (const std::optional<QString> land = db::firstText(db_, sql_.landAreaCode, {code_}, u"COD_ARE")) {
         db_.execute(sql_.land0021, {*land});
         db_.execute(sql_.land0023, {*land});
       }

@@ -3,7 +3,7 @@
 
 namespace conversor::taxpayer {
 
-RowWork importDocumentNumbers(int width, QString nameColumn) {
+StepWork importDocumentNumbers(int width, QString nameColumn) {
   return [width, nameColumn](RunScope& run) {
     // The number is stored as padded, neither filtered to digits nor
     // validated: the audit routine checks the digits later.

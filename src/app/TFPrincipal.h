@@ -6,7 +6,7 @@
 
 #include "db/Database.h"
 #include "routines/Routine.h"
-#include "util/Settings.h"
+#include "config/Settings.h"
 
 class QCloseEvent;
 class QLabel;

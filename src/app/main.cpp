@@ -3,9 +3,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <cstdio>
 
 #include "app/TFPrincipal.h"
-#include "util/Settings.h"
+#include "config/Settings.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
   conversor::Settings settings;
   try {
     settings = conversor::Settings::load(parser.value(configOption));
+    // Nothing in them stops a run, so they do not hold the window up with a box.
+    for (const QString& warning : settings.warnings) std::fprintf(stderr, "%s\n", qUtf8Printable(warning));
   } catch (const conversor::Error& error) {
     QMessageBox::critical(nullptr, QStringLiteral("Sistema de Conversão do ZETRA 7"), error.message());
     return 1;

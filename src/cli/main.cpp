@@ -8,10 +8,11 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
+#include "config/Settings.h"
 #include "db/Catalogue.h"
 #include "routines/Routine.h"
-#include "util/Settings.h"
 #include "workbook/Workbook.h"
 
 using namespace conversor;
@@ -42,7 +43,8 @@ const char kUsage[] =
     "         such as A1:K20): address, a tab, the text.\n"
     "\n"
     "Settings: --config FILE, else $CONVERSOR_CONFIG, else ./conversor.ini, else\n"
-    "~/.config/conversor/conversor.ini. CONVERSOR_DATABASE overrides the database.\n";
+    "~/.config/conversor/conversor.ini. CONVERSOR_DATABASE overrides the database.\n"
+    "conversor.example.ini, beside the program, holds the shipped settings.\n";
 
 void writeOut(const QString& line) {
   const QByteArray bytes = line.toUtf8();
@@ -122,6 +124,7 @@ int commandRun(QStringList args) {
   if (positional.size() > 2) throw UsageError(QStringLiteral("run takes at most a routine and a workbook"));
 
   Settings settings = Settings::load(config);
+  for (const QString& warning : settings.warnings) writeErr(warning);
   if (!database.isEmpty()) settings.connection.database = database;
   if (!user.isEmpty()) settings.connection.user = user;
   if (!role.isEmpty()) settings.connection.role = role;
@@ -171,18 +174,29 @@ QString escapeLineBreaks(QString text) {
   return text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
 }
 
+struct CellRange {
+  CellAddress first;
+  CellAddress last;
+};
+
+// Whichever part of a range is wrong, the range is the user's to mend.
+CellRange parseRange(const QString& text) {
+  const QStringList ends = text.split(u':');
+  try {
+    if (ends.size() <= 2) return {CellAddress::parse(ends[0]), CellAddress::parse(ends.value(1, ends[0]))};
+  } catch (const Error&) {
+  }
+  throw UsageError(QStringLiteral("'%1' is not a range such as A1:K20 or B2").arg(text));
+}
+
 int commandCells(const QStringList& args) {
   if (args.isEmpty() || args.size() > 2) throw UsageError(QStringLiteral("cells takes a workbook and an optional range"));
+  // The range before the workbook: a mistyped range is a usage error whatever the workbook.
+  const std::optional<CellRange> range = args.size() == 2 ? std::optional(parseRange(args[1])) : std::nullopt;
   const Workbook workbook(args[0]);
   const Sheet& sheet = workbook.sheet();
-  CellAddress first{1, 0};
-  CellAddress last{sheet.lastRow(), 16383};
-  if (args.size() == 2) {
-    const QStringList ends = args[1].split(u':');
-    if (ends.size() > 2) throw UsageError(QStringLiteral("'%1' is not a range").arg(args[1]));
-    first = CellAddress::parse(ends[0]);
-    last = CellAddress::parse(ends.value(1, ends[0]));
-  }
+  const CellAddress first = range ? range->first : CellAddress{1, 0};
+  const CellAddress last = range ? range->last : CellAddress{sheet.lastRow(), 16383};
   for (int row = first.row; row <= std::min(last.row, sheet.lastRow()); ++row) {
     const int columns = std::min(last.column + 1, sheet.columnCount(row));
     for (int column = first.column; column < columns; ++column) {

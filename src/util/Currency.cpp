@@ -1,9 +1,8 @@
 #include "util/Currency.h"
 
-#include "util/Decimal.h"
-
 #include <limits>
 
+#include "util/Decimal.h"
 #include "util/Error.h"
 
 namespace conversor {
@@ -24,8 +23,12 @@ constexpr int kMaxPower = 18;
                             .arg(scale));
 }
 
-
 }  // namespace
+
+void Currency::arithmeticOutOfRange(Currency left, QChar operation, Currency right) {
+  throw ConversionError(QStringLiteral("%1 %2 %3 is out of the range of a currency value")
+                            .arg(left.toText(u'.'), operation, right.toText(u'.')));
+}
 
 Currency Currency::parse(const QString& text, QChar decimalSeparator) {
   // Only the plain blank counts as white space here; tabs and other

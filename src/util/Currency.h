@@ -8,7 +8,8 @@ namespace conversor {
 
 // A signed decimal with four decimal places, held exactly as a count of
 // ten-thousandths. Areas, totals and amounts are computed in it; additions
-// and subtractions are exact.
+// and subtractions are exact, and one whose result does not fit throws
+// ConversionError rather than wrapping around.
 class Currency {
  public:
   static constexpr int kScale = 4;
@@ -16,7 +17,7 @@ class Currency {
 
   constexpr Currency() = default;
   static constexpr Currency fromTicks(std::int64_t ticks) { Currency c; c.ticks_ = ticks; return c; }
-  static constexpr Currency fromInteger(std::int64_t units) { return fromTicks(units * kOne); }
+  static Currency fromInteger(std::int64_t units) { return fromScaled(units, 0); }
 
   // Parses a workbook text: optional blanks (code 32 only) around it, an
   // optional sign, digits, at most one decimal separator, an optional
@@ -36,14 +37,25 @@ class Currency {
   // 1234,5  100  -30  0,0009
   QString toText(QChar decimalSeparator = u',') const;
 
-  constexpr Currency operator+(Currency o) const { return fromTicks(ticks_ + o.ticks_); }
-  constexpr Currency operator-(Currency o) const { return fromTicks(ticks_ - o.ticks_); }
-  constexpr Currency operator-() const { return fromTicks(-ticks_); }
-  Currency& operator+=(Currency o) { ticks_ += o.ticks_; return *this; }
-  Currency& operator-=(Currency o) { ticks_ -= o.ticks_; return *this; }
+  constexpr Currency operator+(Currency o) const {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(ticks_, o.ticks_, &sum)) arithmeticOutOfRange(*this, u'+', o);
+    return fromTicks(sum);
+  }
+  constexpr Currency operator-(Currency o) const {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(ticks_, o.ticks_, &difference)) arithmeticOutOfRange(*this, u'-', o);
+    return fromTicks(difference);
+  }
+  // The most negative value has no opposite.
+  constexpr Currency operator-() const { return Currency() - *this; }
+  Currency& operator+=(Currency o) { return *this = *this + o; }
+  Currency& operator-=(Currency o) { return *this = *this - o; }
   constexpr auto operator<=>(const Currency&) const = default;
 
  private:
+  [[noreturn]] static void arithmeticOutOfRange(Currency left, QChar operation, Currency right);
+
   std::int64_t ticks_ = 0;
 };
 

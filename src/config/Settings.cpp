@@ -1,0 +1,220 @@
+#include "config/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <utility>
+
+#include "util/Error.h"
+
+namespace conversor {
+
+namespace {
+
+// The connection as the workbench ships: the municipal server on this
+// machine, the conversion login. The password is not among them: it comes
+// from a settings file (the shipped one is conversor.example.ini), so that
+// the programs hold none; an embedded database needs none, and a server
+// refuses a missing one in its own words.
+const QString kShippedDatabase = QStringLiteral("localhost/3050:C:/QUENDARA/BANCOS/ZETRA7/SGB_DADOS/ZETRADADOS.FDB");
+const QString kShippedUser = QStringLiteral("ZETUSR");
+const QString kShippedRole = QStringLiteral("RoleName");
+const QString kShippedServerCharSet = QStringLiteral("WIN1252");
+const QString kShippedRoutine = QStringLiteral("IncluiCPFCNPJCorvelo1");
+const QString kShippedWorkbook = QStringLiteral("C:\\PC\\Lumeco1.xls");
+
+const QString kConnectionSection = QStringLiteral("Conexao");
+const QString kBuildSection = QStringLiteral("Build");
+const QStringList kConnectionKeys = {QStringLiteral("Database"),   QStringLiteral("User_Name"),
+                                     QStringLiteral("Password"),   QStringLiteral("RoleName"),
+                                     QStringLiteral("ServerCharSet"), QStringLiteral("SQLDialect")};
+const QStringList kBuildKeys = {QStringLiteral("Routine"), QStringLiteral("Workbook"),
+                                QStringLiteral("DecimalSeparator")};
+
+// A settings file is a few hundred bytes; anything this large is some other
+// file given by mistake, and is not read into memory whole.
+constexpr qint64 kMaxFileSize = 1024 * 1024;
+
+QString findSettingsFile(const QString& explicitFile) {
+  auto mustExist = [](const QString& file, const char* origin) {
+    if (!QFileInfo(file).isFile())
+      throw Error(QStringLiteral("Settings file %1 (%2) does not exist").arg(file, QLatin1String(origin)));
+    return file;
+  };
+  if (!explicitFile.isEmpty()) return mustExist(explicitFile, "--config");
+  const QString fromEnvironment = qEnvironmentVariable("CONVERSOR_CONFIG");
+  if (!fromEnvironment.isEmpty()) return mustExist(fromEnvironment, "CONVERSOR_CONFIG");
+  if (QFileInfo(QStringLiteral("conversor.ini")).isFile()) return QDir::current().absoluteFilePath(QStringLiteral("conversor.ini"));
+  const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString userFile = userFolder + QStringLiteral("/conversor/conversor.ini");
+  if (!userFolder.isEmpty() && QFileInfo(userFile).isFile()) return userFile;
+  return {};
+}
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// The text after '=' as the value: a ';' after a blank starts a comment
+// (unless inside the double quotes that open the value), blanks around are
+// dropped, then one pair of double quotes around the whole.
+QString settingValue(QStringView text) {
+  qsizetype first = 0;
+  while (first < text.size() && isBlank(text[first])) ++first;
+  qsizetype commentSearch = 1;
+  if (first < text.size() && text[first] == u'"') {
+    const qsizetype closing = text.indexOf(u'"', first + 1);
+    if (closing > 0) commentSearch = closing + 1;
+  }
+  for (qsizetype i = commentSearch; i < text.size(); ++i) {
+    if (text[i] == u';' && isBlank(text[i - 1])) {
+      text = text.left(i);
+      break;
+    }
+  }
+  text = text.trimmed();
+  if (text.size() >= 2 && text.front() == u'"' && text.back() == u'"') text = text.mid(1, text.size() - 2);
+  return text.toString();
+}
+
+// The one of `names` that `name` spells in some case, or empty.
+QString knownName(const QStringList& names, const QString& name) {
+  for (const QString& known : names)
+    if (known.compare(name, Qt::CaseInsensitive) == 0) return known;
+  return {};
+}
+
+// The values of [Conexao] and [Build], keyed "Section/Key" in the spelling
+// of kConnectionKeys and kBuildKeys. Keys of other sections are someone
+// else's and are passed over.
+QHash<QString, QString> readSettingsFile(const QString& path, QStringList& warnings) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Error(QStringLiteral("Settings file %1 cannot be read: %2").arg(path, file.errorString()));
+  QByteArray bytes = file.read(kMaxFileSize + 1);
+  if (file.error() != QFileDevice::NoError)
+    throw Error(QStringLiteral("Settings file %1 cannot be read: %2").arg(path, file.errorString()));
+  if (bytes.size() > kMaxFileSize)
+    throw Error(QStringLiteral("Settings file %1 is not a settings file: it is larger than 1 MiB").arg(path));
+  // Windows, Unix and old Mac line ends alike, so that line numbers match
+  // what an editor shows.
+  bytes.replace("\r\n", "\n");
+  bytes.replace('\r', '\n');
+
+  QHash<QString, QString> values;
+  QHash<QString, int> lineOfKey;
+  QString section;
+  const QStringList* sectionKeys = nullptr;
+  const QList<QByteArray> lines = bytes.split('\n');
+  for (qsizetype index = 0; index < lines.size(); ++index) {
+    const qsizetype number = index + 1;
+    // Stateless: a sequence cut short at the line's end is an error too. A
+    // byte order mark is dropped.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString line = decoder(lines[index]);
+    if (decoder.hasError())
+      throw Error(QStringLiteral("Settings file %1: line %2 is not UTF-8 text (save the file as UTF-8)").arg(path).arg(number));
+    for (const QChar c : line) {
+      if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F)
+        throw Error(QStringLiteral("Settings file %1 is not a text file: line %2 holds a control character")
+                        .arg(path)
+                        .arg(number));
+    }
+
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#')) continue;
+    auto notASetting = [&] {
+      return Error(QStringLiteral("Settings file %1: line %2 is not a setting: it is neither key=value, a [section] "
+                                  "nor a comment (; or #)")
+                       .arg(path)
+                       .arg(number));
+    };
+    if (trimmed.startsWith(u'[')) {
+      const qsizetype closing = trimmed.indexOf(u']');
+      const QString after = closing < 0 ? QString() : trimmed.mid(closing + 1).trimmed();
+      if (closing < 0 || !(after.isEmpty() || after.startsWith(u';') || after.startsWith(u'#'))) throw notASetting();
+      section = trimmed.mid(1, closing - 1).trimmed();
+      sectionKeys = nullptr;
+      for (const auto& [name, keys] : {std::pair{&kConnectionSection, &kConnectionKeys}, std::pair{&kBuildSection, &kBuildKeys}}) {
+        if (section.compare(*name, Qt::CaseInsensitive) == 0) {
+          section = *name;
+          sectionKeys = keys;
+        }
+      }
+      continue;
+    }
+    const qsizetype equals = trimmed.indexOf(u'=');
+    if (equals < 0) throw notASetting();
+    const QString key = trimmed.left(equals).trimmed();
+    if (key.isEmpty()) throw notASetting();
+    if (sectionKeys == nullptr) continue;
+
+    const QString name = knownName(*sectionKeys, key);
+    if (name.isEmpty()) {
+      warnings << QStringLiteral("Settings file %1: unknown key %2 in [%3] (line %4), ignored")
+                      .arg(path, key, section)
+                      .arg(number);
+      continue;
+    }
+    const QString slot = section + u'/' + name;
+    if (lineOfKey.contains(slot)) {
+      warnings << QStringLiteral("Settings file %1: %2 in [%3] is given on lines %4 and %5; line %5 counts")
+                      .arg(path, name, section)
+                      .arg(lineOfKey.value(slot))
+                      .arg(number);
+    }
+    lineOfKey.insert(slot, static_cast<int>(number));
+    values.insert(slot, settingValue(QStringView(trimmed).mid(equals + 1)));
+  }
+  return values;
+}
+
+}  // namespace
+
+Settings Settings::load(const QString& explicitFile) {
+  Settings settings;
+  settings.sourceFile = findSettingsFile(explicitFile);
+
+  auto& connection = settings.connection;
+  connection.database = kShippedDatabase;
+  connection.user = kShippedUser;
+  connection.role = kShippedRole;
+  settings.serverCharSet = kShippedServerCharSet;
+  settings.routine = kShippedRoutine;
+  settings.workbook = kShippedWorkbook;
+
+  if (!settings.sourceFile.isEmpty()) {
+    const QHash<QString, QString> values = readSettingsFile(settings.sourceFile, settings.warnings);
+    auto take = [&values](const QString& section, const char* key, QString& target) {
+      const auto found = values.constFind(section + u'/' + QLatin1String(key));
+      if (found != values.constEnd()) target = *found;
+    };
+    take(kConnectionSection, "Database", connection.database);
+    take(kConnectionSection, "User_Name", connection.user);
+    take(kConnectionSection, "Password", connection.password);
+    take(kConnectionSection, "RoleName", connection.role);
+    take(kConnectionSection, "ServerCharSet", settings.serverCharSet);
+    QString dialect = QStringLiteral("3");
+    take(kConnectionSection, "SQLDialect", dialect);
+    bool dialectOk = false;
+    connection.dialect = dialect.toInt(&dialectOk);
+    if (!dialectOk || connection.dialect < 1 || connection.dialect > 3)
+      throw Error(QStringLiteral("Settings file %1: SQLDialect must be 1, 2 or 3").arg(settings.sourceFile));
+
+    take(kBuildSection, "Routine", settings.routine);
+    take(kBuildSection, "Workbook", settings.workbook);
+    QString separator = QStringLiteral(",");
+    take(kBuildSection, "DecimalSeparator", separator);
+    if (separator.size() != 1)
+      throw Error(QStringLiteral("Settings file %1: DecimalSeparator must be one character").arg(settings.sourceFile));
+    settings.decimalSeparator = separator[0];
+  }
+
+  const QString database = qEnvironmentVariable("CONVERSOR_DATABASE");
+  if (!database.isEmpty()) connection.database = database;
+  if (qEnvironmentVariableIsSet("CONVERSOR_PASSWORD")) connection.password = qEnvironmentVariable("CONVERSOR_PASSWORD");
+  return settings;
+}
+
+}  // namespace conversor

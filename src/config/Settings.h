@@ -1,0 +1,49 @@
+#pragma once
+
+// Above both the database layer and the helpers: the settings name a
+// connection, so they cannot live among the helpers the database layer uses.
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include "db/Database.h"
+
+namespace conversor {
+
+// The settings of the workbench, from an INI file (conversor.example.ini,
+// shipped beside the programs, holds every key with the shipped values):
+//   [Conexao]  Database, User_Name, Password, RoleName, ServerCharSet,
+//              SQLDialect (the connection; built-in values when absent, and
+//              the built-in password is empty)
+//   [Build]    Routine, Workbook, DecimalSeparator (what the button runs)
+// The file is the one given, else $CONVERSOR_CONFIG, else ./conversor.ini,
+// else conversor.ini in the user's config folder. CONVERSOR_DATABASE and
+// CONVERSOR_PASSWORD override the file.
+//
+// The file is read as Windows writes INI files by hand, not as QSettings
+// would: a value is the text after '=' as it stands (a backslash or a comma
+// is itself), blanks around it dropped; a ';' after a blank starts a comment;
+// "double quotes" around a value keep its blanks and semicolons. Section and
+// key names match in any case. Lines are blank, comments (; or #), [section]
+// headers or key=value; anything else, or text that is not UTF-8, refuses
+// the whole file.
+struct Settings {
+  db::ConnectionSettings connection;
+  QString serverCharSet;  // the database's own character set, as shipped
+  QString routine;
+  QString workbook;
+  QChar decimalSeparator = u',';
+  QString sourceFile;  // the INI file read, empty when none was found
+  // What is odd in the file but does not stop a run (an unknown key in
+  // [Conexao] or [Build], a key given twice), one message each, in file
+  // order; for the front end to show.
+  QStringList warnings;
+
+  // Throws Error on a settings file that exists but cannot be read or is not
+  // a settings file, or on a value that makes no sense (a DecimalSeparator
+  // that is not one character). No message shows a value of the file.
+  static Settings load(const QString& explicitFile = {});
+};
+
+}  // namespace conversor

@@ -103,23 +103,22 @@ QHash<QString, QString> readSettingsFile(const QString& path, QStringList& warni
   bytes.replace('\r', '\n');
 
   QHash<QString, QString> values;
-  QHash<QString, int> lineOfKey;
+  QHash<QString, QString> lineOfKey;
   QString section;
   const QStringList* sectionKeys = nullptr;
   const QList<QByteArray> lines = bytes.split('\n');
   for (qsizetype index = 0; index < lines.size(); ++index) {
-    const qsizetype number = index + 1;
+    const QString lineText = QString::number(index + 1);
     // Stateless: a sequence cut short at the line's end is an error too. A
     // byte order mark is dropped.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString line = decoder(lines[index]);
     if (decoder.hasError())
-      throw Error(QStringLiteral("Settings file %1: line %2 is not UTF-8 text (save the file as UTF-8)").arg(path).arg(number));
+      throw Error(QStringLiteral("Settings file %1: line %2 is not UTF-8 text (save the file as UTF-8)").arg(path, lineText));
     for (const QChar c : line) {
       if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F)
         throw Error(QStringLiteral("Settings file %1 is not a text file: line %2 holds a control character")
-                        .arg(path)
-                        .arg(number));
+                        .arg(path, lineText));
     }
 
     const QString trimmed = line.trimmed();
@@ -127,8 +126,7 @@ QHash<QString, QString> readSettingsFile(const QString& path, QStringList& warni
     auto notASetting = [&] {
       return Error(QStringLiteral("Settings file %1: line %2 is not a setting: it is neither key=value, a [section] "
                                   "nor a comment (; or #)")
-                       .arg(path)
-                       .arg(number));
+                       .arg(path, lineText));
     };
     if (trimmed.startsWith(u'[')) {
       const qsizetype closing = trimmed.indexOf(u']');
@@ -153,18 +151,15 @@ QHash<QString, QString> readSettingsFile(const QString& path, QStringList& warni
     const QString name = knownName(*sectionKeys, key);
     if (name.isEmpty()) {
       warnings << QStringLiteral("Settings file %1: unknown key %2 in [%3] (line %4), ignored")
-                      .arg(path, key, section)
-                      .arg(number);
+                      .arg(path, key, section, lineText);
       continue;
     }
     const QString slot = section + u'/' + name;
     if (lineOfKey.contains(slot)) {
       warnings << QStringLiteral("Settings file %1: %2 in [%3] is given on lines %4 and %5; line %5 counts")
-                      .arg(path, name, section)
-                      .arg(lineOfKey.value(slot))
-                      .arg(number);
+                      .arg(path, name, section, lineOfKey.value(slot), lineText);
     }
-    lineOfKey.insert(slot, static_cast<int>(number));
+    lineOfKey.insert(slot, lineText);
     values.insert(slot, settingValue(QStringView(trimmed).mid(equals + 1)));
   }
   return values;

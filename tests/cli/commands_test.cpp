@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "db/Database.h"
@@ -45,8 +47,23 @@ TEST(CellsCommand, RefusesWhatItCannotRead) {
     EXPECT_TRUE(run.err.contains(path)) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
   }
-  const auto badRange = test::runConversor({u"cells"_qs, text.fileName(), u"1A"_qs}, dir.path());
-  EXPECT_NE(badRange.exitCode, 0);
+}
+
+TEST(CellsCommand, AMalformedRangeIsAUsageErrorWhateverTheWorkbook) {
+  QTemporaryDir dir;
+  const QString workbook = dir.filePath(u"cells.xls"_qs);
+  test::writeWorkbook(workbook, {{u"A1"_qs, u"x"_qs}});
+  for (const QString& range : {u"A1:B2:C3"_qs, u"1A"_qs, u"A0"_qs, u":"_qs, u"A1:"_qs, u"ZZZZZ1"_qs, u"XFE1"_qs,
+                               u"A1048577"_qs, u"B"_qs, u""_qs, u"A1-B2"_qs}) {
+    for (const QString& path : {workbook, dir.filePath(u"missing.xls"_qs)}) {
+      const auto run = test::runConversor({u"cells"_qs, path, range}, dir.path());
+      EXPECT_EQ(run.exitCode, 2) << range.toStdString() << " " << run.err.toStdString();
+      EXPECT_TRUE(run.err.startsWith(u"'%1' is not a range such as A1:K20 or B2\n"_qs.arg(range))) << run.err.toStdString();
+      EXPECT_TRUE(run.out.isEmpty());
+    }
+  }
+  // The widest range there is still reads.
+  EXPECT_EQ(test::runConversor({u"cells"_qs, workbook, u"A1:XFD1048576"_qs}, dir.path()).out, u"A1\tx\n"_qs);
 }
 
 TEST(InitDbCommand, CreatesADatabaseTheRoutinesCanUseAndRefusesAnExistingFile) {
@@ -82,6 +99,43 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
   const auto help = test::runConversor({u"--help"_qs}, dir.path());
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.contains(u"conversor run"_qs));
+}
+
+TEST(RunCommand, SettingsFileNotASettingsFileIsRefusedAndUnknownKeysAreWarned) {
+  QTemporaryDir dir;
+  const QString bytes = dir.filePath(u"bytes.ini"_qs);
+  QFile file(bytes);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10));
+  file.close();
+  const auto refused = test::runConversor({u"run"_qs, u"--config"_qs, bytes}, dir.path());
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err, u"Settings file %1 is not a text file: line 1 holds a control character\n"_qs.arg(bytes));
+
+  // The warnings come before anything of the run, here its usage error.
+  const QString odd = dir.filePath(u"odd.ini"_qs);
+  QFile oddFile(odd);
+  ASSERT_TRUE(oddFile.open(QIODevice::WriteOnly));
+  oddFile.write("[Conexao]\nUserName=CONV\n");
+  oddFile.close();
+  const auto warned = test::runConversor({u"run"_qs, u"NaoExiste"_qs, u"--config"_qs, odd}, dir.path());
+  EXPECT_EQ(warned.exitCode, 2);
+  EXPECT_TRUE(warned.err.startsWith(
+      u"Settings file %1: unknown key UserName in [Conexao] (line 2), ignored\nUnknown routine NaoExiste."_qs.arg(odd)))
+      << warned.err.toStdString();
+}
+
+TEST(Build, ShippedSettingsLieBesideTheProgramAndLoadWithoutWarnings) {
+  QTemporaryDir dir;
+  const QString beside = QFileInfo(QStringLiteral(CONVERSOR_BINARY)).dir().filePath(u"conversor.example.ini"_qs);
+  QFile built(beside);
+  QFile source(QStringLiteral(CONVERSOR_SOURCE_DIR "/conversor.example.ini"));
+  ASSERT_TRUE(built.open(QIODevice::ReadOnly)) << beside.toStdString();
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  EXPECT_EQ(built.readAll(), source.readAll());
+
+  const auto run = test::runConversor({u"run"_qs, u"NaoExiste"_qs, u"--config"_qs, beside}, dir.path());
+  EXPECT_TRUE(run.err.startsWith(u"Unknown routine NaoExiste."_qs)) << run.err.toStdString();
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(SettingsTest, WhatIsNotASettingsFileIsRefusedNamingTheLine) {
       {QByteArray(1024 * 1024 + 1, ';'), " is not a settings file: it is larger than 1 MiB"},
   };
   for (const auto& c : cases) {
-    const QString path = writeIni(u"bad.ini"_qs, c.content);
+    const QString path = writeIni(u"bad%2.ini"_qs, c.content);  // a % in the name is itself
     try {
       Settings::load(path);
       ADD_FAILURE() << c.message;
@@ -183,7 +183,7 @@ TEST_F(SettingsTest, WhatIsNotASettingsFileIsRefusedNamingTheLine) {
 }
 
 TEST_F(SettingsTest, UnknownAndRepeatedKeysOfOurSectionsAreWarnings) {
-  const QString path = writeIni(u"w.ini"_qs,
+  const QString path = writeIni(u"w%4.ini"_qs,
                                 "[Conexao]\nDatabase=a\nPasword=x\n[Build]\nroutine=R\nRotina=S\n"
                                 "[Outra]\nAnything=1\n[Conexao]\nDATABASE=b\n");
   const Settings s = Settings::load(path);

@@ -18,7 +18,8 @@ class Error : public std::runtime_error {
 };
 
 // A text that is not a number where a number is needed ("'%s' is not a
-// valid floating point value") or a non-digit where a digit is read.
+// valid floating point value"), a non-digit where a digit is read, or a
+// currency value or result out of its range.
 class ConversionError : public Error {
  public:
   using Error::Error;

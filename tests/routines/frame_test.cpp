@@ -189,13 +189,14 @@ TEST_F(RunFrameTest, TheSkipMarkGoesOnOnlyAfterADatabaseRefusalPastIt) {
   enum class Failure { Database, Conversion };
   struct Case {
     const char* name;
-    bool marked;
+    int markedRow;  // 0: every row; -1: none
     Failure failure;
     bool goesOn;
   } const cases[] = {
-      {"refused after the mark", true, Failure::Database, true},
-      {"refused with no mark", false, Failure::Database, false},
-      {"not a number after the mark", true, Failure::Conversion, false},
+      {"refused after the mark", 0, Failure::Database, true},
+      {"refused with no mark", -1, Failure::Database, false},
+      {"refused after a mark of the row before", 11, Failure::Database, false},
+      {"not a number after the mark", 0, Failure::Conversion, false},
   };
   for (const Case& c : cases) {
     database().exec(QStringLiteral("DELETE FROM GR_CONTRIBUINTES"));
@@ -204,7 +205,7 @@ TEST_F(RunFrameTest, TheSkipMarkGoesOnOnlyAfterADatabaseRefusalPastIt) {
       const QString key = run.cell(u"A");
       if (key.isEmpty()) return;
       run.db.execute(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT) VALUES (1, ?)"), {key});
-      if (c.marked) run.skipRowOnDatabaseErrorFromHere();
+      if (c.markedRow == 0 || c.markedRow == run.row()) run.skipRowOnDatabaseErrorFromHere();
       if (run.row() == 12 && c.failure == Failure::Database)
         run.db.execute(QStringLiteral("UPDATE GR_CONTRIBUINTES SET NOME_CNT = ? WHERE COD_CNT = ?"),
                        {QString(5000, u'x'), key});
@@ -246,9 +247,14 @@ TEST_F(RunFrameTest, TheStartStepRunsOnceBeforeTheRowsAndStaysInForce) {
     run.db.execute(QStringLiteral("DELETE FROM GR_CONTRIBUINTES"));
   };
   RecordingFrontEnd ui;
+  QString seenAtRow2;
+  ui.onLabel = [&seenAtRow2](Label label, const QString& text) {
+    if (label == Label::Label1 && text == u"2") seenAtRow2 = database().value(kCountTaxpayers);
+  };
   db::Connection connection(database().settings());
   EXPECT_THROW(runRoutine(routine, workbook_, connection, ui), RunError);
   EXPECT_EQ(rowsBeforeStart, 0);
+  EXPECT_EQ(seenAtRow2, u"0"_qs) << "the start step is committed before the first row";
   // The seeded taxpayers are gone, the rows before the failing one are in.
   EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE COD_CNT LIKE '00_'")),
             u"0"_qs);

@@ -279,6 +279,27 @@ TEST_F(WindowRun, AMessageInTheMiddleOfARunWaitsForTheUser) {
   EXPECT_EQ(label4->size(), label4->sizeHint());
 }
 
+// The list box keeps the lines of earlier runs, and a routine that counts
+// them sees those too.
+TEST_F(WindowRun, TheListBoxLinesOfEarlierRunsCount) {
+  const Routine listing{.name = "ContaLinhas",
+                        .source = RowSource::None,
+                        .row =
+                            [](RunScope& run) {
+                              run.ui.addListLine(QStringLiteral("não encontrado"));
+                              run.setCount(run.ui.listLineCount());
+                            },
+                        .closing = " Total de processos não encontrados '%1' "};
+  BoxConfirmer boxes;
+  Window window(buildSettings(), &listing);
+  ASSERT_TRUE(window.pressAndWait());
+  ASSERT_TRUE(window.pressAndWait());
+  ASSERT_EQ(boxes.seen().size(), 2U);
+  EXPECT_EQ(boxes.seen()[0].text, QStringLiteral(" Total de processos não encontrados '1' "));
+  EXPECT_EQ(boxes.seen()[1].text, QStringLiteral(" Total de processos não encontrados '2' "));
+  EXPECT_EQ(window.listLines().size(), 2);
+}
+
 TEST_F(WindowRun, TheButtonStartsNoSecondRunWhileOneGoesOn) {
   Gate gate;
   const Routine waiting{.name = "EsperaNoPortao",

@@ -130,9 +130,8 @@ void TFPrincipal::buildControls() {
 }
 
 void TFPrincipal::FormCreate() {
-  db::TransactionDescriptor& descriptor = db::sharedTransactionDescriptor();
-  descriptor.TransactionID = 1;
-  descriptor.IsolationLevel = db::TransactionIsolation::xilREADCOMMITTED;
+  // Made here, on the window's thread, before any run's thread reads it.
+  static_cast<void>(db::sharedTransactionDescriptor());
 }
 
 void TFPrincipal::Button1Click() {

@@ -139,8 +139,6 @@ int commandRun(QStringList args) {
   }
   const QString workbook = positional.value(1, settings.workbook);
 
-  db::sharedTransactionDescriptor().TransactionID = 1;
-  db::sharedTransactionDescriptor().IsolationLevel = db::TransactionIsolation::xilREADCOMMITTED;
   db::Connection connection(settings.connection);
   ConsoleFrontEnd ui;
   RunOptions options;

@@ -295,9 +295,8 @@ void createCatalogueDatabase(const QString& path, const QString& user, bool forc
   }
 
   Status status;
-  fb::IProvider* provider = master()->getDispatcher();
-  fb::IAttachment* attachment = nullptr;
-  fb::ITransaction* transaction = nullptr;
+  Owned<fb::IProvider> provider(master()->getDispatcher());
+  Owned<fb::IAttachment> attachment;
   try {
     XpbBuilder dpb(status, fb::IXpbBuilder::DPB);
     dpb->insertString(&status.wrapper, isc_dpb_user_name, user.toUtf8().constData());
@@ -308,34 +307,28 @@ void createCatalogueDatabase(const QString& path, const QString& user, bool forc
     if (!forcedWrites) dpb->insertInt(&status.wrapper, isc_dpb_force_write, 0);
     dpb->insertTag(&status.wrapper, isc_dpb_utf8_filename);
     const QByteArray bytes = dpb.bytes();
-    attachment = provider->createDatabase(&status.wrapper, databaseName(path).constData(),
-                                          static_cast<unsigned>(bytes.size()),
-                                          reinterpret_cast<const unsigned char*>(bytes.constData()));
-    transaction = attachment->startTransaction(&status.wrapper, 0, nullptr);
+    attachment.reset(provider->createDatabase(&status.wrapper, databaseName(path).constData(),
+                                              static_cast<unsigned>(bytes.size()),
+                                              reinterpret_cast<const unsigned char*>(bytes.constData())));
+    // Its owner rolls it back if a definition is refused.
+    Owned<fb::ITransaction> transaction(attachment->startTransaction(&status.wrapper, 0, nullptr));
     for (const char* ddl : kCatalogue) {
-      attachment->execute(&status.wrapper, transaction, 0, ddl, 3, nullptr, nullptr, nullptr, nullptr);
+      attachment->execute(&status.wrapper, transaction.get(), 0, ddl, 3, nullptr, nullptr, nullptr, nullptr);
     }
     transaction->commit(&status.wrapper);
-    transaction = nullptr;
+    ended(transaction);
     attachment->detach(&status.wrapper);
-    attachment = nullptr;
+    ended(attachment);
   } catch (const fb::FbException& e) {
     const QString text = errorText(e);
-    if (transaction != nullptr) {
-      status.check.init();
-      transaction->rollback(&status.check);
-      if (status.check.getState() & fb::IStatus::STATE_ERRORS) transaction->release();
-    }
-    if (attachment != nullptr) {
+    if (attachment) {
       // A half-made database is of no use to anyone: take it away again.
       status.check.init();
       attachment->dropDatabase(&status.check);
-      if (status.check.getState() & fb::IStatus::STATE_ERRORS) attachment->release();
+      if ((status.check.getState() & fb::IStatus::STATE_ERRORS) == 0) ended(attachment);
     }
-    provider->release();
     throw DatabaseError(text);
   }
-  provider->release();
 }
 
 }  // namespace conversor::db

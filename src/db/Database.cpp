@@ -72,25 +72,34 @@ bool isScaledInteger(unsigned type) { return type == SQL_SHORT || type == SQL_LO
 // The connection's handles
 
 struct Connection::Handles {
+  // Declared in the order they are made: members go in the reverse one, so
+  // statements are released before their transaction and attachment.
   Status status;
-  fb::IProvider* provider = nullptr;
-  fb::IAttachment* attachment = nullptr;
-  fb::ITransaction* transaction = nullptr;  // the one explicit transaction
+  Owned<fb::IProvider> provider;
+  Owned<fb::IAttachment> attachment;
+  Owned<fb::ITransaction> transaction;  // the one explicit transaction
+  unsigned charset = kCharsetUtf8;      // the attachment's, as the engine reports it
   int dialect = 3;
   std::uint64_t prepares = 0;
-
-  std::unordered_map<QString, std::unique_ptr<Statement>> cache;
 
   // Units of work, innermost last: whether its savepoint is already set.
   std::vector<bool> units;
   // Per nesting depth: SAVEPOINT, RELEASE SAVEPOINT ... ONLY, ROLLBACK TO
   // SAVEPOINT; prepared once.
-  std::vector<std::array<fb::IStatement*, 3>> unitStatements;
+  std::vector<std::array<Owned<fb::IStatement>, 3>> unitStatements;
 
   std::array<QByteArray, 4> tpbs;  // built once per isolation level
   TextDecoders decoders;
 
+  std::unordered_map<QString, std::unique_ptr<Statement>> cache;
+
   fb::IStatus* raw() { return status.raw(); }
+
+  // The engine's text comes in the attachment's character set (a refused
+  // key value quotes the value).
+  DatabaseError failure(const fb::FbException& error) const {
+    return DatabaseError(errorText(error.getStatus(), charset));
+  }
 
   const QByteArray& tpb(const TransactionDescriptor& descriptor) {
     auto& bytes = tpbs[static_cast<std::size_t>(descriptor.IsolationLevel)];
@@ -111,86 +120,59 @@ struct Connection::Handles {
     return bytes;
   }
 
-  fb::ITransaction* start(const TransactionDescriptor& descriptor) {
+  Owned<fb::ITransaction> start(const TransactionDescriptor& descriptor) {
     const QByteArray& bytes = tpb(descriptor);
-    return attachment->startTransaction(&status.wrapper, static_cast<unsigned>(bytes.size()),
-                                        reinterpret_cast<const unsigned char*>(bytes.constData()));
+    return Owned<fb::ITransaction>(attachment->startTransaction(
+        &status.wrapper, static_cast<unsigned>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData())));
   }
 
-  // Commits a transaction of a single statement; on failure it is rolled
-  // back and the commit's error goes on.
-  void commitOwn(fb::ITransaction* tra) {
-    try {
-      tra->commit(&status.wrapper);
-    } catch (const fb::FbException&) {
-      rollbackQuietly(tra);
-      throw;
-    }
-  }
-
-  void rollbackQuietly(fb::ITransaction* tra) noexcept {
-    if (tra == nullptr) return;
-    Status quiet;
-    quiet.check.init();
-    tra->rollback(&quiet.check);
-    if (quiet.check.getState() & fb::IStatus::STATE_ERRORS) tra->release();
+  // Commits a transaction of a single statement; on failure its owner
+  // rolls it back as it goes, and the commit's error goes on.
+  void commitOwn(Owned<fb::ITransaction>& tra) {
+    tra->commit(&status.wrapper);
+    ended(tra);
   }
 
   // The engine prepares inside a transaction; outside the explicit one a
   // read-only transaction of its own does (cheap: nothing to write back).
-  fb::IStatement* prepare(const QByteArray& sql, fb::ITransaction* tra) {
+  Owned<fb::IStatement> prepare(const QByteArray& sql, fb::ITransaction* tra) {
     if (tra != nullptr) {
-      return attachment->prepare(&status.wrapper, tra, static_cast<unsigned>(sql.size()), sql.constData(),
-                                 static_cast<unsigned>(dialect), fb::IStatement::PREPARE_PREFETCH_METADATA);
+      return Owned<fb::IStatement>(attachment->prepare(&status.wrapper, tra, static_cast<unsigned>(sql.size()),
+                                                       sql.constData(), static_cast<unsigned>(dialect),
+                                                       fb::IStatement::PREPARE_PREFETCH_METADATA));
     }
     static const unsigned char readOnly[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                              isc_tpb_rec_version, isc_tpb_wait};
-    fb::ITransaction* own = attachment->startTransaction(&status.wrapper, sizeof readOnly, readOnly);
-    fb::IStatement* prepared = nullptr;
-    try {
-      prepared = prepare(sql, own);
-      own->commit(&status.wrapper);
-    } catch (...) {
-      if (prepared != nullptr) prepared->release();
-      rollbackQuietly(own);
-      throw;
-    }
+    Owned<fb::ITransaction> own(attachment->startTransaction(&status.wrapper, sizeof readOnly, readOnly));
+    Owned<fb::IStatement> prepared = prepare(sql, own.get());
+    own->commit(&status.wrapper);
+    ended(own);
     return prepared;
   }
 
   // The savepoints of the open units are set just before the first
   // statement that runs inside them, outermost first.
   void beforeStatement() {
-    if (transaction == nullptr) return;
+    if (!transaction) return;
     for (std::size_t depth = 0; depth < units.size(); ++depth) {
       if (!units[depth]) {
-        unitStatement(depth, 0)->execute(&status.wrapper, transaction, nullptr, nullptr, nullptr, nullptr);
+        unitStatement(depth, 0)->execute(&status.wrapper, transaction.get(), nullptr, nullptr, nullptr, nullptr);
         units[depth] = true;
       }
     }
   }
 
   fb::IStatement* unitStatement(std::size_t depth, int which) {
-    while (unitStatements.size() <= depth) unitStatements.push_back({nullptr, nullptr, nullptr});
-    fb::IStatement*& slot = unitStatements[depth][static_cast<std::size_t>(which)];
-    if (slot == nullptr) {
+    while (unitStatements.size() <= depth) unitStatements.emplace_back();
+    Owned<fb::IStatement>& slot = unitStatements[depth][static_cast<std::size_t>(which)];
+    if (!slot) {
       const QByteArray name = "CONVERSOR_UNIT_" + QByteArray::number(static_cast<qulonglong>(depth));
       const QByteArray sql = which == 0   ? "SAVEPOINT " + name
                              : which == 1 ? "RELEASE SAVEPOINT " + name + " ONLY"
                                           : "ROLLBACK TO SAVEPOINT " + name;
-      slot = prepare(sql, transaction);
+      slot = prepare(sql, transaction.get());
     }
-    return slot;
-  }
-
-  void releaseUnitStatements() noexcept {
-    for (auto& statements : unitStatements) {
-      for (auto*& statement : statements) {
-        if (statement != nullptr) statement->release();
-        statement = nullptr;
-      }
-    }
-    unitStatements.clear();
+    return slot.get();
   }
 
   void closeCursorsOf(fb::ITransaction* tra) noexcept;
@@ -205,13 +187,13 @@ struct Statement::Impl {
   QString sql;
   QByteArray sqlBytes;
 
-  fb::IStatement* statement = nullptr;
+  Owned<fb::IStatement> statement;
   bool hasCursor = false;
 
   // Input: the statement's own description, and the one built for the
   // kinds of the values bound last.
-  fb::IMessageMetadata* declaredInput = nullptr;
-  fb::IMessageMetadata* input = nullptr;
+  Owned<fb::IMessageMetadata> declaredInput;
+  Owned<fb::IMessageMetadata> input;
   std::vector<Slot> declaredSlots;
   std::vector<Slot> boundSlots;
   std::vector<unsigned char> inputBuffer;
@@ -226,15 +208,17 @@ struct Statement::Impl {
     unsigned offset = 0;
     unsigned nullOffset = 0;
   };
-  fb::IMessageMetadata* output = nullptr;
+  Owned<fb::IMessageMetadata> output;
   std::vector<Column> columns;
   QHash<QString, int> byName;
   QStringList names;
   std::vector<unsigned char> outputBuffer;
 
-  fb::IResultSet* cursor = nullptr;
+  Owned<fb::IResultSet> cursor;
+  // The transaction the cursor reads in: the explicit one, or one of the
+  // cursor's own (held in ownTransaction), ended when the cursor is closed.
   fb::ITransaction* cursorTransaction = nullptr;
-  bool ownTransaction = false;  // the cursor's transaction is its own
+  Owned<fb::ITransaction> ownTransaction;
   bool row = false;
 
   Connection::Handles& handles() const { return connection->handles(); }
@@ -258,99 +242,90 @@ struct Statement::Impl {
 };
 
 void Statement::Impl::ensurePrepared() {
-  if (statement != nullptr) return;
+  if (statement) return;
   Connection::Handles& h = connection->handles();
-  if (h.attachment == nullptr) connection->attach();
+  if (!h.attachment) connection->attach();
   Status& st = h.status;
-  fb::IStatement* prepared = h.prepare(sqlBytes, h.transaction);
-  try {
-    hasCursor = (prepared->getFlags(&st.wrapper) & fb::IStatement::FLAG_HAS_CURSOR) != 0;
-    fb::IMessageMetadata* in = prepared->getInputMetadata(&st.wrapper);
-    declaredInput = in;
-    const unsigned inCount = in->getCount(&st.wrapper);
-    declaredSlots.clear();
-    for (unsigned i = 0; i < inCount; ++i) {
-      Slot s;
-      s.type = in->getType(&st.wrapper, i);
-      s.length = in->getLength(&st.wrapper, i);
-      s.scale = in->getScale(&st.wrapper, i);
-      s.charset = in->getCharSet(&st.wrapper, i);
-      s.subType = in->getSubType(&st.wrapper, i);
-      declaredSlots.push_back(s);
-    }
-    boundSlots.clear();
-    if (input != nullptr) input->release();
-    input = nullptr;
-
-    fb::IMessageMetadata* out = prepared->getOutputMetadata(&st.wrapper);
-    output = out;
-    const unsigned outCount = out->getCount(&st.wrapper);
-    columns.clear();
-    byName.clear();
-    names.clear();
-    for (unsigned i = 0; i < outCount; ++i) {
-      Column c;
-      c.type = out->getType(&st.wrapper, i);
-      c.subType = out->getSubType(&st.wrapper, i);
-      c.scale = out->getScale(&st.wrapper, i);
-      c.length = out->getLength(&st.wrapper, i);
-      c.charset = out->getCharSet(&st.wrapper, i);
-      c.offset = out->getOffset(&st.wrapper, i);
-      c.nullOffset = out->getNullOffset(&st.wrapper, i);
-      columns.push_back(c);
-      names << QString::fromUtf8(out->getAlias(&st.wrapper, i));
-      const QString alias = names.back().toUpper();
-      if (!byName.contains(alias)) byName.insert(alias, static_cast<int>(i));
-    }
-    // Where an alias hides the column's own name, the name finds it too.
-    for (unsigned i = 0; i < outCount; ++i) {
-      const QString name = QString::fromUtf8(out->getField(&st.wrapper, i)).toUpper();
-      if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, static_cast<int>(i));
-    }
-    outputBuffer.assign(out->getMessageLength(&st.wrapper), 0);
-  } catch (...) {
-    statement = prepared;
-    releaseHandles();
-    throw;
+  // Everything is read into locals first and kept only when all of it was
+  // read, so a failure leaves the statement unprepared and whole.
+  Owned<fb::IStatement> prepared = h.prepare(sqlBytes, h.transaction.get());
+  const bool cursorKind = (prepared->getFlags(&st.wrapper) & fb::IStatement::FLAG_HAS_CURSOR) != 0;
+  Owned<fb::IMessageMetadata> in(prepared->getInputMetadata(&st.wrapper));
+  const unsigned inCount = in->getCount(&st.wrapper);
+  std::vector<Slot> slots;
+  for (unsigned i = 0; i < inCount; ++i) {
+    Slot s;
+    s.type = in->getType(&st.wrapper, i);
+    s.length = in->getLength(&st.wrapper, i);
+    s.scale = in->getScale(&st.wrapper, i);
+    s.charset = in->getCharSet(&st.wrapper, i);
+    s.subType = in->getSubType(&st.wrapper, i);
+    slots.push_back(s);
   }
-  statement = prepared;
+
+  Owned<fb::IMessageMetadata> out(prepared->getOutputMetadata(&st.wrapper));
+  const unsigned outCount = out->getCount(&st.wrapper);
+  std::vector<Column> outColumns;
+  QHash<QString, int> outByName;
+  QStringList outNames;
+  for (unsigned i = 0; i < outCount; ++i) {
+    Column c;
+    c.type = out->getType(&st.wrapper, i);
+    c.subType = out->getSubType(&st.wrapper, i);
+    c.scale = out->getScale(&st.wrapper, i);
+    c.length = out->getLength(&st.wrapper, i);
+    c.charset = out->getCharSet(&st.wrapper, i);
+    c.offset = out->getOffset(&st.wrapper, i);
+    c.nullOffset = out->getNullOffset(&st.wrapper, i);
+    outColumns.push_back(c);
+    outNames << QString::fromUtf8(out->getAlias(&st.wrapper, i));
+    const QString alias = outNames.back().toUpper();
+    if (!outByName.contains(alias)) outByName.insert(alias, static_cast<int>(i));
+  }
+  // Where an alias hides the column's own name, the name finds it too.
+  for (unsigned i = 0; i < outCount; ++i) {
+    const QString name = QString::fromUtf8(out->getField(&st.wrapper, i)).toUpper();
+    if (!name.isEmpty() && !outByName.contains(name)) outByName.insert(name, static_cast<int>(i));
+  }
+  const unsigned outLength = out->getMessageLength(&st.wrapper);
+
+  statement = std::move(prepared);
+  hasCursor = cursorKind;
+  declaredInput = std::move(in);
+  declaredSlots = std::move(slots);
+  input.reset();
+  boundSlots.clear();
+  output = std::move(out);
+  columns = std::move(outColumns);
+  byName = std::move(outByName);
+  names = std::move(outNames);
+  outputBuffer.assign(outLength, 0);
   ++h.prepares;
 }
 
 void Statement::Impl::releaseHandles() noexcept {
   closeCursorQuietly();
-  if (input != nullptr) input->release();
-  if (declaredInput != nullptr) declaredInput->release();
-  if (output != nullptr) output->release();
-  if (statement != nullptr) statement->release();
-  input = declaredInput = output = nullptr;
-  statement = nullptr;
+  input.reset();
+  declaredInput.reset();
+  output.reset();
+  statement.reset();
   boundSlots.clear();
   row = false;
 }
 
 void Statement::Impl::closeCursor() {
   row = false;
-  if (cursor == nullptr && cursorTransaction == nullptr) return;
   Connection::Handles& h = handles();
-  if (cursor != nullptr) {
-    fb::IResultSet* c = cursor;
-    cursor = nullptr;
-    try {
-      c->close(&h.status.wrapper);
-    } catch (const fb::FbException&) {
-      c->release();
-      if (ownTransaction) h.rollbackQuietly(cursorTransaction);
-      cursorTransaction = nullptr;
-      ownTransaction = false;
-      throw;
-    }
-  }
-  fb::ITransaction* tra = cursorTransaction;
-  const bool own = ownTransaction;
+  Owned<fb::IResultSet> closing = std::move(cursor);
+  // A failed close leaves the cursor's own transaction to its owner here,
+  // which rolls it back.
+  Owned<fb::ITransaction> own = std::move(ownTransaction);
   cursorTransaction = nullptr;
-  ownTransaction = false;
-  if (own) h.commitOwn(tra);
+  if (closing) {
+    closing->close(&h.status.wrapper);
+    ended(closing);
+  }
+  if (own) h.commitOwn(own);
 }
 
 void Statement::Impl::closeCursorQuietly() noexcept {
@@ -401,29 +376,22 @@ void Statement::Impl::bind(const Params& params) {
     }
   }
 
-  if (input == nullptr || wanted != boundSlots) {
-    fb::IMetadataBuilder* builder = declaredInput->getBuilder(&st.wrapper);
-    try {
-      for (unsigned i = 0; i < wanted.size(); ++i) {
-        const Slot& s = wanted[i];
-        if (s == declaredSlots[i]) continue;
-        builder->setType(&st.wrapper, i, s.type | 1);
-        builder->setSubType(&st.wrapper, i, s.subType);
-        builder->setLength(&st.wrapper, i, s.length);
-        builder->setCharSet(&st.wrapper, i, s.charset);
-        builder->setScale(&st.wrapper, i, s.scale);
-      }
-      fb::IMessageMetadata* built = builder->getMetadata(&st.wrapper);
-      builder->release();
-      builder = nullptr;
-      if (input != nullptr) input->release();
-      input = built;
-      boundSlots = wanted;
-      inputBuffer.assign(input->getMessageLength(&st.wrapper), 0);
-    } catch (...) {
-      if (builder != nullptr) builder->release();
-      throw;
+  if (!input || wanted != boundSlots) {
+    Owned<fb::IMetadataBuilder> builder(declaredInput->getBuilder(&st.wrapper));
+    for (unsigned i = 0; i < wanted.size(); ++i) {
+      const Slot& s = wanted[i];
+      if (s == declaredSlots[i]) continue;
+      builder->setType(&st.wrapper, i, s.type | 1);
+      builder->setSubType(&st.wrapper, i, s.subType);
+      builder->setLength(&st.wrapper, i, s.length);
+      builder->setCharSet(&st.wrapper, i, s.charset);
+      builder->setScale(&st.wrapper, i, s.scale);
     }
+    Owned<fb::IMessageMetadata> built(builder->getMetadata(&st.wrapper));
+    const unsigned length = built->getMessageLength(&st.wrapper);
+    input = std::move(built);
+    boundSlots = wanted;
+    inputBuffer.assign(length, 0);
   }
 
   for (unsigned i = 0; i < params.size(); ++i) {
@@ -465,35 +433,32 @@ void Statement::Impl::run(const Params& params) {
     closeCursor();
     ensurePrepared();
     bind(params);
-    fb::IMessageMetadata* in = declaredSlots.empty() ? nullptr : input;
+    fb::IMessageMetadata* in = declaredSlots.empty() ? nullptr : input.get();
     void* inBuffer = declaredSlots.empty() ? nullptr : inputBuffer.data();
-    const bool cursorRun = hasCursor;
-    if (h.transaction != nullptr) h.beforeStatement();
-    const bool own = h.transaction == nullptr;
-    fb::ITransaction* tra = own ? h.start(sharedTransactionDescriptor()) : h.transaction;
-    // A transaction of the statement's own that nothing else will end yet.
-    fb::ITransaction* unended = own ? tra : nullptr;
-    try {
-      if (cursorRun) {
-        cursor = statement->openCursor(&h.status.wrapper, tra, in, inBuffer, output, 0);
-        cursorTransaction = tra;
-        ownTransaction = own;
-        unended = nullptr;  // from here on the cursor's closing ends it
+    h.beforeStatement();
+    // Outside the explicit transaction the statement runs in one of its
+    // own; its owner rolls it back on any failure before it is ended.
+    Owned<fb::ITransaction> own;
+    if (!h.transaction) own = h.start(sharedTransactionDescriptor());
+    fb::ITransaction* tra = own ? own.get() : h.transaction.get();
+    if (hasCursor) {
+      cursor.reset(statement->openCursor(&h.status.wrapper, tra, in, inBuffer, output.get(), 0));
+      cursorTransaction = tra;
+      ownTransaction = std::move(own);  // from here on the cursor's closing ends it
+      try {
         fetch();
-      } else {
-        statement->execute(&h.status.wrapper, tra, in, inBuffer, columns.empty() ? nullptr : output,
-                           columns.empty() ? nullptr : outputBuffer.data());
-        unended = nullptr;
-        if (own) h.commitOwn(tra);
-        row = !columns.empty();
+      } catch (...) {
+        closeCursorQuietly();
+        throw;
       }
-    } catch (...) {
-      closeCursorQuietly();
-      h.rollbackQuietly(unended);
-      throw;
+    } else {
+      statement->execute(&h.status.wrapper, tra, in, inBuffer, columns.empty() ? nullptr : output.get(),
+                         columns.empty() ? nullptr : outputBuffer.data());
+      if (own) h.commitOwn(own);
+      row = !columns.empty();
     }
   } catch (const fb::FbException& e) {
-    throw DatabaseError(errorText(e));
+    throw h.failure(e);
   }
 }
 
@@ -551,34 +516,26 @@ std::int64_t Statement::Impl::scaledValue(const Column& c) const {
 
 QString Statement::Impl::blobText(const Column& c) const {
   Connection::Handles& h = handles();
-  fb::ITransaction* tra = cursorTransaction != nullptr ? cursorTransaction : h.transaction;
+  fb::ITransaction* tra = cursorTransaction != nullptr ? cursorTransaction : h.transaction.get();
   if (tra == nullptr) throw DatabaseError(QStringLiteral("A blob cannot be read after its transaction has ended"));
   ISC_QUAD id;
   std::memcpy(&id, data(c), sizeof id);
   try {
-    fb::IBlob* blob = h.attachment->openBlob(&h.status.wrapper, tra, &id, 0, nullptr);
+    Owned<fb::IBlob> blob(h.attachment->openBlob(&h.status.wrapper, tra, &id, 0, nullptr));
     QByteArray bytes;
     char chunk[16384];
     for (;;) {
       unsigned got = 0;
-      int result;
-      try {
-        result = blob->getSegment(&h.status.wrapper, sizeof chunk, chunk, &got);
-      } catch (...) {
-        blob->release();
-        throw;
-      }
-      if (result == fb::IStatus::RESULT_OK || result == fb::IStatus::RESULT_SEGMENT) {
-        bytes.append(chunk, got);
-      } else {
-        break;
-      }
+      const int result = blob->getSegment(&h.status.wrapper, sizeof chunk, chunk, &got);
+      if (result != fb::IStatus::RESULT_OK && result != fb::IStatus::RESULT_SEGMENT) break;
+      bytes.append(chunk, got);
     }
     blob->close(&h.status.wrapper);
+    ended(blob);
     if (c.subType == 1) return h.decoders.decode(c.charset, bytes.constData(), bytes.size());
     return QString::fromLatin1(bytes);
   } catch (const fb::FbException& e) {
-    throw DatabaseError(errorText(e));
+    throw h.failure(e);
   }
 }
 
@@ -597,7 +554,7 @@ void Statement::next() {
     impl_->fetch();
   } catch (const fb::FbException& e) {
     impl_->closeCursorQuietly();
-    throw DatabaseError(errorText(e));
+    throw impl_->handles().failure(e);
   }
 }
 
@@ -605,7 +562,7 @@ void Statement::close() {
   try {
     impl_->closeCursor();
   } catch (const fb::FbException& e) {
-    throw DatabaseError(errorText(e));
+    throw impl_->handles().failure(e);
   }
 }
 
@@ -749,17 +706,18 @@ Currency Statement::currency(QStringView field) const {
 void Connection::Handles::closeCursorsOf(fb::ITransaction* tra) noexcept {
   for (auto& [sql, statement] : cache) {
     Statement::Impl& impl = *statement->impl_;
-    if (impl.cursor != nullptr && impl.cursorTransaction == tra) impl.closeCursorQuietly();
+    if (impl.cursor && impl.cursorTransaction == tra) impl.closeCursorQuietly();
   }
 }
 
 void Connection::Handles::releaseStatements() noexcept {
   for (auto& [sql, statement] : cache) statement->impl_->releaseHandles();
-  releaseUnitStatements();
+  unitStatements.clear();
 }
 
-TransactionDescriptor& sharedTransactionDescriptor() {
-  static TransactionDescriptor descriptor{1, 0, TransactionIsolation::xilREADCOMMITTED, 0};
+const TransactionDescriptor& sharedTransactionDescriptor() {
+  // Filled once, before any thread can read it, and never written again.
+  static const TransactionDescriptor descriptor{1, 0, TransactionIsolation::xilREADCOMMITTED, 0};
   return descriptor;
 }
 
@@ -783,9 +741,38 @@ std::uint64_t Connection::prepareCount() const { return handles_->prepares; }
 
 Connection::Handles& Connection::handles() { return *handles_; }
 
+namespace {
+
+// The attachment's character set as the engine took it (the name given may
+// be an alias, or wrong in case); UTF8 where the engine does not say.
+unsigned attachmentCharset(fb::IAttachment* attachment) {
+  Status quiet;
+  quiet.check.init();
+  const unsigned char items[] = {frb_info_att_charset, isc_info_end};
+  unsigned char buffer[16] = {};
+  attachment->getInfo(&quiet.check, sizeof items, items, sizeof buffer, buffer);
+  if ((quiet.check.getState() & fb::IStatus::STATE_ERRORS) != 0 || buffer[0] != frb_info_att_charset) {
+    return kCharsetUtf8;
+  }
+  const auto length = static_cast<short>(isc_portable_integer(buffer + 1, 2));
+  if (length <= 0 || length > 4) return kCharsetUtf8;
+  return static_cast<unsigned>(isc_portable_integer(buffer + 3, length));
+}
+
+// The embedded engine lets one process at a time open a database file; the
+// engine's words for it speak of a lock or of an engine instance, not of
+// another program.
+bool heldByAnotherProcess(const QString& engineText) {
+  return engineText.contains(QStringLiteral("already opened"), Qt::CaseInsensitive) ||
+         engineText.contains(QStringLiteral("\"lock\" operation"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 void Connection::attach() {
   Handles& h = *handles_;
-  if (h.attachment != nullptr) return;
+  if (h.attachment) return;
+  const QByteArray name = databaseName(settings_.database);
   try {
     XpbBuilder dpb(h.status, fb::IXpbBuilder::DPB);
     dpb->insertString(&h.status.wrapper, isc_dpb_user_name, settings_.user.toUtf8().constData());
@@ -799,37 +786,37 @@ void Connection::attach() {
     dpb->insertInt(&h.status.wrapper, isc_dpb_sql_dialect, settings_.dialect);
     dpb->insertTag(&h.status.wrapper, isc_dpb_utf8_filename);
     const QByteArray bytes = dpb.bytes();
-    if (h.provider == nullptr) h.provider = master()->getDispatcher();
-    h.attachment = h.provider->attachDatabase(&h.status.wrapper, databaseName(settings_.database).constData(),
-                                              static_cast<unsigned>(bytes.size()),
-                                              reinterpret_cast<const unsigned char*>(bytes.constData()));
+    if (!h.provider) h.provider.reset(master()->getDispatcher());
+    h.attachment.reset(h.provider->attachDatabase(&h.status.wrapper, name.constData(),
+                                                  static_cast<unsigned>(bytes.size()),
+                                                  reinterpret_cast<const unsigned char*>(bytes.constData())));
   } catch (const fb::FbException& e) {
-    throw DatabaseError(errorText(e));
+    const QString engineText = errorText(e);
+    QString message = QStringLiteral("Cannot open the database %1: %2").arg(QString::fromUtf8(name), engineText);
+    if (!message.endsWith(u'.')) message += u'.';
+    if (heldByAnotherProcess(engineText)) {
+      message += QStringLiteral(" Another program (the window or another run of conversor) may hold it open.");
+    }
+    throw DatabaseError(message);
   }
+  h.charset = attachmentCharset(h.attachment.get());
 }
 
 void Connection::detach() {
   Handles& h = *handles_;
   h.releaseStatements();
   h.units.assign(h.units.size(), false);
-  if (h.transaction != nullptr) {
-    h.rollbackQuietly(h.transaction);
-    h.transaction = nullptr;
-  }
-  if (h.attachment != nullptr) {
-    fb::IAttachment* attachment = h.attachment;
-    h.attachment = nullptr;
+  h.transaction.reset();  // its owner rolls it back
+  Owned<fb::IProvider> provider = std::move(h.provider);
+  if (h.attachment) {
+    Owned<fb::IAttachment> attachment = std::move(h.attachment);
     try {
       attachment->detach(&h.status.wrapper);
     } catch (const fb::FbException& e) {
-      attachment->release();
-      if (h.provider != nullptr) h.provider->release();
-      h.provider = nullptr;
-      throw DatabaseError(errorText(e));
+      throw h.failure(e);
     }
+    ended(attachment);
   }
-  if (h.provider != nullptr) h.provider->release();
-  h.provider = nullptr;
 }
 
 Statement& Connection::statement(const QString& sql) {
@@ -844,7 +831,7 @@ Statement& Connection::statement(const QString& sql) {
   try {
     statement->impl_->ensurePrepared();
   } catch (const fb::FbException& e) {
-    throw DatabaseError(errorText(e));
+    throw h.failure(e);
   }
   return *h.cache.emplace(sql, std::move(statement)).first->second;
 }
@@ -853,43 +840,42 @@ bool Connection::inTransaction() const { return handles_->transaction != nullptr
 
 void Connection::startTransaction(const TransactionDescriptor& descriptor) {
   Handles& h = *handles_;
-  if (h.transaction != nullptr) throw DatabaseError(QStringLiteral("A transaction is already active"));
+  if (h.transaction) throw DatabaseError(QStringLiteral("A transaction is already active"));
   attach();
   try {
     h.transaction = h.start(descriptor);
   } catch (const fb::FbException& e) {
-    throw DatabaseError(errorText(e));
+    throw h.failure(e);
   }
   h.units.assign(h.units.size(), false);
 }
 
 void Connection::commit(const TransactionDescriptor&) {
   Handles& h = *handles_;
-  if (h.transaction == nullptr) return;
-  h.closeCursorsOf(h.transaction);
+  if (!h.transaction) return;
+  h.closeCursorsOf(h.transaction.get());
   try {
     h.transaction->commit(&h.status.wrapper);
   } catch (const fb::FbException& e) {
     // The transaction stays active: the caller may still roll it back.
-    throw DatabaseError(errorText(e));
+    throw h.failure(e);
   }
-  h.transaction = nullptr;
+  ended(h.transaction);
   h.units.assign(h.units.size(), false);
 }
 
 void Connection::rollback() {
   Handles& h = *handles_;
-  if (h.transaction == nullptr) return;
-  h.closeCursorsOf(h.transaction);
-  fb::ITransaction* tra = h.transaction;
-  h.transaction = nullptr;
+  if (!h.transaction) return;
+  h.closeCursorsOf(h.transaction.get());
+  Owned<fb::ITransaction> tra = std::move(h.transaction);
   h.units.assign(h.units.size(), false);
   try {
     tra->rollback(&h.status.wrapper);
   } catch (const fb::FbException& e) {
-    tra->release();
-    throw DatabaseError(errorText(e));
+    throw h.failure(e);
   }
+  ended(tra);
 }
 
 void Connection::beginUnit() { handles_->units.push_back(false); }
@@ -900,11 +886,11 @@ void Connection::endUnit() {
   const bool set = h.units.back();
   const std::size_t depth = h.units.size() - 1;
   h.units.pop_back();
-  if (!set || h.transaction == nullptr) return;
+  if (!set || !h.transaction) return;
   try {
-    h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction, nullptr, nullptr, nullptr, nullptr);
+    h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
   } catch (const fb::FbException& e) {
-    throw DatabaseError(errorText(e));
+    throw h.failure(e);
   }
 }
 
@@ -914,12 +900,12 @@ void Connection::undoUnit() {
   const bool set = h.units.back();
   const std::size_t depth = h.units.size() - 1;
   h.units.pop_back();
-  if (!set || h.transaction == nullptr) return;
+  if (!set || !h.transaction) return;
   try {
-    h.unitStatement(depth, 2)->execute(&h.status.wrapper, h.transaction, nullptr, nullptr, nullptr, nullptr);
-    h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction, nullptr, nullptr, nullptr, nullptr);
+    h.unitStatement(depth, 2)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
+    h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
   } catch (const fb::FbException& e) {
-    throw DatabaseError(errorText(e));
+    throw h.failure(e);
   }
 }
 

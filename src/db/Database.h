@@ -37,8 +37,9 @@ struct ConnectionSettings {
   int dialect = 3;
 };
 
-// The shared transaction descriptor, filled at start-up and passed to every
-// transaction start and commit.
+// The shared transaction descriptor, passed to every transaction start and
+// commit. Filled once (transaction 1, read committed) at its first use, safely
+// from any thread, and never changed afterwards.
 enum class TransactionIsolation : std::uint8_t { xilREADCOMMITTED, xilREPEATABLEREAD, xilDIRTYREAD, xilCUSTOM };
 struct TransactionDescriptor {
   std::uint32_t TransactionID = 0;
@@ -46,7 +47,7 @@ struct TransactionDescriptor {
   TransactionIsolation IsolationLevel = TransactionIsolation::xilREADCOMMITTED;
   std::uint32_t CustomIsolation = 0;
 };
-TransactionDescriptor& sharedTransactionDescriptor();
+const TransactionDescriptor& sharedTransactionDescriptor();
 
 // A bound parameter. Null binds SQL NULL. A Currency bound to a NUMERIC or
 // DECIMAL parameter takes that column's scale by integer arithmetic.

@@ -47,35 +47,67 @@ void RowBuffer::post() {
 int RowBuffer::applyUpdates() {
   post();
   int refused = 0;
-  std::vector<Row> kept;
-  for (Row& row : pending_) {
-    QString sql;
-    Params params;
-    if (row.fields.empty()) {
-      sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_);
-    } else {
-      QStringList names;
-      QStringList marks;
-      for (const auto& [name, value] : row.fields) {
-        names << name;
-        marks << QStringLiteral("?");
-        params.push_back(value);
+  // Rows are never moved out while applying: on every way out, the written
+  // ones leave the list and the others stay in it whole and in order, so an
+  // apply broken off by a failure of the transaction itself neither sends a
+  // written row again nor loses one not yet written.
+  std::vector<bool> written(pending_.size(), false);
+  const auto dropWritten = [&]() noexcept {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      if (written[i]) continue;
+      if (kept != i) pending_[kept] = std::move(pending_[i]);
+      ++kept;
+    }
+    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(kept), pending_.end());
+  };
+  try {
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      const Row& row = pending_[i];
+      QString sql;
+      Params params;
+      if (row.fields.empty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_);
+      } else {
+        QStringList names;
+        QStringList marks;
+        for (const auto& [name, value] : row.fields) {
+          names << name;
+          marks << QStringLiteral("?");
+          params.push_back(value);
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table_, names.join(u", "), marks.join(u", "));
       }
-      sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table_, names.join(u", "), marks.join(u", "));
+      connection_.beginUnit();
+      bool accepted = false;
+      try {
+        connection_.statement(sql).execute(params);
+        accepted = true;
+      } catch (const Error&) {
+        // A value the column cannot take is a refusal like the engine's own.
+      } catch (...) {
+        // Not a refusal: the unit is still taken back, so that units stay
+        // paired, and the failure goes on.
+        try {
+          connection_.undoUnit();
+        } catch (...) {
+        }
+        throw;
+      }
+      if (accepted) {
+        // Written, whatever the end of its unit does.
+        written[i] = true;
+        connection_.endUnit();
+      } else {
+        ++refused;
+        connection_.undoUnit();
+      }
     }
-    connection_.beginUnit();
-    try {
-      connection_.statement(sql).execute(params);
-    } catch (const Error&) {
-      // A value the column cannot take is a refusal like the engine's own.
-      connection_.undoUnit();
-      ++refused;
-      kept.push_back(std::move(row));
-      continue;
-    }
-    connection_.endUnit();
+  } catch (...) {
+    dropWritten();
+    throw;
   }
-  pending_ = std::move(kept);
+  dropWritten();
   return refused;
 }
 

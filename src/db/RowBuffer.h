@@ -22,6 +22,10 @@ class RowBuffer {
   // Inserts every pending row (posting a row still being edited); returns
   // how many the database refused. A refused row is taken back whole and
   // stays pending, so the next apply offers it again; close() drops it.
+  // A failure that is not a refusal of a row (the transaction or the
+  // attachment failing, say) breaks the apply off and goes on: the rows
+  // written before it have left the list, every other row is still pending,
+  // whole and in order.
   int applyUpdates();
   // Drops the row being edited and every pending row.
   void close();

@@ -99,9 +99,7 @@ TEST(WindowControls, TheWindowItself) {
       << window.frameGeometry().x() << "," << window.frameGeometry().y();
 }
 
-TEST(WindowControls, CreatingTheWindowFillsTheSharedTransactionDescriptor) {
-  db::sharedTransactionDescriptor() = db::TransactionDescriptor{};
-  db::sharedTransactionDescriptor().IsolationLevel = db::TransactionIsolation::xilCUSTOM;
+TEST(WindowControls, AfterTheWindowIsCreatedTheSharedTransactionDescriptorIsTheFixedOne) {
   TFPrincipal window{Settings{}};
   const db::TransactionDescriptor& descriptor = db::sharedTransactionDescriptor();
   EXPECT_EQ(descriptor.TransactionID, 1U);

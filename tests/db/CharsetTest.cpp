@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/Database.h"
+#include "Printing.h"
 #include "support/TestDatabase.h"
 
 using namespace conversor;
@@ -100,6 +101,24 @@ TEST_F(AttachmentCharsets, TextTheAttachmentCannotCarryIsRefusedNotReplaced) {
   } catch (const DatabaseError& e) {
     EXPECT_TRUE(e.message().contains(QStringLiteral("Cannot transliterate"))) << e.message().toStdString();
     EXPECT_FALSE(e.message().contains(u'\n')) << e.message().toStdString();
+  }
+}
+
+TEST_F(AttachmentCharsets, TheEnginesTextQuotesValuesInTheAttachmentsCharset) {
+  for (const char* charset : {"UTF8", "WIN1252", "ISO8859_1"}) {
+    database().exec(QStringLiteral("DELETE FROM T_TEXT"));
+    Connection connection(under(charset));
+    const QString insert = QStringLiteral("INSERT INTO T_TEXT (ID) VALUES (1)");
+    connection.execute(insert);
+    try {
+      // The key's value is quoted back in the engine's text.
+      connection.execute(QStringLiteral("UPDATE T_TEXT SET V = ? WHERE ID = CAST(? AS INTEGER)"),
+                         {QStringLiteral("AÇÃO"), QStringLiteral("AÇÃO")});
+      ADD_FAILURE() << charset << ": a text was taken as a number";
+    } catch (const DatabaseError& e) {
+      EXPECT_TRUE(e.message().contains(QStringLiteral("AÇÃO"))) << charset << ": " << e.message().toStdString();
+    }
+    connection.detach();
   }
 }
 

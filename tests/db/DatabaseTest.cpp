@@ -2,10 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <type_traits>
 
 #include "db/Catalogue.h"
 #include "db/Database.h"
 #include "db/RowBuffer.h"
+#include "Printing.h"
 #include "support/TestDatabase.h"
 
 using namespace conversor;
@@ -365,6 +370,44 @@ TEST_F(DatabaseLayer, RowBufferGoesOnPastARefusedRow) {
             QStringLiteral("NOME 3"));
 }
 
+// A database of its own: the test leaves a table of its own behind.
+class RowBufferBrokenOff : public test::DatabaseTest {};
+
+TEST_F(RowBufferBrokenOff, KeepsExactlyTheRowsNotWritten) {
+  // At the third row a trigger has the engine shut the inserting attachment
+  // down (through an attachment of its own): that row is refused, and then
+  // taking back its unit fails too, which is no refusal and breaks the
+  // apply off.
+  database().exec(QStringLiteral("CREATE TABLE T_ROWS (ID INTEGER NOT NULL, NAME VARCHAR(20))"));
+  QString path = database().path();
+  path.replace(u'\'', QStringLiteral("''"));
+  database().exec(QStringLiteral("CREATE TRIGGER T_ROWS_CUT FOR T_ROWS BEFORE INSERT AS BEGIN "
+                                 "IF (NEW.ID = 3) THEN EXECUTE STATEMENT "
+                                 "'DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ' || CURRENT_CONNECTION "
+                                 "ON EXTERNAL '%1' AS USER 'ZETUSR'; END")
+                      .arg(path));
+  Connection connection(database().settings());
+  connection.startTransaction();
+  db::RowBuffer buffer(connection, QStringLiteral("T_ROWS"));
+  for (int id = 1; id <= 5; ++id) {
+    buffer.append();
+    buffer.set(QStringLiteral("ID"), id);
+    buffer.set(QStringLiteral("NAME"), QStringLiteral("ROW %1").arg(id));
+  }
+  EXPECT_THROW(buffer.applyUpdates(), DatabaseError);
+  // Rows 1 and 2 were written (and went with the attachment); 3 to 5 were not.
+  EXPECT_EQ(buffer.pendingCount(), 3u);
+
+  database().exec(QStringLiteral("DROP TRIGGER T_ROWS_CUT"));
+  connection.detach();
+  connection.startTransaction();
+  EXPECT_EQ(buffer.applyUpdates(), 0);
+  EXPECT_EQ(buffer.pendingCount(), 0u);
+  connection.commit();
+  EXPECT_EQ(database().rows(QStringLiteral("SELECT ID, NAME FROM T_ROWS ORDER BY ID")),
+            (std::vector<QStringList>{{"3", "ROW 3"}, {"4", "ROW 4"}, {"5", "ROW 5"}}));
+}
+
 // ---------------------------------------------------------------------------
 // Attachment and the catalogue
 
@@ -378,8 +421,55 @@ TEST_F(DatabaseLayer, AttachmentFailuresAreClear) {
     connection.execute(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
     FAIL() << "attached to a missing file";
   } catch (const DatabaseError& e) {
-    EXPECT_TRUE(e.message().contains(QStringLiteral("missing.fdb"))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open the database %1: ").arg(missing.database)))
+        << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("No such file"))) << e.message().toStdString();
+    EXPECT_FALSE(e.message().contains(QStringLiteral("Another program"))) << e.message().toStdString();
   }
+}
+
+TEST_F(DatabaseLayer, ADatabaseHeldByAnotherProgramSaysSo) {
+  // The embedded engine lets one process at a time open a file; Firebird's
+  // own isql is the other program here.
+  const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+  if (isql.isEmpty()) GTEST_SKIP() << "isql-fb (firebird3.0-utils) is not installed";
+  database().detach();  // the helper's own attachment would keep isql out
+  QProcess holder;
+  holder.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("ZETUSR"), database().path()});
+  ASSERT_TRUE(holder.waitForStarted());
+  holder.write("SELECT 'HOLDING' FROM RDB$DATABASE;\n");
+  QByteArray seen;
+  while (!seen.contains("HOLDING") && holder.waitForReadyRead(20000)) seen += holder.readAllStandardOutput();
+  ASSERT_TRUE(seen.contains("HOLDING")) << holder.readAllStandardError().toStdString();
+
+  Connection connection(database().settings());
+  try {
+    connection.attach();
+    ADD_FAILURE() << "opened a database another process holds";
+  } catch (const DatabaseError& e) {
+    const QString path = QFileInfo(database().path()).absoluteFilePath();
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open the database %1: ").arg(path)))
+        << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("Database already opened with engine instance")))
+        << e.message().toStdString();
+    EXPECT_TRUE(e.message().endsWith(
+        QStringLiteral(". Another program (the window or another run of conversor) may hold it open.")))
+        << e.message().toStdString();
+    EXPECT_FALSE(e.message().contains(u'\n')) << e.message().toStdString();
+  }
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(20000));
+  connection.attach();  // let go, it opens
+  EXPECT_TRUE(connection.attached());
+}
+
+TEST(SharedTransactionDescriptor, IsFixedAndCannotBeWritten) {
+  static_assert(std::is_const_v<std::remove_reference_t<decltype(db::sharedTransactionDescriptor())>>);
+  const db::TransactionDescriptor& descriptor = db::sharedTransactionDescriptor();
+  EXPECT_EQ(descriptor.TransactionID, 1u);
+  EXPECT_EQ(descriptor.GlobalID, 0u);
+  EXPECT_EQ(descriptor.IsolationLevel, db::TransactionIsolation::xilREADCOMMITTED);
+  EXPECT_EQ(descriptor.CustomIsolation, 0u);
 }
 
 TEST_F(DatabaseLayer, ARelativePathIsAFileOfTheCurrentFolder) {

@@ -45,6 +45,12 @@ TEST_F(AttachmentCharsets, NonAsciiTextRoundTripsInVarcharCharAndBlob) {
       {"WIN1252", {"JOÃO", "AÇÃO", "ñ", "€", "ÇÇÇÇÇÇ"}},
       {"win1252", {"Ç"}},  // the engine takes the name in any case
       {"ISO8859_1", {"JOÃO", "AÇÃO", "ñ", "ÇÇÇÇÇÇ"}},
+      {"UNICODE_FSS", {"AÇÃO", "€", "ÇÇÇÇÇÇ"}},  // a CHAR of three bytes a character
+      // Sets whose bytes for these letters differ from WIN1252's.
+      {"ISO8859_2", {"ŠŽÇ"}},
+      {"WIN1250", {"Š€Ç"}},
+      // No transliteration: each field comes in its column's own set.
+      {"NONE", {"JOÃO", "€"}},
   };
   int id = 0;
   for (const Case& c : cases) {
@@ -102,6 +108,21 @@ TEST_F(AttachmentCharsets, TextTheAttachmentCannotCarryIsRefusedNotReplaced) {
     EXPECT_TRUE(e.message().contains(QStringLiteral("Cannot transliterate"))) << e.message().toStdString();
     EXPECT_FALSE(e.message().contains(u'\n')) << e.message().toStdString();
   }
+}
+
+TEST_F(AttachmentCharsets, ASetWithNoDecoderIsNamed) {
+  database().exec(QStringLiteral("CREATE TABLE T_NEXT (N VARCHAR(5) CHARACTER SET NEXT)"));
+  database().exec(QStringLiteral("INSERT INTO T_NEXT VALUES ('A')"));
+  Connection connection(under("NONE"));
+  db::Statement& select = connection.statement(QStringLiteral("SELECT N FROM T_NEXT"));
+  select.open();
+  try {
+    select.text(u"N");
+    ADD_FAILURE() << "a text of a set with no decoder was read";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Texts in the character set NEXT cannot be read"));
+  }
+  select.close();
 }
 
 TEST_F(AttachmentCharsets, TheEnginesTextQuotesValuesInTheAttachmentsCharset) {

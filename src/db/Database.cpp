@@ -354,6 +354,11 @@ void Statement::Impl::bind(const Params& params) {
     Slot& slot = wanted[i];
     const Param& param = params[i];
     if (const auto* text = std::get_if<QString>(&param)) {
+      // Sent as UTF8 whatever the attachment's set: the engine converts it
+      // into the parameter's declared set (the attachment's, or under NONE
+      // the column's) and refuses a character that set cannot hold
+      // ("Cannot transliterate ..."), so nothing is replaced by '?' on the
+      // way, and no encoder of our own is needed.
       texts[i] = text->toUtf8();
       if (texts[i].size() > kMaxVarcharBytes) {
         throw DatabaseError(QStringLiteral("A text of %1 bytes is too long for a parameter").arg(texts[i].size()));

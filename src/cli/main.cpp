@@ -84,7 +84,16 @@ class ConsoleFrontEnd : public FrontEnd {
     std::fflush(stderr);
     dirty_ = true;
   }
-  void addListLine(const QString& line) override { clearProgress(); writeOut(line); }
+  void addListLine(const QString& line) override {
+    clearProgress();
+    writeOut(line);
+    ++listLines_;
+  }
+  int listLineCount() const override { return listLines_; }
+  void rowSkipped(const QString& place, const QString& error) override {
+    clearProgress();
+    writeErr(QStringLiteral("%1 skipped: %2").arg(place, error));
+  }
   void showMessage(const QString& text) override { clearProgress(); writeOut(text); }
 
   void clearProgress() {
@@ -97,6 +106,7 @@ class ConsoleFrontEnd : public FrontEnd {
  private:
   bool progress_;
   bool dirty_ = false;
+  int listLines_ = 0;
   QElapsedTimer shown_;
   QString row_;
   QString key_;
@@ -238,7 +248,9 @@ int main(int argc, char** argv) {
     return kExitUsage;
   } catch (const Error& e) {
     writeErr(e.message());
-    // A settings file that cannot be used is the user's to mend, like a usage error.
+    // The run's own errors are RunErrors, answered inside commandRun; what
+    // reaches here from run is its set-up (the settings file, the database
+    // named), the user's to mend like a usage error.
     return command == u"run" ? kExitUsage : kExitFailed;
   } catch (const std::exception& e) {
     writeErr(QString::fromLocal8Bit(e.what()));

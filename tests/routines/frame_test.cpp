@@ -92,37 +92,34 @@ TEST_F(RunFrameTest, AFirstRowOtherThanTwoStartsThere) {
 
 // Another connection looks at the database while the run waits at row 40,
 // before that row's work: what it sees is what the run has committed.
-TEST_F(RunFrameTest, GroupedRunCommitsEachGroupAsItGoes) {
-  RecordingFrontEnd ui;
-  QString seenAtRow40;
-  ui.onLabel = [&seenAtRow40](Label label, const QString& text) {
-    if (label == Label::Label1 && text == u"40") seenAtRow40 = database().value(kCountTaxpayers);
+TEST_F(RunFrameTest, OthersSeeTheCommittedGroupsOfAGroupedRunAndNothingOfAWholeRunBeforeItsEnd) {
+  struct Case {
+    Transactions transactions;
+    int commitEveryRows;
+    int commitEveryMs;
+    QString seenAtRow40;
+  } const cases[] = {
+      // Rows 2..39 walked: 35 of them committed in five groups of seven
+      // (2..36, row 10 empty); rows 37..39 wait for the next group.
+      {Transactions::Grouped, 7, 3600 * 1000, u"34"_qs},
+      // A whole run keeps to itself whatever the group settings say.
+      {Transactions::WholeRun, 1, 0, u"0"_qs},
   };
-  db::Connection connection(database().settings());
-  RunOptions options;
-  options.commitEveryRows = 7;
-  options.commitEveryMs = 3600 * 1000;
-  EXPECT_EQ(runRoutine(insertingRoutine(60, 0, Transactions::Grouped), workbook_, connection, ui, options), 58);
-  // Rows 2..39 walked: 35 of them committed in five groups of seven (2..36),
-  // row 10 empty; rows 37..39 wait for the next group.
-  EXPECT_EQ(seenAtRow40, u"34"_qs);
-  connection.detach();
-  EXPECT_EQ(database().value(kCountTaxpayers), u"58"_qs);
-}
-
-TEST_F(RunFrameTest, WholeRunShowsNothingToOthersBeforeItsEnd) {
-  RecordingFrontEnd ui;
-  QString seenAtRow40;
-  ui.onLabel = [&seenAtRow40](Label label, const QString& text) {
-    if (label == Label::Label1 && text == u"40") seenAtRow40 = database().value(kCountTaxpayers);
-  };
-  db::Connection connection(database().settings());
-  RunOptions options;
-  options.commitEveryRows = 1;
-  options.commitEveryMs = 0;
-  EXPECT_EQ(runRoutine(insertingRoutine(60, 0, Transactions::WholeRun), workbook_, connection, ui, options), 58);
-  EXPECT_EQ(seenAtRow40, u"0"_qs);
-  EXPECT_EQ(database().value(kCountTaxpayers), u"58"_qs);
+  for (const Case& c : cases) {
+    database().exec(QStringLiteral("DELETE FROM GR_CONTRIBUINTES"));
+    RecordingFrontEnd ui;
+    QString seenAtRow40;
+    ui.onLabel = [&seenAtRow40](Label label, const QString& text) {
+      if (label == Label::Label1 && text == u"40") seenAtRow40 = database().value(kCountTaxpayers);
+    };
+    db::Connection connection(database().settings());
+    RunOptions options;
+    options.commitEveryRows = c.commitEveryRows;
+    options.commitEveryMs = c.commitEveryMs;
+    EXPECT_EQ(runRoutine(insertingRoutine(60, 0, c.transactions), workbook_, connection, ui, options), 58);
+    EXPECT_EQ(seenAtRow40, c.seenAtRow40);
+    EXPECT_EQ(database().value(kCountTaxpayers), u"58"_qs);
+  }
 }
 
 TEST_F(RunFrameTest, GroupedRunKeepsTheRowsBeforeAFailingRowAndNothingOfIt) {

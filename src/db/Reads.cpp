@@ -30,6 +30,17 @@ std::optional<QString> firstText(Connection& db, const QString& sql, const Param
   });
 }
 
+std::optional<QStringList> firstTexts(Connection& db, const QString& sql, const Params& params,
+                                      std::initializer_list<QStringView> fields) {
+  return withFirstRow(db, sql, params, [fields](Statement& s) -> std::optional<QStringList> {
+    if (s.eof()) return std::nullopt;
+    QStringList texts;
+    texts.reserve(qsizetype(fields.size()));
+    for (QStringView field : fields) texts << s.text(field);
+    return texts;
+  });
+}
+
 std::int64_t firstInteger(Connection& db, const QString& sql, const Params& params, QStringView field) {
   return withFirstRow(db, sql, params, [field](Statement& s) -> std::int64_t { return s.eof() ? 0 : s.integer(field); });
 }

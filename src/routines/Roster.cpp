@@ -21,6 +21,13 @@ std::vector<Routine> makeRoster() {
        .description = "Stores 14-digit taxpayer document numbers (A), found by taxpayer name (C)",
        .lastRow = 99,
        .row = taxpayer::importDocumentNumbers(14, QStringLiteral("C"))});
+  add({.name = "Corvelo",
+       .description = "Updates court-case processes (case A, situation H, taxpayer D, year K, notes G and I); "
+                      "lists the cases not found",
+       .lastRow = 3901,
+       .row = taxpayer::updateCourtCases(),
+       .transactions = Transactions::Grouped,
+       .closing = " Total de processos não encontrados '%1' "});
 
   // Built-area re-registration.
   add(reregistration::reconciliation("RecadastramentoTabirana",

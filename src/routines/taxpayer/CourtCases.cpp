@@ -1,0 +1,220 @@
+#include "db/Reads.h"
+#include "routines/taxpayer/Taxpayer.h"
+
+namespace conversor::taxpayer {
+
+namespace {
+
+// The court-case workbook brings the debt-collection processes up to date:
+// each row finds its process by the court case number, else by the
+// taxpayer's name and the year, sets the case and forum numbers and the
+// situation, appends the two note texts, returns the instalments of an
+// extinguished case to the open state and records the changed fields in the
+// process history. Cases that find no process are listed.
+
+// The description and action of the row's new situation.
+const QString kNewDescription = QStringLiteral(
+    "select DESCR_FDS as situacaoatual from FI_DVAT_SITUACAO where COD_EMP_FDS = 1 and COD_FDS = ?");
+const QString kNewAction =
+    QStringLiteral("select ACAO_FDS as acao from FI_DVAT_SITUACAO where COD_EMP_FDS = 1 and COD_FDS = ?");
+const QString kCountByCase =
+    QStringLiteral("select count(*) as existe from FI_DVAT_PROCESSO where COD_EMP_FDT = 1 and NPROCESSOCNJ_FDT = ?");
+const QString kForumByCase = QStringLiteral(
+    "select NRO_PRO_FORUM_FDT as proforumolda, ANO_PRO_FORUM_FDT as anoforumolda from FI_DVAT_PROCESSO "
+    "where COD_EMP_FDT = 1 and NPROCESSOCNJ_FDT = ?");
+
+// Known by the case number.
+const QString kProcessByCase = QStringLiteral(
+    "select DESCR_FDS as situacaoantiga1, COD_PRO_FDT as codpro1, ANO_PRO_FDT as anoprocesso1 "
+    "from FI_DVAT_PROCESSO inner join FI_DVAT_SITUACAO on COD_EMP_FDS = COD_EMP_FDT and COD_FDS = COD_SITU_FDT "
+    "where COD_EMP_FDT = 1 and NPROCESSOCNJ_FDT = ?");
+
+// The old notes, a carriage return, the first note, a carriage return and
+// the second; a process without notes starts with the first. Decided in the
+// statement, so the old notes never travel to us and back. Takes G, I, G, I.
+const QString kNotes = QStringLiteral(
+    "OBS_PROC_FDT = iif(OBS_PROC_FDT is not null, OBS_PROC_FDT || ascii_char(13) || ? || ascii_char(13) || ?, "
+    "? || ascii_char(13) || ?)");
+
+const QString kUpdateByCase =
+    QStringLiteral("update FI_DVAT_PROCESSO set ") + kNotes +
+    QStringLiteral(", ANO_PRO_FORUM_FDT = ?, NRO_PRO_FORUM_FDT = ?, COD_SITU_FDT = ? "
+    "where COD_EMP_FDT = 1 and NPROCESSOCNJ_FDT = ?");
+
+// Found by the taxpayer's name and the year.
+const QString kSearchByName = QStringLiteral(
+    "select count(*) as qtdeproi, COD_PRO_FDT as codpro, ANO_PRO_FDT from FI_DVAT_PROCESSO "
+    "inner join GR_CONTRIBUINTES on COD_EMP_CNT = COD_EMP_FDT and COD_CNT = COD_CNT_FDT "
+    "where COD_EMP_FDT = 1 and NOME_CNT = ? and ANO_PRO_FDT = ? group by COD_PRO_FDT, ANO_PRO_FDT");
+const QString kProcessByCode = QStringLiteral(
+    "select DESCR_FDS as situacaoantiga, NRO_PRO_FORUM_FDT as proforumold, ANO_PRO_FORUM_FDT as anoforumold, "
+    "NPROCESSOCNJ_FDT as cnjold "
+    "from FI_DVAT_PROCESSO inner join FI_DVAT_SITUACAO on COD_EMP_FDS = COD_EMP_FDT and COD_FDS = COD_SITU_FDT "
+    "where COD_EMP_FDT = 1 and COD_PRO_FDT = ? and ANO_PRO_FDT = ?");
+const QString kUpdateByCode =
+    QStringLiteral("update FI_DVAT_PROCESSO set ") + kNotes +
+    QStringLiteral(", NPROCESSOCNJ_FDT = ?, COD_SITU_FDT = ?, NRO_PRO_FORUM_FDT = ?, "
+    "ANO_PRO_FORUM_FDT = ? where COD_EMP_FDT = 1 and COD_PRO_FDT = ? and ANO_PRO_FDT = ?");
+
+// The instalments on the certificates of the processes that `condition`
+// selects.
+QString instalmentsOf(QStringView condition) {
+  return QStringLiteral(
+             "select distinct PC.COD_DIV_FPC as divida, PC.PARCELA_FPC as parcela, PC.TP_PAR_FPC as tipo "
+             "from FI_DVAT_PARCELAS_CERT PC "
+             "inner join FI_DVAT_CERTIDAO C on C.COD_EMP_FDC = PC.COD_EMP_FPC and C.COD_FDC = PC.COD_CERT_FPC and "
+             "C.ANO_FDC = PC.ANO_CERT_FPC and C.SEQ_FDC = PC.SEQ_CERT_FPC "
+             "inner join FI_DVAT_REL_CERT_PROC RC on RC.COD_EMP_DCP = C.COD_EMP_FDC and RC.COD_CERT_DCP = C.COD_FDC "
+             "and RC.ANO_CERT_DCP = C.ANO_FDC and RC.SEQ_CERT_DCP = C.SEQ_FDC "
+             "inner join FI_DVAT_PROCESSO P on P.COD_EMP_FDT = RC.COD_EMP_DCP and P.ANO_PRO_FDT = RC.ANO_PRO_DCP and "
+             "P.COD_PRO_FDT = RC.COD_PRO_DCP "
+             "where PC.COD_EMP_FPC = 1 and %1 "
+             "order by PC.COD_DIV_FPC, PC.PARCELA_FPC, PC.TP_PAR_FPC")
+      .arg(condition);
+}
+const QString kInstalmentsByCase = instalmentsOf(u"P.NPROCESSOCNJ_FDT = ?");
+const QString kInstalmentsByCode = instalmentsOf(u"P.COD_PRO_FDT = ? and P.ANO_PRO_FDT = ?");
+
+// Each takes the debt, the instalment and its type. An instalment in
+// situation 5 keeps it and only loses its executed mark.
+const QString kReopen[] = {
+    QStringLiteral("update FI_PARCELA set SITUACAO_PAR = 2, EXECUTADA_PAR = 'N', LOGIN_ALT_PAR = 'GVOLTAEXEC' "
+                   "where COD_EMP_PAR = 1 and COD_DIV_PAR = ? and PARCELA_PAR = ? and TP_PAR = ? and SITUACAO_PAR = 3"),
+    QStringLiteral("update FI_PARCELA set EXECUTADA_PAR = 'N', LOGIN_ALT_PAR = 'GVOLTAEXEC' "
+                   "where COD_EMP_PAR = 1 and COD_DIV_PAR = ? and PARCELA_PAR = ? and TP_PAR = ? and SITUACAO_PAR = 5"),
+    QStringLiteral("update FI_RECEITAS set SITUACAO_FRC = 2, LOGIN_ALT_FRC = 'GVOLTAEXEC' "
+                   "where COD_EMP_FRC = 1 and COD_DIV_FRC = ? and PARCELA_PAR_FRC = ? and TP_PAR_FRC = ? and "
+                   "SITUACAO_FRC = 3"),
+    QStringLiteral("update FI_ITENS set SITUACAO_ITS = 2, LOGIN_ALT_ITS = 'GVOLTAEXEC' "
+                   "where COD_EMP_ITS = 1 and COD_DIV_ITS = ? and PARCELA_ITS = ? and TP_ITS = ? and SITUACAO_ITS = 3"),
+    QStringLiteral("update FI_ITENSRECEITAS set SITUACAO_IRE = 2, LOGIN_ALT_IRE = 'GVOLTAEXEC' "
+                   "where COD_EMP_IRE = 1 and COD_DIV_IRE = ? and PARCELA_PAR_IRE = ? and TP_PAR_IRE = ? and "
+                   "SITUACAO_IRE = 3"),
+};
+
+// One row of the process history; takes the process code and year, the
+// field's name, its old and its new value. Every row of a conversion carries
+// the same time and note.
+const QString kHistory = QStringLiteral(
+    "insert into FI_DVAT_PROCESSO_ALTERACOES (COD_FHA, COD_EMP_FHA, COD_PRO_FHA, ANO_PRO_FHA, CAMPO_FHA, "
+    "VALOR_ANT_FHA, VALOR_AUT_FHA, LOGIN_ALT_FHA, DTA_ALT_FHA, OBS_FHA) values "
+    "(GEN_ID(GEN_FI_DVAT_PROCESSO_ALTERACOES, 1), 1, ?, ?, ?, ?, ?, 'CONVERSOR', '2019-05-30 19:02:28', "
+    "'INFORMACAO INCLUIDA DE ACORDO COM PLANILHA FORNECIDA PELA PREFEITURA')");
+
+constexpr QStringView kExtinct = u"EXTINTO";
+
+class CourtCase {
+ public:
+  explicit CourtCase(RunScope& run) : run_(run), db_(run.db) {}
+
+  void row() {
+    run_.ui.setLabel(Label::Label4, QStringLiteral("3900"));
+    caseNumber_ = run_.cell(u"A");
+    situation_ = run_.cell(u"H");
+    name_ = run_.cell(u"D");
+    year_ = run_.cell(u"K");
+    firstNote_ = run_.cell(u"G");
+    secondNote_ = run_.cell(u"I");
+    // The rows past the data are blank: they would each list an empty case.
+    if (caseNumber_.isEmpty() && situation_.isEmpty() && name_.isEmpty() && year_.isEmpty() &&
+        firstNote_.isEmpty() && secondNote_.isEmpty())
+      return;
+    forum_ = caseNumber_.left(7);
+    run_.showKey(caseNumber_);
+    run_.ui.setLabel(Label::Label2, name_);
+
+    newDescription_ = db::firstText(db_, kNewDescription, {situation_}, u"situacaoatual").value_or(QString());
+    newAction_ = db::firstText(db_, kNewAction, {situation_}, u"acao").value_or(QString());
+    const std::int64_t processes = db::firstInteger(db_, kCountByCase, {caseNumber_}, u"existe");
+    const QStringList oldForum =
+        db::firstTexts(db_, kForumByCase, {caseNumber_}, {u"proforumolda", u"anoforumolda"}).value_or(QStringList{{}, {}});
+    if (processes >= 1) {
+      knownByCase(oldForum);
+    } else {
+      searchByName();
+    }
+  }
+
+ private:
+  void knownByCase(const QStringList& oldForum) {
+    // A process with an empty case number takes no update by its case.
+    if (run_.cell(u"A").isEmpty()) return;
+    const QStringList old =
+        db::firstTexts(db_, kProcessByCase, {caseNumber_}, {u"situacaoantiga1", u"codpro1", u"anoprocesso1"})
+            .value_or(QStringList{{}, {}, {}});
+    db_.execute(kUpdateByCase,
+                {firstNote_, secondNote_, firstNote_, secondNote_, year_, forum_, situation_, caseNumber_});
+    if (newAction_ == kExtinct) reopenInstalments(kInstalmentsByCase, {caseNumber_});
+    const QString& code = old[1];
+    const QString& year = old[2];
+    // The case number is the key here, so it has no history row; the forum
+    // fields go in lower case, as the process screens have always read them.
+    record(code, year, u"DESCR_FDS", old[0], newDescription_);
+    record(code, year, u"nro_pro_forum_fdt", oldForum[0], forum_);
+    record(code, year, u"ano_pro_forum_fdt", oldForum[1], year_);
+  }
+
+  void searchByName() {
+    const QStringList first =
+        db::firstTexts(db_, kSearchByName, {name_, year_}, {u"codpro", u"qtdeproi"}).value_or(QStringList{QString(), QStringLiteral("0")});
+    const QString& code = first[0];
+    const std::int64_t found = first[1].toLongLong();
+    if (code.isEmpty()) {
+      run_.ui.addListLine(name_ + caseNumber_ + newDescription_);
+      // The list keeps the lines of earlier runs in the window: they count.
+      run_.setCount(run_.ui.listLineCount());
+      if (found > 1)
+        run_.ui.showMessage(QStringLiteral("existe mais de um processo para o  ") + name_ +
+                            QStringLiteral(" no ano consultado"));
+      return;
+    }
+    const QStringList old = db::firstTexts(db_, kProcessByCode, {code, year_},
+                                           {u"situacaoantiga", u"proforumold", u"anoforumold", u"cnjold"})
+                                .value_or(QStringList{{}, {}, {}, {}});
+    db_.execute(kUpdateByCode, {firstNote_, secondNote_, firstNote_, secondNote_, caseNumber_, situation_, forum_,
+                                year_, code, year_});
+    if (newAction_ == kExtinct) reopenInstalments(kInstalmentsByCode, {code, year_});
+    record(code, year_, u"DESCR_FDS", old[0], newDescription_);
+    record(code, year_, u"NPROCESSOCNJ_FDT", old[3], caseNumber_);
+    record(code, year_, u"NRO_PRO_FORUM_FDT", old[1], forum_);
+    record(code, year_, u"ANO_PRO_FORUM_FDT", old[2], year_);
+  }
+
+  // The list stays open while the updates run on statements of their own in
+  // the same transaction: they touch none of the tables it reads.
+  void reopenInstalments(const QString& listSql, const db::Params& process) {
+    db::Statement& list = db_.statement(listSql);
+    struct Closer {
+      db::Statement& statement;
+      ~Closer() {
+        try {
+          statement.close();
+        } catch (...) {
+          // The error that ended the walk is the one to report.
+        }
+      }
+    } closer{list};
+    for (list.open(process); !list.eof(); list.next()) {
+      const db::Params instalment = {list.text(u"divida"), list.text(u"parcela"), list.text(u"tipo")};
+      for (const QString& update : kReopen) db_.execute(update, instalment);
+    }
+  }
+
+  void record(const QString& code, const QString& year, QStringView field, const QString& before,
+              const QString& after) {
+    db_.execute(kHistory, {code, year, field.toString(), before, after});
+  }
+
+  RunScope& run_;
+  db::Connection& db_;
+  QString caseNumber_, situation_, name_, year_, firstNote_, secondNote_, forum_;
+  QString newDescription_, newAction_;
+};
+
+}  // namespace
+
+StepWork updateCourtCases() {
+  return [](RunScope& run) { CourtCase(run).row(); };
+}
+
+}  // namespace conversor::taxpayer

@@ -21,6 +21,10 @@ namespace {
 // as the municipal database has them. Codes are texts wide enough for every
 // padded code the routines make (up to 13 characters, as "0000.0000.123");
 // areas and amounts keep two decimals, factors and index values four.
+// The indexes on join columns lead with the selective column, not the
+// company: every statement names company 1, so an index that led with it
+// would seem to narrow the search to an optimizer without statistics while
+// covering the whole table.
 const char* const kCatalogue[] = {
     // Property registry.
     R"(CREATE TABLE IP_CAD_IPTU (
@@ -153,7 +157,7 @@ const char* const kCatalogue[] = {
          TP_ITS             VARCHAR(10) NOT NULL,
          SITUACAO_ITS       INTEGER,
          LOGIN_ALT_ITS      VARCHAR(20)))",
-    R"(CREATE INDEX IX_FI_ITENS_PAR ON FI_ITENS (COD_EMP_ITS, COD_DIV_ITS, PARCELA_ITS, TP_ITS))",
+    R"(CREATE INDEX IX_FI_ITENS_PAR ON FI_ITENS (COD_DIV_ITS, PARCELA_ITS, TP_ITS))",
     R"(CREATE TABLE FI_ITENSRECEITAS (
          COD_EMP_IRE        INTEGER NOT NULL,
          COD_DIV_IRE        VARCHAR(20) NOT NULL,
@@ -161,7 +165,7 @@ const char* const kCatalogue[] = {
          TP_PAR_IRE         VARCHAR(10) NOT NULL,
          SITUACAO_IRE       INTEGER,
          LOGIN_ALT_IRE      VARCHAR(20)))",
-    R"(CREATE INDEX IX_FI_ITENSRECEITAS_PAR ON FI_ITENSRECEITAS (COD_EMP_IRE, COD_DIV_IRE, PARCELA_PAR_IRE, TP_PAR_IRE))",
+    R"(CREATE INDEX IX_FI_ITENSRECEITAS_PAR ON FI_ITENSRECEITAS (COD_DIV_IRE, PARCELA_PAR_IRE, TP_PAR_IRE))",
 
     // Court cases.
     R"(CREATE TABLE FI_DVAT_PROCESSO (
@@ -176,7 +180,7 @@ const char* const kCatalogue[] = {
          COD_CNT_FDT        VARCHAR(20),
          CONSTRAINT PK_FI_DVAT_PROCESSO PRIMARY KEY (COD_EMP_FDT, COD_PRO_FDT, ANO_PRO_FDT)))",
     R"(CREATE INDEX IX_FI_DVAT_PROCESSO_CNJ ON FI_DVAT_PROCESSO (NPROCESSOCNJ_FDT))",
-    R"(CREATE INDEX IX_FI_DVAT_PROCESSO_CNT ON FI_DVAT_PROCESSO (COD_EMP_FDT, COD_CNT_FDT))",
+    R"(CREATE INDEX IX_FI_DVAT_PROCESSO_CNT ON FI_DVAT_PROCESSO (COD_CNT_FDT))",
     R"(CREATE TABLE FI_DVAT_SITUACAO (
          COD_EMP_FDS        INTEGER NOT NULL,
          COD_FDS            VARCHAR(10) NOT NULL,
@@ -197,8 +201,7 @@ const char* const kCatalogue[] = {
          COD_DIV_FPC        VARCHAR(20) NOT NULL,
          PARCELA_FPC        VARCHAR(10) NOT NULL,
          TP_PAR_FPC         VARCHAR(10) NOT NULL))",
-    R"(CREATE INDEX IX_FI_DVAT_PARCELAS_CERT_CERT ON FI_DVAT_PARCELAS_CERT (COD_EMP_FPC, COD_CERT_FPC, ANO_CERT_FPC,
-                                                                         SEQ_CERT_FPC))",
+    R"(CREATE INDEX IX_FI_DVAT_PARCELAS_CERT_CERT ON FI_DVAT_PARCELAS_CERT (COD_CERT_FPC, ANO_CERT_FPC, SEQ_CERT_FPC))",
     R"(CREATE TABLE FI_DVAT_REL_CERT_PROC (
          COD_EMP_DCP        INTEGER NOT NULL,
          COD_CERT_DCP       INTEGER NOT NULL,
@@ -206,7 +209,7 @@ const char* const kCatalogue[] = {
          SEQ_CERT_DCP       INTEGER NOT NULL,
          COD_PRO_DCP        VARCHAR(20) NOT NULL,
          ANO_PRO_DCP        VARCHAR(10) NOT NULL))",
-    R"(CREATE INDEX IX_FI_DVAT_REL_CERT_PROC_PRO ON FI_DVAT_REL_CERT_PROC (COD_EMP_DCP, COD_PRO_DCP, ANO_PRO_DCP))",
+    R"(CREATE INDEX IX_FI_DVAT_REL_CERT_PROC_PRO ON FI_DVAT_REL_CERT_PROC (COD_PRO_DCP, ANO_PRO_DCP))",
     R"(CREATE TABLE FI_DVAT_PROCESSO_ALTERACOES (
          COD_FHA            INTEGER NOT NULL,
          COD_EMP_FHA        INTEGER,

@@ -126,8 +126,8 @@ class CourtCase {
     newDescription_ = db::firstText(db_, kNewDescription, {situation_}, u"situacaoatual").value_or(QString());
     newAction_ = db::firstText(db_, kNewAction, {situation_}, u"acao").value_or(QString());
     const std::int64_t processes = db::firstInteger(db_, kCountByCase, {caseNumber_}, u"existe");
-    const QStringList oldForum =
-        db::firstTexts(db_, kForumByCase, {caseNumber_}, {u"proforumolda", u"anoforumolda"}).value_or(QStringList{{}, {}});
+    const QStringList oldForum = db::firstTexts(db_, kForumByCase, {caseNumber_}, {u"proforumolda", u"anoforumolda"})
+                                     .value_or(QStringList{{}, {}});
     if (processes >= 1) {
       knownByCase(oldForum);
     } else {
@@ -147,16 +147,18 @@ class CourtCase {
     if (newAction_ == kExtinct) reopenInstalments(kInstalmentsByCase, {caseNumber_});
     const QString& code = old[1];
     const QString& year = old[2];
-    // The case number is the key here, so it has no history row; the forum
-    // fields go in lower case, as the process screens have always read them.
+    // The case number is the key here, so it has no history row. The forum
+    // fields are named in lower case on this path and in upper case on the
+    // search by name: the history holds both spellings, and readers of it
+    // match them as they are.
     record(code, year, u"DESCR_FDS", old[0], newDescription_);
     record(code, year, u"nro_pro_forum_fdt", oldForum[0], forum_);
     record(code, year, u"ano_pro_forum_fdt", oldForum[1], year_);
   }
 
   void searchByName() {
-    const QStringList first =
-        db::firstTexts(db_, kSearchByName, {name_, year_}, {u"codpro", u"qtdeproi"}).value_or(QStringList{QString(), QStringLiteral("0")});
+    const QStringList first = db::firstTexts(db_, kSearchByName, {name_, year_}, {u"codpro", u"qtdeproi"})
+                                  .value_or(QStringList{QString(), QStringLiteral("0")});
     const QString& code = first[0];
     const std::int64_t found = first[1].toLongLong();
     if (code.isEmpty()) {
@@ -181,7 +183,8 @@ class CourtCase {
   }
 
   // The list stays open while the updates run on statements of their own in
-  // the same transaction: they touch none of the tables it reads.
+  // the same transaction: they touch none of the tables it reads, and the
+  // frame commits only between rows, so nothing closes it under the walk.
   void reopenInstalments(const QString& listSql, const db::Params& process) {
     db::Statement& list = db_.statement(listSql);
     struct Closer {

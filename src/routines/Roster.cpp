@@ -21,6 +21,28 @@ std::vector<Routine> makeRoster() {
        .description = "Stores 14-digit taxpayer document numbers (A), found by taxpayer name (C)",
        .lastRow = 99,
        .row = taxpayer::importDocumentNumbers(14, QStringLiteral("C"))});
+  add({.name = "VerificaContribuintes",
+       .description = "Tags INVALIDO the taxpayers whose document number fails its check digits (no workbook)",
+       .source = RowSource::Query,
+       .query = "SELECT * FROM GR_CONTRIBUINTES ORDER BY COD_CNT",
+       .queryFields = {QStringLiteral("COD_CNT"), QStringLiteral("CNPJ_CNT")},
+       .row = taxpayer::auditDocumentNumber(),
+       .closing = ""});
+  // The outer list's text is kept as the system has always sent it, blanks
+  // and all.
+  add({.name = "VerificaDiferenca",
+       .description = "Shows the debts of instalment groups whose origin had no instalment open on 04.01.2013 "
+                      "(no workbook, writes nothing)",
+       .source = RowSource::Query,
+       .query = " SELECT COD_EMP_PAR,COD_DIV_PAR,PARCELA_PAR,TP_PAR,CODORIGEM_FRC,CODULTORI_FRC  FROM FI_PARCELA  INNER JOIN FI_RECEITAS ON (COD_EMP_PAR = COD_EMP_FRC AND COD_DIV_PAR = COD_DIV_FRC AND TP_PAR = TP_PAR_FRC AND PARCELA_PAR = PARCELA_PAR_FRC)  WHERE cod_emp_par=1 and NGUIA_PAR=99 AND PARCE_PAR='N'    AND SITUACAO_FRC IN (2, 3)  GROUP BY COD_EMP_PAR,COD_DIV_PAR,PARCELA_PAR,TP_PAR,CODORIGEM_FRC,CODULTORI_FRC ",
+       .queryFields = {QStringLiteral("COD_DIV_PAR"), QStringLiteral("CODORIGEM_FRC")},
+       .row = taxpayer::reportDebtWithoutOpenInstalment(),
+       .transactions = Transactions::ReadOnlySnapshot,
+       .closing = "0"});
+  add({.name = "RecadastramentoZimbauva",
+       .description = "Marks CANCELAR the module-1 debts of the registrations in A (as written, no zeros added)",
+       .lastRow = 699,
+       .row = taxpayer::markDebtsForCancellation()});
 
   // Built-area re-registration.
   add(reregistration::reconciliation("RecadastramentoTabirana",

@@ -28,13 +28,11 @@ std::vector<Routine> makeRoster() {
        .queryFields = {QStringLiteral("COD_CNT"), QStringLiteral("CNPJ_CNT")},
        .row = taxpayer::auditDocumentNumber(),
        .closing = ""});
-  // The outer list's text is kept as the system has always sent it, blanks
-  // and all.
   add({.name = "VerificaDiferenca",
        .description = "Shows the debts of instalment groups whose origin had no instalment open on 04.01.2013 "
                       "(no workbook, writes nothing)",
        .source = RowSource::Query,
-       .query = " SELECT COD_EMP_PAR,COD_DIV_PAR,PARCELA_PAR,TP_PAR,CODORIGEM_FRC,CODULTORI_FRC  FROM FI_PARCELA  INNER JOIN FI_RECEITAS ON (COD_EMP_PAR = COD_EMP_FRC AND COD_DIV_PAR = COD_DIV_FRC AND TP_PAR = TP_PAR_FRC AND PARCELA_PAR = PARCELA_PAR_FRC)  WHERE cod_emp_par=1 and NGUIA_PAR=99 AND PARCE_PAR='N'    AND SITUACAO_FRC IN (2, 3)  GROUP BY COD_EMP_PAR,COD_DIV_PAR,PARCELA_PAR,TP_PAR,CODORIGEM_FRC,CODULTORI_FRC ",
+       .query = taxpayer::debtGroupsSql(),
        .queryFields = {QStringLiteral("COD_DIV_PAR"), QStringLiteral("CODORIGEM_FRC")},
        .row = taxpayer::reportDebtWithoutOpenInstalment(),
        .transactions = Transactions::ReadOnlySnapshot,

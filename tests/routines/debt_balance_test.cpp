@@ -9,6 +9,7 @@
 #include "support/RecordingFrontEnd.h"
 #include "support/RunProgram.h"
 #include "support/TestDatabase.h"
+#include "routines/taxpayer/Taxpayer.h"
 
 using namespace conversor;
 using conversor::test::RecordingFrontEnd;
@@ -166,6 +167,21 @@ TEST_F(DebtBalanceTest, ACommitDuringTheRunDoesNotChangeItsReport) {
   QStringList withoutG05 = kShown;
   withoutG05.removeOne(u"G05"_qs);
   EXPECT_EQ(runCheck(again), withoutG05);
+}
+
+// The one-statement form against the search per group, on the same data:
+// the same codes, in the same order, as often.
+TEST_F(DebtBalanceTest, TheOneStatementFormShowsTheSameDebts) {
+  Routine oneStatement = *findRoutine(u"VerificaDiferenca");
+  oneStatement.query = taxpayer::debtsWithoutOpenInstalmentSql();
+  oneStatement.queryFields = {u"COD_DIV_PAR"_qs};
+  oneStatement.row = taxpayer::reportDebt();
+  RecordingFrontEnd perGroup, single;
+  db::Connection connection(database().settings());
+  runRoutine(*findRoutine(u"VerificaDiferenca"), {}, connection, perGroup);
+  runRoutine(oneStatement, {}, connection, single);
+  EXPECT_EQ(perGroup.messages, kShown);
+  EXPECT_EQ(single.messages, kShown);
 }
 
 TEST_F(DebtBalanceTest, TheProgramPrintsOneLinePerMessage) {

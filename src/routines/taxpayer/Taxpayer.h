@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "routines/Routine.h"
 
 namespace conversor::taxpayer {
@@ -14,10 +16,17 @@ StepWork importDocumentNumbers(int width, QString nameColumn);
 // code "INVALIDO".
 StepWork auditDocumentNumber();
 
+// The debt check's outer list: the groups of instalments, one item each.
+std::string_view debtGroupsSql();
 // The debt check, one group of the outer list (fields COD_DIV_PAR and
 // CODORIGEM_FRC): shows the debt code in a message when no instalment of
 // the group's origin was open at the cut-off date. Writes nothing.
 StepWork reportDebtWithoutOpenInstalment();
+// The same debt codes as the outer list walked with the search per group,
+// in the same order and as often, from one statement (field COD_DIV_PAR);
+// reportDebt() shows each.
+std::string_view debtsWithoutOpenInstalmentSql();
+StepWork reportDebt();
 
 // The cancellation marking, one workbook row: the debts of module 1 of the
 // registration in column A, as trimmed, are marked "CANCELAR".

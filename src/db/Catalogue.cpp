@@ -115,6 +115,7 @@ const char* const kCatalogue[] = {
          COD_CAD_DIV        VARCHAR(20),
          LOGIN_ALT_DIV      VARCHAR(20),
          CONSTRAINT PK_FI_DIVIDA PRIMARY KEY (COD_EMP_DIV, COD_DIV)))",
+    R"(CREATE INDEX IX_FI_DIVIDA_CAD ON FI_DIVIDA (COD_EMP_DIV, COD_CAD_DIV))",
     R"(CREATE TABLE FI_PARCELA (
          COD_EMP_PAR        INTEGER NOT NULL,
          COD_DIV_PAR        VARCHAR(20) NOT NULL,
@@ -145,6 +146,8 @@ const char* const kCatalogue[] = {
          SITUACAO_FRC       INTEGER,
          LOGIN_ALT_FRC      VARCHAR(20)))",
     R"(CREATE INDEX IX_FI_RECEITAS_PAR ON FI_RECEITAS (COD_EMP_FRC, COD_DIV_FRC, PARCELA_PAR_FRC, TP_PAR_FRC))",
+    // The debt check looks the revenue lines up by their origin.
+    R"(CREATE INDEX IX_FI_RECEITAS_ORIGEM ON FI_RECEITAS (CODORIGEM_FRC))",
     R"(CREATE TABLE GR_RECEITA (
          COD_EMP_REC        INTEGER NOT NULL,
          COD_REC            INTEGER NOT NULL,

@@ -126,6 +126,14 @@ struct Connection::Handles {
         &status.wrapper, static_cast<unsigned>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData())));
   }
 
+  // Read only with concurrency: the engine keeps the versions of records
+  // as they were at the start for this transaction, so a long report reads
+  // one consistent picture while others write.
+  Owned<fb::ITransaction> startSnapshot() {
+    static const unsigned char kSnapshot[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
+    return Owned<fb::ITransaction>(attachment->startTransaction(&status.wrapper, sizeof kSnapshot, kSnapshot));
+  }
+
   // Commits a transaction of a single statement; on failure its owner
   // rolls it back as it goes, and the commit's error goes on.
   void commitOwn(Owned<fb::ITransaction>& tra) {
@@ -849,6 +857,18 @@ void Connection::startTransaction(const TransactionDescriptor& descriptor) {
   attach();
   try {
     h.transaction = h.start(descriptor);
+  } catch (const fb::FbException& e) {
+    throw h.failure(e);
+  }
+  h.units.assign(h.units.size(), false);
+}
+
+void Connection::startReadOnlySnapshot() {
+  Handles& h = *handles_;
+  if (h.transaction) throw DatabaseError(QStringLiteral("A transaction is already active"));
+  attach();
+  try {
+    h.transaction = h.startSnapshot();
   } catch (const fb::FbException& e) {
     throw h.failure(e);
   }

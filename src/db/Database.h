@@ -125,6 +125,11 @@ class Connection {
   // effect on their own at once (each in a transaction of its own).
   bool inTransaction() const;
   void startTransaction(const TransactionDescriptor& descriptor = sharedTransactionDescriptor());
+  // The one explicit transaction, read only, as a snapshot: every read in it
+  // sees the database as it was committed when it started, whatever others
+  // commit meanwhile, and every write in it is refused by the engine. Ended
+  // by commit() or rollback() like any other.
+  void startReadOnlySnapshot();
   void commit(const TransactionDescriptor& descriptor = sharedTransactionDescriptor());
   void rollback();
 

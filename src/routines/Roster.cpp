@@ -21,6 +21,22 @@ std::vector<Routine> makeRoster() {
        .description = "Stores 14-digit taxpayer document numbers (A), found by taxpayer name (C)",
        .lastRow = 99,
        .row = taxpayer::importDocumentNumbers(14, QStringLiteral("C"))});
+  add({.name = "VerificaContribuintes",
+       .description = "Tags INVALIDO the taxpayers whose document number fails its check digits (no workbook)",
+       .source = RowSource::Query,
+       .query = "SELECT * FROM GR_CONTRIBUINTES ORDER BY COD_CNT",
+       .queryFields = {QStringLiteral("COD_CNT"), QStringLiteral("CNPJ_CNT")},
+       .row = taxpayer::auditDocumentNumber(),
+       .closing = ""});
+  add({.name = "VerificaDiferenca",
+       .description = "Shows the debts of instalment groups whose origin had no instalment open on 04.01.2013 "
+                      "(no workbook, writes nothing)",
+       .source = RowSource::Query,
+       .query = taxpayer::debtGroupsSql(),
+       .queryFields = {QStringLiteral("COD_DIV_PAR"), QStringLiteral("CODORIGEM_FRC")},
+       .row = taxpayer::reportDebtWithoutOpenInstalment(),
+       .transactions = Transactions::ReadOnlySnapshot,
+       .closing = "0"});
   add({.name = "Corvelo",
        .description = "Updates court-case processes (case A, situation H, taxpayer D, year K, notes G and I); "
                       "lists the cases not found",
@@ -28,6 +44,10 @@ std::vector<Routine> makeRoster() {
        .row = taxpayer::updateCourtCases(),
        .transactions = Transactions::Grouped,
        .closing = " Total de processos não encontrados '%1' "});
+  add({.name = "RecadastramentoZimbauva",
+       .description = "Marks CANCELAR the module-1 debts of the registrations in A (as written, no zeros added)",
+       .lastRow = 699,
+       .row = taxpayer::markDebtsForCancellation()});
 
   // Built-area re-registration.
   add(reregistration::reconciliation("RecadastramentoTabirana",

@@ -87,6 +87,8 @@ class RunScope {
   void addToCount(int n = 1) { count_ += n; }
   void setCount(int count) { count_ = count; }
   int count() const { return count_; }
+  // The decimal separator of the run's locale.
+  QChar decimalSeparator() const { return decimalSeparator_; }
 
   // From here to the end of the current row, a statement that the database
   // refuses undoes the row and the run goes on with the next one. Any other
@@ -142,6 +144,11 @@ enum class Transactions : std::uint8_t {
   // The routine's whole run is one transaction: committed at its end, rolled
   // back when it ends by an error.
   WholeRun,
+  // The routine's whole run reads in one read-only transaction that sees
+  // the database as it was committed when the run started: a report that
+  // stays one consistent picture while others write. The engine refuses
+  // any write, which ends the run.
+  ReadOnlySnapshot,
 };
 
 struct Routine {
@@ -203,7 +210,7 @@ struct RunOptions {
 
 // Runs a routine from its start to its end. Throws RunError when it ends by
 // an error; by then the work of the failing row is undone and the
-// transaction is committed (Grouped) or rolled back (WholeRun): no
+// transaction is committed (Grouped) or rolled back (the others): no
 // transaction is left open. Returns the count.
 int runRoutine(const Routine& routine, const QString& workbookPath, db::Connection& db, FrontEnd& ui,
                const RunOptions& options = {});

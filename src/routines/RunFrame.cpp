@@ -156,7 +156,13 @@ class RunFrame {
   }
 
   void beginTransaction() {
-    if (!db_.inTransaction()) db_.startTransaction();
+    if (!db_.inTransaction()) {
+      if (routine_.transactions == Transactions::ReadOnlySnapshot) {
+        db_.startReadOnlySnapshot();
+      } else {
+        db_.startTransaction();
+      }
+    }
     sinceCommit_.start();
     rowsSinceCommit_ = 0;
   }
@@ -201,7 +207,8 @@ class RunFrame {
   }
 
   // The failing row is already undone; keep the rows before it (Grouped) or
-  // nothing (WholeRun). A failure here must not hide the run's own error.
+  // nothing (WholeRun, ReadOnlySnapshot). A failure here must not hide the
+  // run's own error.
   void endAfterError() noexcept {
     try {
       if (!db_.inTransaction()) return;

@@ -348,6 +348,36 @@ TEST_F(RunFrameTest, AQueryRowSourceKeepsTheItemsBeforeAFailingOne) {
             u"20"_qs);
 }
 
+// A read-only run: a write is refused by the engine and ends the run,
+// leaving nothing behind.
+TEST_F(RunFrameTest, AReadOnlySnapshotRunCannotWrite) {
+  seedTaxpayers(3);
+  Routine routine;
+  routine.name = "TestReadOnly";
+  routine.source = RowSource::Query;
+  routine.query = "SELECT COD_CNT FROM GR_CONTRIBUINTES ORDER BY COD_CNT";
+  routine.transactions = Transactions::ReadOnlySnapshot;
+  routine.row = [](RunScope& run) {
+    if (run.row() == 2)
+      run.db.execute(QStringLiteral("UPDATE GR_CONTRIBUINTES SET LOGIN_ALT_CNT = 'VISTO' WHERE COD_CNT = ?"),
+                     {run.field(u"COD_CNT")});
+    run.addToCount();
+  };
+  RecordingFrontEnd ui;
+  db::Connection connection(database().settings());
+  try {
+    runRoutine(routine, {}, connection, ui);
+    FAIL() << "the run should end by an error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.row(), 2);
+    EXPECT_TRUE(e.message().contains(u"read-only"_qs)) << e.message().toStdString();
+  }
+  EXPECT_FALSE(connection.inTransaction());
+  EXPECT_TRUE(ui.messages.isEmpty());
+  EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE LOGIN_ALT_CNT = 'VISTO'")),
+            u"0"_qs);
+}
+
 TEST_F(RunFrameTest, TheClosingTextIsTheRoutines) {
   Routine routine;
   routine.name = "TestClosing";

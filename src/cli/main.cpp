@@ -90,10 +90,6 @@ class ConsoleFrontEnd : public FrontEnd {
     ++listLines_;
   }
   int listLineCount() const override { return listLines_; }
-  void rowSkipped(const QString& place, const QString& error) override {
-    clearProgress();
-    writeErr(QStringLiteral("%1 skipped: %2").arg(place, error));
-  }
   void showMessage(const QString& text) override { clearProgress(); writeOut(text); }
 
   void clearProgress() {

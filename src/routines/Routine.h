@@ -49,12 +49,6 @@ class FrontEnd {
   virtual int listLineCount() const = 0;
   // A modal message with an OK button; returns when the user has confirmed.
   virtual void showMessage(const QString& text) = 0;
-  // A row that the database refused after the routine said that such a row
-  // is skipped; the run goes on. `place` is "row 12" or "item 12".
-  virtual void rowSkipped(const QString& place, const QString& error) {
-    (void)place;
-    (void)error;
-  }
 };
 
 // What a routine's work sees: the database, the front end, the count, the
@@ -91,7 +85,8 @@ class RunScope {
   QChar decimalSeparator() const { return decimalSeparator_; }
 
   // From here to the end of the current row, a statement that the database
-  // refuses undoes the row and the run goes on with the next one. Any other
+  // refuses undoes the row and the run goes on with the next one; the list
+  // gets the line "Linha 12 ignorada: <the database's text>". Any other
   // failure, and any failure before this mark, still ends the run.
   void skipRowOnDatabaseErrorFromHere() { skipOnDatabaseError_ = true; }
 

@@ -175,8 +175,14 @@ class RunFrame {
     } catch (const db::DatabaseError& e) {
       undoUnit();
       if (!scope.skipOnDatabaseError_ || unitUndoFailed_) throw;
+      // A skipped row is said, in the list where the operator looks after
+      // the run, on one line however many lines the engine's text has.
+      QString text = e.message();
+      text.replace(u'\r', u' ').replace(u'\n', u' ');
       const bool item = routine_.source == RowSource::Query;
-      ui_.rowSkipped(QStringLiteral("%1 %2").arg(item ? QStringLiteral("item") : QStringLiteral("row")).arg(scope.row_), e.message());
+      ui_.addListLine((item ? QStringLiteral("Item %1 ignorado: %2") : QStringLiteral("Linha %1 ignorada: %2"))
+                          .arg(scope.row_)
+                          .arg(text));
       return;
     } catch (...) {
       undoUnit();

@@ -70,7 +70,7 @@ TEST_F(DocumentAuditTest, TagsEveryCompanyOneTaxpayerWhoseNumberFailsAndGoesOn) 
   EXPECT_EQ(runAudit(ui), 0);
   EXPECT_TRUE(ui.messages.isEmpty());
   EXPECT_TRUE(ui.labels.empty());
-  EXPECT_TRUE(ui.skipped.isEmpty());
+  EXPECT_TRUE(ui.listLines.isEmpty());
 
   for (const Case& c : cases) {
     EXPECT_EQ(database().value(QStringLiteral("SELECT LOGIN_ALT_CNT FROM GR_CONTRIBUINTES "

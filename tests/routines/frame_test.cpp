@@ -225,12 +225,13 @@ TEST_F(RunFrameTest, TheSkipMarkGoesOnOnlyAfterADatabaseRefusalPastIt) {
     if (c.goesOn) {
       EXPECT_EQ(count, 27) << c.name;  // rows 2..30 but the empty 10 and the refused 12
       EXPECT_EQ(database().value(kCountTaxpayers), u"27"_qs) << c.name;
-      ASSERT_EQ(ui.skipped.size(), 1) << c.name;
-      EXPECT_TRUE(ui.skipped[0].startsWith(u"row 12: "_qs)) << ui.skipped[0].toStdString();
+      ASSERT_EQ(ui.listLines.size(), 1) << c.name;
+      EXPECT_TRUE(ui.listLines[0].startsWith(u"Linha 12 ignorada: "_qs)) << ui.listLines[0].toStdString();
+      EXPECT_FALSE(ui.listLines[0].contains(u'\n')) << "one line, however many the engine's text has";
     } else {
       EXPECT_EQ(count, -1) << c.name;
       EXPECT_EQ(database().value(kCountTaxpayers), u"9"_qs) << c.name;  // rows 2..11 but 10
-      EXPECT_TRUE(ui.skipped.isEmpty()) << c.name;
+      EXPECT_TRUE(ui.listLines.isEmpty()) << c.name;
     }
   }
 }

@@ -23,13 +23,11 @@ class RecordingFrontEnd : public FrontEnd {
     messages << text;
     if (onMessage) onMessage(text);
   }
-  void rowSkipped(const QString& place, const QString& error) override { skipped << place + QStringLiteral(": ") + error; }
 
   std::map<Label, QString> labels;
   QStringList rowsShown;
   QStringList listLines;
   QStringList messages;
-  QStringList skipped;  // "row 12: <the database's text>"
   // Called in the run's course, to look at the database while it waits.
   std::function<void(Label, const QString&)> onLabel;
   std::function<void(const QString&)> onMessage;

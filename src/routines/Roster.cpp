@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "routines/Routine.h"
+#include "routines/lots/Lots.h"
 #include "routines/reregistration/Reregistration.h"
 #include "routines/taxpayer/Taxpayer.h"
 
@@ -76,6 +77,25 @@ std::vector<Routine> makeRoster() {
                                    "Adds the survey's distance from the largest built area (code A width 11, area C)"));
   add(reregistration::accumulation("RecadastramentoVrendova",
                                    "Adds the survey's distance from the largest built area (code A width 9, area J)"));
+
+  // Lot corrections.
+  add({.name = "Tremossa",
+       .description = "Sets the zone (D width 5) of the lot areas of street A, narrowed to the neighbourhoods "
+                      "in F and the blocks in E, in one transaction",
+       .lastRow = 2899,
+       .row = lots::setStreetZones(),
+       .transactions = Transactions::WholeRun});
+  add({.name = "RecadastramentoIpelanga",
+       .description = "Reloads lot characteristic 7010: deletes every one, inserts the quantity E for each "
+                      "property A (width 9) with a lot area, in one transaction",
+       .lastRow = 9999,
+       .start = lots::deleteLotCharacteristic7010(),
+       .row = lots::insertLotCharacteristic7010(),
+       .transactions = Transactions::WholeRun});
+  add({.name = "basecurivaca",
+       .description = "Sets the base letter (first of B) of the lot area of property A (as written, no zeros added)",
+       .lastRow = 1499,
+       .row = lots::setLotBase()});
 
   return roster;
 }

@@ -49,8 +49,8 @@ StepWork setStreetZones() {
       run.db.execute(zoneUpdate(neighbourhoods, false), params);
       return;
     }
-    // Every comma ends a block, the last one too: "12," is block 12 and then
-    // block 00000, as the survey team wrote the lists.
+    // Every comma ends a block, the last one too: "12," updates block 12 and
+    // then block 00000. An empty piece is block zero, never dropped.
     const QString sql = zoneUpdate(neighbourhoods, true);
     for (const QString& block : blocks.split(u',')) {
       db::Params withBlock = params;

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "routines/Routine.h"
+#include "routines/reference/Reference.h"
 #include "routines/reregistration/Reregistration.h"
 #include "routines/taxpayer/Taxpayer.h"
 
@@ -76,6 +77,16 @@ std::vector<Routine> makeRoster() {
                                    "Adds the survey's distance from the largest built area (code A width 11, area C)"));
   add(reregistration::accumulation("RecadastramentoVrendova",
                                    "Adds the survey's distance from the largest built area (code A width 9, area J)"));
+
+  // Reference and side data.
+  add(reference::activityCodes("Reloads the activity codes (F) with their descriptions (G), in one transaction"));
+  add(reference::activityServiceLinks(
+      "Reloads the links of activity codes (A) to service items (C); adds missing codes (description B), "
+      "in one transaction"));
+  add({.name = "selvana",
+       .description = "Sets the property (E, width 9) of each business of the register (A, width 9)",
+       .lastRow = 1499,
+       .row = reference::linkBusinessToProperty()});
 
   return roster;
 }

@@ -66,11 +66,11 @@ TEST_F(ActivityCodesTest, CnaeReloadsTheCodesOfEveryCompany) {
   database().exec(u"insert into LI_CNAE values (2, '5', 'other company', 'S')"_qs);
   const Outcome outcome = run(u"cnae", {
       {u"F2"_qs, u" 0111-3/01 "_qs}, {u"G2"_qs, u" Cultivo de arroz "_qs},
-      {u"F3"_qs, u"Subclasse"_qs}, {u"G3"_qs, u"heading"_qs},          // the repeated heading
-      {u"F4"_qs, u"subclasse"_qs}, {u"G4"_qs, u"lower"_qs},            // not the heading: no digit, empty code
-      {u"F5"_qs, u"SUBCLASSE"_qs}, {u"G5"_qs, u"upper"_qs},            // the empty code again
-      {u"F6"_qs, u"01.11-3/01"_qs}, {u"G6"_qs, u"second"_qs},          // the first description stays
-      {u"F7"_qs, u"   "_qs}, {u"G7"_qs, u"no code"_qs},
+      {u"F3"_qs, u"   "_qs}, {u"G3"_qs, u"no code"_qs},
+      {u"F4"_qs, u"Subclasse"_qs}, {u"G4"_qs, u"heading"_qs},          // the repeated heading
+      {u"F5"_qs, u"subclasse"_qs}, {u"G5"_qs, u"lower"_qs},            // not the heading: no digit, empty code
+      {u"F6"_qs, u"SUBCLASSE"_qs}, {u"G6"_qs, u"upper"_qs},            // the empty code again
+      {u"F7"_qs, u"01.11-3/01"_qs}, {u"G7"_qs, u"second"_qs},          // the first description stays
       {u"F29999"_qs, 9609207.0}, {u"G29999"_qs, u"last"_qs},
       {u"F30000"_qs, u"8888-8/88"_qs}, {u"G30000"_qs, u"never read"_qs},
   });
@@ -148,7 +148,7 @@ TEST_F(ActivityCodesTest, FailedReloadLeavesTheTablesAsTheyWere) {
 }
 
 TEST_F(ActivityCodesTest, SelvanaSetsTheBusinessesProperties) {
-  for (const char* business : {"000000045", "000000046", "000000047", "000001499", "000001500"})
+  for (const char* business : {"000000000", "000000045", "000000046", "000000047", "000001499", "000001500"})
     database().exec(u"insert into LI_MOBIL values (1, ?, 'old')"_qs, {QString::fromLatin1(business)});
   database().exec(u"insert into LI_MOBIL values (2, '000000045', 'old')"_qs);
   const Outcome outcome = run(u"selvana", {
@@ -163,7 +163,7 @@ TEST_F(ActivityCodesTest, SelvanaSetsTheBusinessesProperties) {
   EXPECT_EQ(outcome.ui.messages, QStringList{u"Quantidade 0"_qs});
   EXPECT_EQ(outcome.ui.rowsShown.size(), 1498);
   EXPECT_FALSE(outcome.ui.labels.contains(Label::Label5));
-  EXPECT_EQ(table(kBusinesses), u"1|000000045|000000123; 1|000000046|000000000; 1|000000047|old; "
+  EXPECT_EQ(table(kBusinesses), u"1|000000000|old; 1|000000045|000000123; 1|000000046|000000000; 1|000000047|old; "
                                 "1|000001499|000000007; 1|000001500|old; 2|000000045|old"_qs);
 }
 

@@ -2,6 +2,7 @@
 
 #include "routines/Routine.h"
 #include "routines/lots/Lots.h"
+#include "routines/reference/Reference.h"
 #include "routines/reregistration/Reregistration.h"
 #include "routines/taxpayer/Taxpayer.h"
 
@@ -96,6 +97,16 @@ std::vector<Routine> makeRoster() {
        .description = "Sets the base letter (first of B) of the lot area of property A (as written, no zeros added)",
        .lastRow = 1499,
        .row = lots::setLotBase()});
+
+  // Reference and side data.
+  add(reference::activityCodes("Reloads the activity codes (F) with their descriptions (G), in one transaction"));
+  add(reference::activityServiceLinks(
+      "Reloads the links of activity codes (A) to service items (C); adds missing codes (description B), "
+      "in one transaction"));
+  add({.name = "selvana",
+       .description = "Sets the property (E, width 9) of each business of the register (A, width 9)",
+       .lastRow = 1499,
+       .row = reference::linkBusinessToProperty()});
 
   return roster;
 }

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "routines/Routine.h"
+#include "routines/reference/Reference.h"
 #include "routines/reregistration/Reregistration.h"
 #include "routines/taxpayer/Taxpayer.h"
 
@@ -76,6 +77,23 @@ std::vector<Routine> makeRoster() {
                                    "Adds the survey's distance from the largest built area (code A width 11, area C)"));
   add(reregistration::accumulation("RecadastramentoVrendova",
                                    "Adds the survey's distance from the largest built area (code A width 9, area J)"));
+
+  // Reference and side data.
+  add({.name = "IndicedeCorrecao",
+       .description = "Appends the monthly values of correction index 1 (year A, carried down; month B as JAN..DEZ; "
+                      "value C); lists the months refused",
+       .lastRow = 9999,
+       .row = reference::appendIndexValue(),
+       .transactions = Transactions::WholeRun,
+       .closing = ""});
+  add({.name = "Email",
+       .description = "Adds payroll contacts (name C, e-mails D to G) to the clients found by document number (B); "
+                      "lists the contacts refused",
+       .lastRow = 249,
+       .start = reference::startContacts(),
+       .row = reference::addContact(),
+       .transactions = Transactions::WholeRun,
+       .closing = ""});
 
   return roster;
 }

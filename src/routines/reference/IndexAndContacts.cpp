@@ -48,9 +48,10 @@ QDate firstDay(const QString& year, int month) {
   return date;
 }
 
-// The buffer stays open for the whole run, and the entry numbers go on from
-// the highest one read once at the start: nothing else writes contacts
-// while the run holds its transaction.
+// The buffer stays open for the whole run. The contacts table has no
+// generator: the entry numbers go on from the highest one read once at the
+// start, so a contact written meanwhile by another program would meet the
+// same number.
 struct ContactsRun {
   explicit ContactsRun(RunScope& run) : buffer(run.db, QStringLiteral("CADCONTATOS")) {}
   db::RowBuffer buffer;

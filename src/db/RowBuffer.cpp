@@ -57,7 +57,7 @@ int RowBuffer::apply(QStringList* refusals) {
   // transaction itself neither sends a written row again nor loses one not
   // yet written.
   std::vector<bool> gone(pending_.size(), false);
-  const auto dropWritten = [&]() noexcept {
+  const auto dropGone = [&]() noexcept {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < pending_.size(); ++i) {
       if (gone[i]) continue;
@@ -115,10 +115,10 @@ int RowBuffer::apply(QStringList* refusals) {
       }
     }
   } catch (...) {
-    dropWritten();
+    dropGone();
     throw;
   }
-  dropWritten();
+  dropGone();
   return refused;
 }
 

@@ -44,18 +44,23 @@ void RowBuffer::post() {
   editing_ = false;
 }
 
-int RowBuffer::applyUpdates() {
+int RowBuffer::applyUpdates() { return apply(nullptr); }
+
+void RowBuffer::applyUpdates(QStringList& refusals) { apply(&refusals); }
+
+int RowBuffer::apply(QStringList* refusals) {
   post();
   int refused = 0;
   // Rows are never moved out while applying: on every way out, the written
-  // ones leave the list and the others stay in it whole and in order, so an
-  // apply broken off by a failure of the transaction itself neither sends a
-  // written row again nor loses one not yet written.
-  std::vector<bool> written(pending_.size(), false);
-  const auto dropWritten = [&]() noexcept {
+  // (and, when asked, the refused) ones leave the list and the others stay
+  // in it whole and in order, so an apply broken off by a failure of the
+  // transaction itself neither sends a written row again nor loses one not
+  // yet written.
+  std::vector<bool> gone(pending_.size(), false);
+  const auto dropGone = [&]() noexcept {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < pending_.size(); ++i) {
-      if (written[i]) continue;
+      if (gone[i]) continue;
       if (kept != i) pending_[kept] = std::move(pending_[i]);
       ++kept;
     }
@@ -80,11 +85,13 @@ int RowBuffer::applyUpdates() {
       }
       connection_.beginUnit();
       bool accepted = false;
+      QString refusal;
       try {
         connection_.statement(sql).execute(params);
         accepted = true;
-      } catch (const Error&) {
+      } catch (const Error& e) {
         // A value the column cannot take is a refusal like the engine's own.
+        refusal = e.message();
       } catch (...) {
         // Not a refusal: the unit is still taken back, so that units stay
         // paired, and the failure goes on.
@@ -96,18 +103,22 @@ int RowBuffer::applyUpdates() {
       }
       if (accepted) {
         // Written, whatever the end of its unit does.
-        written[i] = true;
+        gone[i] = true;
         connection_.endUnit();
       } else {
         ++refused;
         connection_.undoUnit();
+        if (refusals != nullptr) {
+          refusals->append(refusal);
+          gone[i] = true;
+        }
       }
     }
   } catch (...) {
-    dropWritten();
+    dropGone();
     throw;
   }
-  dropWritten();
+  dropGone();
   return refused;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "db/Database.h"
@@ -27,12 +28,21 @@ class RowBuffer {
   // written before it have left the list, every other row is still pending,
   // whole and in order.
   int applyUpdates();
+  // As applyUpdates(), but a refused row is dropped instead of kept: it is
+  // not offered again. The engine's text of each refusal is appended to
+  // `refusals` as it happens, in the order the rows were offered, so the
+  // texts of rows refused before a failure that breaks the apply off are
+  // there too. A row whose refusal cannot be taken back (its unit's undo
+  // failing) is no refusal: it stays pending and the failure goes on.
+  void applyUpdates(QStringList& refusals);
   // Drops the row being edited and every pending row.
   void close();
   std::size_t pendingCount() const { return pending_.size(); }
 
  private:
   struct Row { std::vector<std::pair<QString, Param>> fields; };
+  // Returns how many were refused; `refusals` given: refused rows leave.
+  int apply(QStringList* refusals);
   Connection& connection_;
   QString table_;
   std::vector<Row> pending_;

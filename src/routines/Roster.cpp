@@ -107,6 +107,21 @@ std::vector<Routine> makeRoster() {
        .description = "Sets the property (E, width 9) of each business of the register (A, width 9)",
        .lastRow = 1499,
        .row = reference::linkBusinessToProperty()});
+  add({.name = "IndicedeCorrecao",
+       .description = "Appends the monthly values of correction index 1 (year A, carried down; month B as JAN..DEZ; "
+                      "value C); lists the months refused",
+       .lastRow = 9999,
+       .row = reference::appendIndexValue(),
+       .transactions = Transactions::WholeRun,
+       .closing = ""});
+  add({.name = "Email",
+       .description = "Adds payroll contacts (name C, e-mails D to G) to the clients found by document number (B); "
+                      "lists the contacts refused",
+       .lastRow = 249,
+       .start = reference::startContacts(),
+       .row = reference::addContact(),
+       .transactions = Transactions::WholeRun,
+       .closing = ""});
 
   return roster;
 }

@@ -370,6 +370,29 @@ TEST_F(DatabaseLayer, RowBufferGoesOnPastARefusedRow) {
             QStringLiteral("NOME 3"));
 }
 
+TEST_F(DatabaseLayer, RowBufferCanDropRefusedRowsWithTheirTexts) {
+  Connection connection(database().settings());
+  connection.startTransaction();
+  db::RowBuffer buffer(connection, QStringLiteral("GR_CONTRIBUINTES"));
+  // A duplicate key (the engine's refusal) and a value the column cannot
+  // take (refused before the engine sees it), between rows that are kept.
+  for (const char* code : {"1", "1", "2", "123456789012345678901234567890", "3"}) {
+    buffer.append();
+    buffer.set(QStringLiteral("COD_EMP_CNT"), 1);
+    buffer.set(QStringLiteral("COD_CNT"), QString::fromLatin1(code));
+  }
+  QStringList refusals{QStringLiteral("earlier")};
+  buffer.applyUpdates(refusals);
+  ASSERT_EQ(refusals.size(), 3);
+  EXPECT_EQ(refusals[0], QStringLiteral("earlier"));  // appended to, not replaced
+  EXPECT_TRUE(refusals[1].contains(QStringLiteral("PRIMARY or UNIQUE KEY"))) << refusals[1].toStdString();
+  EXPECT_TRUE(refusals[2].contains(QStringLiteral("truncation"))) << refusals[2].toStdString();
+  EXPECT_EQ(buffer.pendingCount(), 0u);
+  EXPECT_EQ(buffer.applyUpdates(), 0);  // nothing is offered again
+  connection.commit();
+  EXPECT_EQ(taxpayerCodes(), QStringLiteral("1,2,3"));
+}
+
 // A database of its own: the test leaves a table of its own behind.
 class RowBufferBrokenOff : public test::DatabaseTest {};
 

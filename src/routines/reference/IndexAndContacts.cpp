@@ -1,0 +1,117 @@
+#include <QDate>
+#include <cstdint>
+
+#include "db/Reads.h"
+#include "db/RowBuffer.h"
+#include "routines/reference/Reference.h"
+#include "util/UnitFuncoes.h"
+
+namespace conversor::reference {
+
+namespace {
+
+// A month or a contact that the database refuses is said on one line of
+// the list, however many lines the engine's text has, and is not offered
+// again: the run goes on, and the refusal does not count.
+void applyListingRefusals(RunScope& run, db::RowBuffer& buffer) {
+  QStringList refusals;
+  buffer.applyUpdates(refusals);
+  for (QString text : refusals)
+    run.ui.addListLine(
+        QStringLiteral("Linha %1 recusada: %2").arg(run.row()).arg(text.replace(u'\r', u' ').replace(u'\n', u' ')));
+  if (refusals.isEmpty()) run.addToCount();
+}
+
+// The year of the last row that had one: the index workbook writes it on
+// the first month of a year only.
+struct IndexRun {
+  QString year;
+};
+
+int monthNumber(const QString& abbreviation) {
+  static const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN",
+                                         "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
+  for (int i = 0; i < 12; ++i)
+    if (abbreviation == QLatin1StringView(kMonths[i])) return i + 1;
+  return 0;
+}
+
+// The first day of the month as a date of its own rather than a text read
+// by the locale's order: "01/03/2010" means March under day/month/year only.
+QDate firstDay(const QString& year, int month) {
+  bool digits = !year.isEmpty();
+  for (QChar c : year) digits = digits && c >= u'0' && c <= u'9';
+  const QDate date = digits ? QDate(year.toInt(), month, 1) : QDate();
+  if (!date.isValid())
+    throw ConversionError(
+        QStringLiteral("'01/%1/%2' is not a valid date").arg(month, 2, 10, QChar(u'0')).arg(year));
+  return date;
+}
+
+// The buffer stays open for the whole run. The contacts table has no
+// generator: the entry numbers go on from the highest one read once at the
+// start, so a contact written meanwhile by another program would meet the
+// same number.
+struct ContactsRun {
+  explicit ContactsRun(RunScope& run) : buffer(run.db, QStringLiteral("CADCONTATOS")) {}
+  db::RowBuffer buffer;
+  std::int64_t lastEntry = 0;
+};
+
+}  // namespace
+
+StepWork appendIndexValue() {
+  return [](RunScope& run) {
+    IndexRun& index = run.state<IndexRun>();
+    if (!run.cell(u"A").isEmpty()) index.year = run.cell(u"A");
+    const int month = monthNumber(run.cell(u"B"));
+    if (month == 0) return;
+    const QDate date = firstDay(index.year, month);
+
+    // The rows already there for the month are not looked at: the month is
+    // appended again, and the table's key decides whether it stays.
+    db::RowBuffer buffer(run.db, QStringLiteral("GR_INDICEDESDO"));
+    buffer.append();
+    buffer.set(QStringLiteral("COD_IND_IDO"), 1);
+    buffer.set(QStringLiteral("COD_EMP_IDO"), 1);
+    buffer.set(QStringLiteral("VRINDICE_IDO"), run.currencyCell(u"C"));
+    buffer.set(QStringLiteral("DATA_IDO"), date);
+    applyListingRefusals(run, buffer);
+  };
+}
+
+StepWork startContacts() {
+  return [](RunScope& run) {
+    run.state<ContactsRun>().lastEntry =
+        db::firstInteger(run.db, QStringLiteral("select max(nlanca) as cod from cadcontatos"), {}, u"cod");
+  };
+}
+
+StepWork addContact() {
+  return [](RunScope& run) {
+    ContactsRun& contacts = run.state<ContactsRun>();
+    const QString document = SomenteNumeros(run.cell(u"B"), run.decimalSeparator());
+    const QString name = run.cell(u"C");
+    QString emails = run.cell(u"D");
+    for (QStringView column : {u"E", u"F", u"G"}) {
+      const QString address = run.cell(column);
+      if (!address.isEmpty()) emails += u';' + address;
+    }
+    if (document.isEmpty()) return;
+    const std::optional<QString> client = db::firstText(
+        run.db, QStringLiteral("select CODCLI from clientes where cadastro = ?"), {document}, u"CODCLI");
+    if (!client) return;
+
+    contacts.buffer.append();
+    // The number is taken before the insert: a refused contact keeps it used.
+    contacts.buffer.set(QStringLiteral("NLANCA"), ++contacts.lastEntry);
+    contacts.buffer.set(QStringLiteral("CODCLI"), static_cast<std::int64_t>(client->toLongLong()));
+    contacts.buffer.set(QStringLiteral("NOME"), name);
+    contacts.buffer.set(QStringLiteral("TIPOCONTATO"), QStringLiteral("02 - Folha de Pagamento"));
+    contacts.buffer.set(QStringLiteral("EMAIL"), emails);
+    for (const char* phone : {"FONE", "FONE1", "FONE2"}) contacts.buffer.set(QString::fromLatin1(phone), QString());
+    applyListingRefusals(run, contacts.buffer);
+  };
+}
+
+}  // namespace conversor::reference

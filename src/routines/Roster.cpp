@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "routines/Routine.h"
+#include "routines/reference/Reference.h"
 #include "routines/reregistration/Reregistration.h"
 #include "routines/taxpayer/Taxpayer.h"
 
@@ -76,6 +77,20 @@ std::vector<Routine> makeRoster() {
                                    "Adds the survey's distance from the largest built area (code A width 11, area C)"));
   add(reregistration::accumulation("RecadastramentoVrendova",
                                    "Adds the survey's distance from the largest built area (code A width 9, area J)"));
+
+  // Reference and side data.
+  add(reference::sectionValues("SecaoCurivaca",
+                               "Sets the 2016 ITBI value (E) of the street sections (sector A, block B padded to 3, "
+                               "section C, street D); lists the rows the database refuses"));
+  add(reference::sectionValues("Secoes",
+                               "Sets the building factor (F) of the 2015 and 2016 street sections (sector A, block B, "
+                               "section C, street D) and tags them ZQ"));
+  add({.name = "AQTEV",
+       .description = "Records a movement R of 06.11.2018 with value E for each asset whose tag (B, padded to 6) is "
+                      "registered",
+       .firstRow = 3,
+       .lastRow = 186,
+       .row = reference::recordAssetMovement()});
 
   return roster;
 }

@@ -33,7 +33,8 @@ struct Member {
   // An empty street code leaves the row alone instead of being sent.
   bool needsStreet = false;
   // Once the value is read, a row the database refuses is listed and the
-  // run goes on: the survey holds streets the register does not know.
+  // run goes on: one bad street code among thirty thousand rows should not
+  // stop the others, nor pass unseen.
   bool listsRefusedRows = false;
 };
 

@@ -122,6 +122,18 @@ std::vector<Routine> makeRoster() {
        .row = reference::addContact(),
        .transactions = Transactions::WholeRun,
        .closing = ""});
+  add(reference::sectionValues("SecaoCurivaca",
+                               "Sets the 2016 ITBI value (E) of the street sections (sector A, block B padded to 3, "
+                               "section C, street D); lists the rows the database refuses"));
+  add(reference::sectionValues("Secoes",
+                               "Sets the building factor (F) of the 2015 and 2016 street sections (sector A, block B, "
+                               "section C, street D) and tags them ZQ"));
+  add({.name = "AQTEV",
+       .description = "Records a movement R of 06.11.2018 with value E for each asset whose tag (B, padded to 6) is "
+                      "registered",
+       .firstRow = 3,
+       .lastRow = 186,
+       .row = reference::recordAssetMovement()});
 
   return roster;
 }

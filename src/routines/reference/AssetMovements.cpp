@@ -1,0 +1,30 @@
+#include "db/Reads.h"
+#include "routines/reference/Reference.h"
+#include "util/UnitFuncoes.h"
+
+namespace conversor::reference {
+
+StepWork recordAssetMovement() {
+  return [](RunScope& run) {
+    const QString tag = ZerosAEsquerda(6, run.cell(u"B"));
+    run.showKey(tag);
+    // The asset is looked up before the empty test, so an empty B looks up
+    // the tag "000000"; the row is skipped whatever that finds.
+    const auto asset = db::firstTexts(
+        run.db,
+        QStringLiteral("select CODIGO_PAT, EMPRESA_PAT, CODIGO_CPL_PAT, CODIGO_SET_PAT from PT_CADPAT "
+                       "where CHAPA_PAT = ?"),
+        {tag}, {u"CODIGO_PAT", u"EMPRESA_PAT", u"CODIGO_CPL_PAT", u"CODIGO_SET_PAT"});
+    if (!asset) return;
+    if (run.cell(u"B").isEmpty()) return;
+    const Currency value = run.currencyCell(u"E");
+    const QStringList& a = *asset;
+    // No existing movement is looked for: a tag listed twice moves twice.
+    run.db.execute(QStringLiteral("insert into PT_MOVBEM (CODIGO_MOV, EMPRESA_MOV, CODIGO_PAT_MOV, DATA_MOV, "
+                                  "TIPO_MOV, CODIGO_CPL_MOV, CODIGO_SET_MOV, VALOR_MOV) values "
+                                  "(GEN_ID(gen_pt_movbem_id, 1), ?, ?, '06.11.2018', 'R', ?, ?, ?)"),
+                   {a[1], a[0], a[2], a[3], value});
+  };
+}
+
+}  // namespace conversor::reference

@@ -1,0 +1,89 @@
+#include <stdexcept>
+
+#include "routines/reference/Reference.h"
+#include "util/UnitFuncoes.h"
+
+namespace conversor::reference {
+
+namespace {
+
+// The two section routines walk the same workbook layout (sector A, block B,
+// section C, street D) and send one update per row; they differ in the
+// column they set, how its value reaches the database, which sections they
+// reach and what a bad row does to the run.
+
+enum class Value : std::uint8_t {
+  // A workbook number, converted here exactly: a cell that is not a number
+  // ends the run before the row's update is tried.
+  Currency,
+  // The cell's text with a decimal point, converted by the engine: a cell
+  // that is not a number is refused with the update and ends the run.
+  PointText,
+};
+
+struct Member {
+  std::string_view name;
+  int lastRow = 0;
+  QStringView valueColumn;
+  Value value = Value::Currency;
+  // Sector and block padded with zeros to this width; 0: as trimmed.
+  int codeWidth = 0;
+  // Parameters: the value, then street, sector, block and section code.
+  QStringView update;
+  // An empty street code leaves the row alone instead of being sent.
+  bool needsStreet = false;
+  // Once the value is read, a row the database refuses is listed and the
+  // run goes on: one bad street code among thirty thousand rows should not
+  // stop the others, nor pass unseen.
+  bool listsRefusedRows = false;
+};
+
+const Member kMembers[] = {
+    {.name = "SecaoCurivaca",
+     .lastRow = 29999,
+     .valueColumn = u"E",
+     .value = Value::Currency,
+     .codeWidth = 3,
+     .update = u"update IP_SECAO set VALOR_SCO = ? where COD_EMP_SCO = 1 and ANO_STR_SCO = 2016 and "
+               u"COD_LOG_SCO = ? and SETOR_SCO = ? and QUADRA_SCO = ? and CODD_SCO = ? and "
+               u"TPDEFINICAO_SCO = 'ITBI'",
+     .needsStreet = true,
+     .listsRefusedRows = true},
+    {.name = "Secoes",
+     .lastRow = 199,
+     .valueColumn = u"F",
+     .value = Value::PointText,
+     .update = u"update IP_SECAO set FATVALORIZACAOEDIF_SCO = ?, LOGIN_INC_SCO = 'ZQ' where COD_EMP_SCO = 1 and "
+               u"(ANO_STR_SCO = 2015 or ANO_STR_SCO = 2016) and COD_LOG_SCO = ? and SETOR_SCO = ? and "
+               u"QUADRA_SCO = ? and CODD_SCO = ?"},
+};
+
+const Member& member(std::string_view name) {
+  for (const Member& m : kMembers)
+    if (m.name == name) return m;
+  throw std::logic_error("no section member " + std::string(name));
+}
+
+StepWork updateSection(const Member& m) {
+  return [&m, update = m.update.toString()](RunScope& run) {
+    const auto code = [&run, &m](QStringView column) {
+      return m.codeWidth > 0 ? ZerosAEsquerda(m.codeWidth, run.cell(column)) : run.cell(column);
+    };
+    if (run.cell(u"A").isEmpty()) return;
+    const db::Param value = m.value == Value::Currency ? db::Param(run.currencyCell(m.valueColumn))
+                                                       : db::Param(VirgulaParaPonto(run.cell(m.valueColumn)));
+    if (m.listsRefusedRows) run.skipRowOnDatabaseErrorFromHere();
+    const QString street = run.cell(u"D");
+    if (m.needsStreet && street.isEmpty()) return;
+    run.db.execute(update, {value, street, code(u"A"), code(u"B"), run.cell(u"C")});
+  };
+}
+
+}  // namespace
+
+Routine sectionValues(std::string_view name, std::string_view description) {
+  const Member& m = member(name);
+  return {.name = m.name, .description = description, .lastRow = m.lastRow, .row = updateSection(m)};
+}
+
+}  // namespace conversor::reference

@@ -912,6 +912,10 @@ void Connection::endUnit() {
   const std::size_t depth = h.units.size() - 1;
   h.units.pop_back();
   if (!set || !h.transaction) return;
+  // An outermost unit's savepoint is left standing: the next outermost
+  // unit's SAVEPOINT of the same name releases it, and a commit ends it.
+  // A row of one short statement then costs two statements, not three.
+  if (depth == 0) return;
   try {
     h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
   } catch (const fb::FbException& e) {

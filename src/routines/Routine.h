@@ -199,7 +199,7 @@ class RunError : public Error {
 struct RunOptions {
   QChar decimalSeparator = u',';
   // Grouped commits: at most this many rows or this many milliseconds.
-  int commitEveryRows = 500;
+  int commitEveryRows = 2000;
   int commitEveryMs = 1000;
 };
 

@@ -32,6 +32,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "db/Catalogue.h"
 #include "db/Database.h"
 #include "db/Reads.h"
@@ -41,28 +42,18 @@
 
 using namespace conversor;
 
+using namespace conversor::bench;
+
 namespace {
 
 constexpr int kRegisteredCodes = 1332;
 
-class Silent : public FrontEnd {
- public:
-  void setLabel(Label, const QString&) override {}
-  void addListLine(const QString&) override {}
-  int listLineCount() const override { return 0; }
-  void showMessage(const QString&) override {}
-};
 
 // The two cells the routine reads, trimmed.
 struct CodeRow {
   QString printed, description;
 };
 
-db::ConnectionSettings settingsFor(const QString& path) {
-  db::ConnectionSettings settings;
-  settings.database = path;
-  return settings;
-}
 
 void seed(const QString& path) {
   db::createCatalogueDatabase(path, QStringLiteral("ZETUSR"), qgetenv("BENCH_FORCED_WRITES") != "0");
@@ -87,25 +78,7 @@ void codeStatements(db::Connection& db, const CodeRow& row) {
              {code, row.description});
 }
 
-double processorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
-class Stopwatch {
- public:
-  Stopwatch() : cpu_(processorSeconds()) { wall_.start(); }
-  std::pair<double, double> elapsed() const {
-    return {static_cast<double>(wall_.nsecsElapsed()) / 1e9, processorSeconds() - cpu_};
-  }
-
- private:
-  QElapsedTimer wall_;
-  double cpu_;
-};
-using Timing = std::pair<double, double>;
 
 Timing floorPass(const QString& path, const std::vector<CodeRow>& rows) {
   db::Connection db(settingsFor(path));

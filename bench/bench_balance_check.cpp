@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "db/Catalogue.h"
 #include "db/Database.h"
 #include "db/Reads.h"
@@ -37,6 +38,8 @@
 #include "routines/taxpayer/Taxpayer.h"
 
 using namespace conversor;
+
+using namespace conversor::bench;
 
 namespace {
 
@@ -53,11 +56,6 @@ class Counting : public FrontEnd {
   std::vector<QString> shown;
 };
 
-db::ConnectionSettings settingsFor(const QString& path) {
-  db::ConnectionSettings settings;
-  settings.database = path;
-  return settings;
-}
 
 void seed(const QString& path) {
   db::createCatalogueDatabase(path, QStringLiteral("ZETUSR"), false);
@@ -115,12 +113,6 @@ void seed(const QString& path) {
   db.detach();
 }
 
-double processorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 }  // namespace
 

@@ -37,6 +37,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "db/Catalogue.h"
 #include "db/Database.h"
 #include "db/Reads.h"
@@ -46,31 +47,18 @@
 
 using namespace conversor;
 
+using namespace conversor::bench;
+
 namespace {
 
 constexpr int kProcesses = 20000;
 
-class Silent : public FrontEnd {
- public:
-  void setLabel(Label, const QString&) override {}
-  void addListLine(const QString&) override { ++lines_; }
-  int listLineCount() const override { return lines_; }
-  void showMessage(const QString&) override {}
-
- private:
-  int lines_ = 0;
-};
 
 // The six cells the routine reads, trimmed.
 struct CaseRow {
   QString caseNumber, situation, name, year, firstNote, secondNote;
 };
 
-db::ConnectionSettings settingsFor(const QString& path) {
-  db::ConnectionSettings settings;
-  settings.database = path;
-  return settings;
-}
 
 void seed(const QString& path) {
   db::createCatalogueDatabase(path, QStringLiteral("ZETUSR"), qgetenv("BENCH_FORCED_WRITES") != "0");
@@ -263,25 +251,7 @@ bool courtCaseStatements(db::Connection& db, const CaseRow& row) {
   return false;
 }
 
-double processorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
-class Stopwatch {
- public:
-  Stopwatch() : cpu_(processorSeconds()) { wall_.start(); }
-  std::pair<double, double> elapsed() const {
-    return {static_cast<double>(wall_.nsecsElapsed()) / 1e9, processorSeconds() - cpu_};
-  }
-
- private:
-  QElapsedTimer wall_;
-  double cpu_;
-};
-using Timing = std::pair<double, double>;
 
 // The statements alone; `grouped` commits as the run frame does. Returns
 // the timing; `missing` counts the cases not found, to check the run's.

@@ -36,6 +36,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "db/Catalogue.h"
 #include "db/Database.h"
 #include "history/ChangeHistory.h"
@@ -45,26 +46,16 @@
 
 using namespace conversor;
 
+using namespace conversor::bench;
+
 namespace {
 
-class Silent : public FrontEnd {
- public:
-  void setLabel(Label, const QString&) override {}
-  void addListLine(const QString&) override {}
-  int listLineCount() const override { return 0; }
-  void showMessage(const QString&) override {}
-};
 
 struct SurveyRow {
   QString code;
   QString measured;  // the cell's text, trimmed
 };
 
-db::ConnectionSettings settingsFor(const QString& path) {
-  db::ConnectionSettings settings;
-  settings.database = path;
-  return settings;
-}
 
 void seed(const QString& path, int properties) {
   db::createCatalogueDatabase(path, QStringLiteral("ZETUSR"), qgetenv("BENCH_FORCED_WRITES") != "0");
@@ -203,26 +194,7 @@ void bosquelaStatements(db::Connection& db, const SurveyRow& row) {
   db.execute(setTotal, {total, code});
 }
 
-double processorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
-// Wall-clock and processor time from its start.
-class Stopwatch {
- public:
-  Stopwatch() : cpu_(processorSeconds()) { wall_.start(); }
-  std::pair<double, double> elapsed() const {
-    return {static_cast<double>(wall_.nsecsElapsed()) / 1e9, processorSeconds() - cpu_};
-  }
-
- private:
-  QElapsedTimer wall_;
-  double cpu_;
-};
-using Timing = std::pair<double, double>;
 
 // The statements alone; `grouped` commits as the run frame does.
 Timing statementsPass(const QString& path, const std::vector<SurveyRow>& rows,

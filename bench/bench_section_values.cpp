@@ -34,6 +34,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "db/Catalogue.h"
 #include "db/Database.h"
 #include "db/Reads.h"
@@ -43,6 +44,8 @@
 
 using namespace conversor;
 
+using namespace conversor::bench;
+
 namespace {
 
 constexpr int kSections = 30000;
@@ -51,16 +54,6 @@ const QString kUpdate = QStringLiteral(
     "update IP_SECAO set VALOR_SCO = ? where COD_EMP_SCO = 1 and ANO_STR_SCO = 2016 and COD_LOG_SCO = ? and "
     "SETOR_SCO = ? and QUADRA_SCO = ? and CODD_SCO = ? and TPDEFINICAO_SCO = 'ITBI'");
 
-class Silent : public FrontEnd {
- public:
-  void setLabel(Label, const QString&) override {}
-  void addListLine(const QString&) override { ++lines_; }
-  int listLineCount() const override { return lines_; }
-  void showMessage(const QString&) override {}
-
- private:
-  int lines_ = 0;
-};
 
 // The update's parameters for one row, as the routine makes them.
 struct SectionRow {
@@ -68,11 +61,6 @@ struct SectionRow {
   QString street, sector, block, section;
 };
 
-db::ConnectionSettings settingsFor(const QString& path) {
-  db::ConnectionSettings settings;
-  settings.database = path;
-  return settings;
-}
 
 void seed(const QString& path) {
   db::createCatalogueDatabase(path, QStringLiteral("ZETUSR"), qgetenv("BENCH_FORCED_WRITES") != "0");
@@ -95,25 +83,7 @@ void seed(const QString& path) {
   db.detach();
 }
 
-double processorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
-class Stopwatch {
- public:
-  Stopwatch() : cpu_(processorSeconds()) { wall_.start(); }
-  std::pair<double, double> elapsed() const {
-    return {static_cast<double>(wall_.nsecsElapsed()) / 1e9, processorSeconds() - cpu_};
-  }
-
- private:
-  QElapsedTimer wall_;
-  double cpu_;
-};
-using Timing = std::pair<double, double>;
 
 Timing floorPass(const QString& path, const std::vector<SectionRow>& rows) {
   db::Connection db(settingsFor(path));

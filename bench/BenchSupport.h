@@ -1,0 +1,57 @@
+#pragma once
+
+// What the database benchmarks share: an embedded database by its path, a
+// front end that shows nothing, and wall-clock and processor time.
+
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+#include <QString>
+#include <utility>
+
+#include "db/Database.h"
+#include "routines/Routine.h"
+
+namespace conversor::bench {
+
+inline db::ConnectionSettings settingsFor(const QString& path) {
+  db::ConnectionSettings settings;
+  settings.database = path;
+  return settings;
+}
+
+// Shows nothing and never waits; counts its list lines, as a routine that
+// reports the count of a list expects.
+class Silent : public FrontEnd {
+ public:
+  void setLabel(Label, const QString&) override {}
+  void addListLine(const QString&) override { ++lines_; }
+  int listLineCount() const override { return lines_; }
+  void showMessage(const QString&) override {}
+
+ private:
+  int lines_ = 0;
+};
+
+inline double processorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall-clock and processor seconds.
+using Timing = std::pair<double, double>;
+
+// Wall-clock and processor time from its start.
+class Stopwatch {
+ public:
+  Stopwatch() : cpu_(processorSeconds()) { wall_.start(); }
+  Timing elapsed() const { return {static_cast<double>(wall_.nsecsElapsed()) / 1e9, processorSeconds() - cpu_}; }
+
+ private:
+  QElapsedTimer wall_;
+  double cpu_;
+};
+
+}  // namespace conversor::bench

@@ -54,4 +54,22 @@ class Stopwatch {
   double cpu_;
 };
 
+// One run of the routine through the run frame on the database at `path`,
+// timed from its first statement to its end; `count` gets the run's count.
+inline Timing runPass(const QString& path, const Routine& routine, const QString& workbook, int& count) {
+  db::Connection db(settingsFor(path));
+  db.attach();
+  Silent ui;
+  const Stopwatch timer;
+  count = runRoutine(routine, workbook, db, ui);
+  const Timing elapsed = timer.elapsed();
+  db.detach();
+  return elapsed;
+}
+
+inline Timing runPass(const QString& path, const Routine& routine, const QString& workbook) {
+  int count = 0;
+  return runPass(path, routine, workbook, count);
+}
+
 }  // namespace conversor::bench

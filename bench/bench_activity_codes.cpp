@@ -93,16 +93,6 @@ Timing floorPass(const QString& path, const std::vector<CodeRow>& rows) {
   return elapsed;
 }
 
-Timing runPass(const QString& path, const Routine& routine, const QString& workbook) {
-  db::Connection db(settingsFor(path));
-  db.attach();
-  Silent ui;
-  const Stopwatch timer;
-  runRoutine(routine, workbook, db, ui);
-  const Timing elapsed = timer.elapsed();
-  db.detach();
-  return elapsed;
-}
 
 std::int64_t codesIn(const QString& path) {
   db::Connection db(settingsFor(path));

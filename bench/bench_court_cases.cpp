@@ -280,16 +280,6 @@ Timing statementsPass(const QString& path, const std::vector<CaseRow>& rows, boo
   return elapsed;
 }
 
-Timing runPass(const QString& path, const Routine& routine, const QString& workbook, int& missing) {
-  db::Connection db(settingsFor(path));
-  db.attach();
-  Silent ui;
-  const Stopwatch timer;
-  missing = runRoutine(routine, workbook, db, ui);
-  const Timing elapsed = timer.elapsed();
-  db.detach();
-  return elapsed;
-}
 
 }  // namespace
 

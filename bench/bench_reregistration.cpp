@@ -225,16 +225,6 @@ Timing statementsPass(const QString& path, const std::vector<SurveyRow>& rows,
   return elapsed;
 }
 
-Timing runPass(const QString& path, const Routine& routine, const QString& workbook) {
-  db::Connection db(settingsFor(path));
-  db.attach();
-  Silent ui;
-  const Stopwatch timer;
-  runRoutine(routine, workbook, db, ui);
-  const Timing elapsed = timer.elapsed();
-  db.detach();
-  return elapsed;
-}
 
 }  // namespace
 

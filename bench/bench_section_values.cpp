@@ -97,16 +97,6 @@ Timing floorPass(const QString& path, const std::vector<SectionRow>& rows) {
   return elapsed;
 }
 
-Timing runPass(const QString& path, const Routine& routine, const QString& workbook) {
-  db::Connection db(settingsFor(path));
-  db.attach();
-  Silent ui;
-  const Stopwatch timer;
-  runRoutine(routine, workbook, db, ui);
-  const Timing elapsed = timer.elapsed();
-  db.detach();
-  return elapsed;
-}
 
 // What a pass left: every listed section valued, and the values' sum.
 QString outcome(const QString& path) {

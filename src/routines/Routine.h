@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "routines/Outcome.h"
 #include "workbook/Workbook.h"
 
 namespace conversor {
@@ -49,6 +50,12 @@ class FrontEnd {
   virtual int listLineCount() const = 0;
   // A modal message with an OK button; returns when the user has confirmed.
   virtual void showMessage(const QString& text) = 0;
+  // Rows handled so far of `total` (0 when unknown); called once per row:
+  // the front end decides how often it redraws.
+  virtual void progress(int done, int total) {
+    (void)done;
+    (void)total;
+  }
 };
 
 // What a routine's work sees: the database, the front end, the count, the
@@ -78,6 +85,9 @@ class RunScope {
   // The workbook row, or the 1-based item number of a query row source.
   int row() const { return row_; }
   void showKey(const QString& key) { ui.setLabel(Label::Label5, key); }
+  // What this row did, for the report and the summary; the key defaults to
+  // the last one shown. A row that reports nothing is counted as skipped.
+  void outcome(Outcome outcome, const QString& detail = {});
   void addToCount(int n = 1) { count_ += n; }
   void setCount(int count) { count_ = count; }
   int count() const { return count_; }
@@ -201,6 +211,12 @@ struct RunOptions {
   // Grouped commits: at most this many rows or this many milliseconds.
   int commitEveryRows = 2000;
   int commitEveryMs = 1000;
+  // Everything the run does, in one transaction rolled back at its end
+  // whatever happens: the database is left as it was.
+  bool dryRun = false;
+  // When set, the frame fills it with every row's outcome and the summary,
+  // however the run ends.
+  OutcomeReport* report = nullptr;
 };
 
 // Runs a routine from its start to its end. Throws RunError when it ends by

@@ -1,0 +1,68 @@
+#pragma once
+
+// What a run did to each of its rows, in one vocabulary for every routine,
+// and the closing summary whose totals add up to the rows read.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace conversor {
+
+enum class Outcome : std::uint8_t {
+  Updated,    // the row changed what the database held
+  Created,    // the row added what the database lacked
+  Counted,    // left for a person (e.g. a property with several built areas)
+  NotFound,   // the row's key is not in the database
+  Skipped,    // an empty key, a filter of the routine
+  Refused,    // the row failed and the run went on
+  Failed,     // the error that ended the run
+  Unchanged,  // the database already held what the row says
+};
+inline constexpr int kOutcomeCount = 8;
+
+// "updated", "not found", ...: the report's words.
+QString outcomeName(Outcome outcome);
+
+// One row (or query item) of a run: its number, the key it was about, what
+// happened to it, and a short detail in the users' language.
+struct RowOutcome {
+  int row = 0;
+  QString key;
+  Outcome outcome = Outcome::Skipped;
+  QString detail;
+};
+
+struct RunSummary {
+  int rowsRead = 0;
+  std::array<int, kOutcomeCount> byOutcome{};
+  qint64 elapsedMs = 0;
+  bool dryRun = false;
+  bool failed = false;
+  int count(Outcome outcome) const { return byOutcome[static_cast<int>(outcome)]; }
+  // The one closing line, e.g. "9.998 linhas: 3.333 atualizadas, 3.333
+  // criadas, 3.332 contadas, 0 ignoradas; 1,6 s (6.155 linhas/s)".
+  QString text() const;
+};
+
+// Every row's outcome of one run and its summary, filled by the run frame
+// (whatever the end: error, dry run) and written by the front ends.
+class OutcomeReport {
+ public:
+  void clear();
+  void add(RowOutcome row);
+  const std::vector<RowOutcome>& rows() const { return rows_; }
+  RunSummary& summary() { return summary_; }
+  const RunSummary& summary() const { return summary_; }
+  // Writes the report; the format follows the extension: .csv (UTF-8 with
+  // a byte order mark, ';' between fields), .xlsx, .jsonl. Throws Error
+  // naming the file.
+  void save(const QString& path) const;
+
+ private:
+  std::vector<RowOutcome> rows_;
+  RunSummary summary_;
+};
+
+}  // namespace conversor

@@ -19,7 +19,7 @@ const QString kLinks = u"select COD_EMP_CAT, COD_CNA_CAT, COD_ATV_CAT, COD_ATD_C
                        "order by 1, 2, 3, 4"_qs;
 const QString kBusinesses = u"select COD_EMP_MBL, COD_MBL, COD_IPT_MBL from LI_MOBIL order by 1, 2"_qs;
 
-struct Outcome {
+struct RunOutcome {
   int count = -1;
   QString error;
   int errorRow = 0;
@@ -36,13 +36,13 @@ class ActivityCodesTest : public DatabaseTest {
 
   // Runs the routine on a workbook of `cells`, or on a file that does not
   // exist when `cells` is empty.
-  Outcome run(QStringView routine, const std::vector<FixtureCell>& cells) {
+  RunOutcome run(QStringView routine, const std::vector<FixtureCell>& cells) {
     QString workbook = database().folder() + u"/missing.xls"_qs;
     if (!cells.empty()) {
       workbook = database().folder() + u"/source.xls"_qs;
       writeWorkbook(workbook, cells);
     }
-    Outcome outcome;
+    RunOutcome outcome;
     db::Connection connection(database().settings());
     try {
       outcome.count = runRoutine(*findRoutine(routine), workbook, connection, outcome.ui);
@@ -64,7 +64,7 @@ class ActivityCodesTest : public DatabaseTest {
 TEST_F(ActivityCodesTest, CnaeReloadsTheCodesOfEveryCompany) {
   database().exec(u"insert into LI_CNAE values (1, '0111301', 'old', 'S')"_qs);
   database().exec(u"insert into LI_CNAE values (2, '5', 'other company', 'S')"_qs);
-  const Outcome outcome = run(u"cnae", {
+  const RunOutcome outcome = run(u"cnae", {
       {u"F2"_qs, u" 0111-3/01 "_qs}, {u"G2"_qs, u" Cultivo de arroz "_qs},
       {u"F3"_qs, u"   "_qs}, {u"G3"_qs, u"no code"_qs},
       {u"F4"_qs, u"Subclasse"_qs}, {u"G4"_qs, u"heading"_qs},          // the repeated heading
@@ -84,7 +84,7 @@ TEST_F(ActivityCodesTest, CnaeReloadsTheCodesOfEveryCompany) {
 TEST_F(ActivityCodesTest, CnaexservicosLinksCodesToServiceItems) {
   database().exec(u"insert into LI_CNAE values (1, '0111301', 'registered', 'S')"_qs);
   database().exec(u"insert into LI_CNAE_ATIVDESDO values (2, '9', '000009', '0000009')"_qs);
-  const Outcome outcome = run(u"cnaexservicos", {
+  const RunOutcome outcome = run(u"cnaexservicos", {
       // A registered code keeps its description; its link is still written.
       {u"A2"_qs, u"0111-3/01"_qs}, {u"B2"_qs, u"new"_qs}, {u"C2"_qs, u"01.05"_qs},
       // Characters by position: the point of a shortened group stays.
@@ -136,7 +136,7 @@ TEST_F(ActivityCodesTest, FailedReloadLeavesTheTablesAsTheyWere) {
     const QString codesBefore = table(kCodes);
     const QString linksBefore = table(kLinks);
 
-    const Outcome outcome = run(c.routine, c.cells);
+    const RunOutcome outcome = run(c.routine, c.cells);
     EXPECT_EQ(outcome.errorRow, c.cells.empty() ? 0 : 3);
     EXPECT_TRUE(outcome.error.contains(c.cells.empty() ? u"missing.xls"_qs : u"row refused"_qs))
         << outcome.error.toStdString();
@@ -151,7 +151,7 @@ TEST_F(ActivityCodesTest, SelvanaSetsTheBusinessesProperties) {
   for (const char* business : {"000000000", "000000045", "000000046", "000000047", "000001499", "000001500"})
     database().exec(u"insert into LI_MOBIL values (1, ?, 'old')"_qs, {QString::fromLatin1(business)});
   database().exec(u"insert into LI_MOBIL values (2, '000000045', 'old')"_qs);
-  const Outcome outcome = run(u"selvana", {
+  const RunOutcome outcome = run(u"selvana", {
       {u"A2"_qs, u" 45 "_qs}, {u"E2"_qs, u"123"_qs},
       {u"A3"_qs, u"46"_qs}, {u"E3"_qs, u""_qs},                   // no property: nine zeros
       {u"A4"_qs, u""_qs}, {u"E4"_qs, u"999"_qs},                  // no business

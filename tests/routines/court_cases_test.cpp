@@ -21,7 +21,7 @@ namespace {
 
 const QString kNoneMissing = u" Total de processos não encontrados '0' "_qs;
 
-struct Outcome {
+struct RunOutcome {
   int count = -1;
   QString error;
   int errorRow = 0;
@@ -107,7 +107,7 @@ class CourtCaseTest : public DatabaseTest {
 
   // Runs Corvelo through the run frame on a workbook of `cells`, on a
   // connection of its own; the list may hold lines of earlier runs.
-  static void run(const std::vector<FixtureCell>& cells, Outcome& outcome) {
+  static void run(const std::vector<FixtureCell>& cells, RunOutcome& outcome) {
     const QString path = database().folder() + QStringLiteral("/processos.xls");
     writeWorkbook(path, cells);
     const Routine* routine = findRoutine(u"Corvelo");
@@ -151,7 +151,7 @@ TEST_F(CourtCaseTest, CaseNumberUpdatesEveryProcessOfTheCaseAndReturnsTheInstalm
        instalment(u"D1"_qs, u"2"_qs, 5, 3) + instalment(u"D1"_qs, u"3"_qs, 4, 3) + instalment(u"D2"_qs, u"1"_qs, 3, 3) +
        instalment(u"D3"_qs, u"1"_qs, 3, 3));
 
-  Outcome outcome;
+  RunOutcome outcome;
   run({{u"A2"_qs, u" 0001234-55.2015.8.26.0100 "_qs}, {u"H2"_qs, u"05"_qs}, {u"D2"_qs, u"FULANO DE TAL"_qs},
        {u"K2"_qs, 2016.0}, {u"G2"_qs, u"Nota um"_qs}, {u"I2"_qs, u"Nota dois"_qs}},
       outcome);
@@ -207,7 +207,7 @@ class CourtCaseRowsTest : public CourtCaseTest, public ::testing::WithParamInter
 TEST_P(CourtCaseRowsTest, Behaviour) {
   const Case& c = GetParam();
   seed(c.seed);
-  Outcome outcome;
+  RunOutcome outcome;
   outcome.ui.listLines = c.earlierLines;
   run(c.cells, outcome);
   ASSERT_EQ(outcome.error, QString());
@@ -332,7 +332,7 @@ TEST_F(CourtCaseRepeatedTaxpayerTest, SeveralProcessesInTheYearShowTheModalAfter
   seed({u"insert into GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT) values (1, 'C7', 'DUPLO')"_qs,
         u"insert into GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT) values (1, 'C7', 'DUPLO')"_qs,
         process(QString(), u"2015"_qs, u"Z"_qs, u"01"_qs, u"C7"_qs)});
-  Outcome outcome;
+  RunOutcome outcome;
   QList<qsizetype> linesAtMessage;
   outcome.ui.onMessage = [&](const QString&) { linesAtMessage << outcome.ui.listLines.size(); };
   run({{u"A2"_qs, u"CNJ-D"_qs}, {u"D2"_qs, u"DUPLO"_qs}, {u"K2"_qs, u"2015"_qs}, {u"H2"_qs, u"05"_qs},

@@ -103,7 +103,7 @@ TEST_F(StreetZoneTest, UpdatesTheLotsOfEachStreetNarrowedToItsNeighbourhoodsAndB
   cells.push_back({u"D20"_qs, u"1"_qs});
   cells.push_back({u"E20"_qs, u"1,2"_qs});
 
-  const Outcome outcome = run(u"Tremossa"_qs, cells);
+  const RunOutcome outcome = run(u"Tremossa"_qs, cells);
   ASSERT_EQ(outcome.error, QString());
   EXPECT_EQ(outcome.ui.messages, QStringList{u"Quantidade 0"_qs});
   EXPECT_EQ(outcome.ui.row, 2899);
@@ -138,7 +138,7 @@ TEST_F(StreetZoneTest, ARefusedUpdateUndoesTheWholeRun) {
   database().exec(u"create trigger T_LOT_REFUSE for IP_CAD_AREAS before update as begin "
                   "if (new.COD_IPT_ARE = 'Q3') then exception E_LOT_REFUSED; end"_qs);
 
-  const Outcome outcome = run(u"Tremossa"_qs, {{u"A2"_qs, u"1"_qs}, {u"D2"_qs, u"7"_qs},
+  const RunOutcome outcome = run(u"Tremossa"_qs, {{u"A2"_qs, u"1"_qs}, {u"D2"_qs, u"7"_qs},
                                                {u"A3"_qs, u"2"_qs}, {u"D3"_qs, u"7"_qs},
                                                {u"A4"_qs, u"3"_qs}, {u"D4"_qs, u"7"_qs}});
   database().exec(u"drop trigger T_LOT_REFUSE"_qs);
@@ -217,7 +217,7 @@ TEST_F(LotCharacteristicTest, ReloadsCharacteristic7010OfTheListedLots) {
       "1|5|T|7010|0001|2|RECADASTRA; 2|4|T|7010|0001|5|"_qs;
   const QString surveyed = u"000000123|0002; 000000321|0002; 000000456|0002; 000000789|0001; 000000999|0001"_qs;
 
-  const Outcome first = run(u"RecadastramentoIpelanga"_qs, cells);
+  const RunOutcome first = run(u"RecadastramentoIpelanga"_qs, cells);
   ASSERT_EQ(first.error, QString());
   EXPECT_EQ(first.ui.messages, QStringList{u"Quantidade 0"_qs});
   EXPECT_EQ(first.ui.keys.at(2), u"000000123"_qs);
@@ -227,7 +227,7 @@ TEST_F(LotCharacteristicTest, ReloadsCharacteristic7010OfTheListedLots) {
   EXPECT_EQ(streets(), surveyed);
 
   // A second run deletes the first run's rows before it inserts again.
-  const Outcome second = run(u"RecadastramentoIpelanga"_qs, cells);
+  const RunOutcome second = run(u"RecadastramentoIpelanga"_qs, cells);
   ASSERT_EQ(second.error, QString());
   EXPECT_EQ(characteristics(), reloaded);
 }
@@ -237,7 +237,7 @@ TEST_F(LotCharacteristicTest, AFailedRunLeavesTheCharacteristicsAsTheyWere) {
   const QString streetsBefore = streets();
 
   // A quantity that is not a number, after a row already reloaded.
-  const Outcome failed = run(u"RecadastramentoIpelanga"_qs, {{u"A2"_qs, u"123"_qs}, {u"E2"_qs, u"1"_qs},
+  const RunOutcome failed = run(u"RecadastramentoIpelanga"_qs, {{u"A2"_qs, u"123"_qs}, {u"E2"_qs, u"1"_qs},
                                                              {u"A3"_qs, u"456"_qs}, {u"E3"_qs, u"x1"_qs}});
   EXPECT_NE(failed.error, QString());
   EXPECT_EQ(failed.errorRow, 3);
@@ -281,7 +281,7 @@ TEST_F(LotBaseTest, SetsTheFirstLetterOfBOnTheLotAreaOfCodeAAsWritten) {
     database().exec(u"insert into IP_CAD_AREA (COD_EMP_ARE, TP_ARE, COD_IPT_ARE, BASE) values (?, ?, ?, 'Z')"_qs,
                     {lot.company, QString::fromLatin1(lot.kind), QString::fromLatin1(lot.code)});
 
-  const Outcome outcome = run(u"basecurivaca"_qs, {{u"A2"_qs, u" 123 "_qs}, {u"B2"_qs, u"abc"_qs},
+  const RunOutcome outcome = run(u"basecurivaca"_qs, {{u"A2"_qs, u" 123 "_qs}, {u"B2"_qs, u"abc"_qs},
                                                    {u"A3"_qs, u"124"_qs},
                                                    {u"B4"_qs, u"q"_qs},  // no code: skipped
                                                    {u"A1499"_qs, 1499.0}, {u"B1499"_qs, u" L "_qs},

@@ -31,7 +31,7 @@ class KeyRecorder : public FrontEnd {
   QStringList messages;
 };
 
-struct Outcome {
+struct RunOutcome {
   int count = -1;
   QString error;  // the run's error text, empty when it ended normally
   int errorRow = 0;
@@ -57,11 +57,11 @@ class ReregistrationTest : public DatabaseTest {
 
   // Runs the routine through the run frame on a workbook of `cells`, on a
   // connection of its own.
-  static Outcome run(const QString& routineName, const std::vector<FixtureCell>& cells) {
+  static RunOutcome run(const QString& routineName, const std::vector<FixtureCell>& cells) {
     const QString path = database().folder() + QStringLiteral("/survey.xls");
     writeWorkbook(path, cells);
     const Routine* routine = findRoutine(routineName);
-    Outcome outcome;
+    RunOutcome outcome;
     if (routine == nullptr) {
       ADD_FAILURE() << "no routine " << routineName.toStdString();
       return outcome;

@@ -26,7 +26,7 @@ TEST_F(ReregistrationTabiranaTest, WorkedExamples) {
       property(u"000005678"_qs, u"50"_qs), area(6, u"000005678"_qs, u"E"_qs, u"100"_qs),
       property(u"000006789"_qs),
   });
-  const Outcome outcome = run(u"RecadastramentoTabirana"_qs,
+  const RunOutcome outcome = run(u"RecadastramentoTabirana"_qs,
                               {
                                   {u"A2"_qs, u"1234"_qs}, {u"B2"_qs, u"120,5"_qs},
                                   {u"A3"_qs, 2345.0}, {u"B3"_qs, u" 120.5 "_qs},  // total 0 starts from the area
@@ -107,7 +107,7 @@ class ReregistrationMemberTest : public ReregistrationTest, public ::testing::Wi
 TEST_P(ReregistrationMemberTest, Behaviour) {
   const MemberCase& c = GetParam();
   seed(c.seed);
-  const Outcome outcome = run(c.routine, c.cells);
+  const RunOutcome outcome = run(c.routine, c.cells);
   EXPECT_EQ(outcome.error, c.error);
   if (c.error.isEmpty()) {
     EXPECT_EQ(outcome.count, c.count);
@@ -416,7 +416,7 @@ TEST_F(ReregistrationErrorTest, NonNumericMeasuredAreaEndsTheRun) {
           property(u"000000004"_qs)});
     std::vector<FixtureCell> cells = {{u"A2"_qs, u"1"_qs}, {u"B2"_qs, u"11"_qs}};
     cells.insert(cells.end(), c.cells.begin(), c.cells.end());
-    const Outcome outcome = run(c.routine, cells);
+    const RunOutcome outcome = run(c.routine, cells);
     EXPECT_EQ(outcome.error, c.error);
     EXPECT_EQ(outcome.errorRow, 3);
     EXPECT_EQ(outcome.ui.row, 3);

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <optional>
 #include <utility>
 
 #include "util/Error.h"
@@ -38,6 +40,11 @@ const QStringList kBuildKeys = {QStringLiteral("Routine"), QStringLiteral("Workb
 // file given by mistake, and is not read into memory whole.
 constexpr qint64 kMaxFileSize = 1024 * 1024;
 
+QString userSettingsFile() {
+  const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return userFolder.isEmpty() ? QString() : userFolder + QStringLiteral("/conversor/conversor.ini");
+}
+
 QString findSettingsFile(const QString& explicitFile) {
   auto mustExist = [](const QString& file, const char* origin) {
     if (!QFileInfo(file).isFile())
@@ -48,18 +55,16 @@ QString findSettingsFile(const QString& explicitFile) {
   const QString fromEnvironment = qEnvironmentVariable("CONVERSOR_CONFIG");
   if (!fromEnvironment.isEmpty()) return mustExist(fromEnvironment, "CONVERSOR_CONFIG");
   if (QFileInfo(QStringLiteral("conversor.ini")).isFile()) return QDir::current().absoluteFilePath(QStringLiteral("conversor.ini"));
-  const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  const QString userFile = userFolder + QStringLiteral("/conversor/conversor.ini");
-  if (!userFolder.isEmpty() && QFileInfo(userFile).isFile()) return userFile;
+  const QString userFile = userSettingsFile();
+  if (!userFile.isEmpty() && QFileInfo(userFile).isFile()) return userFile;
   return {};
 }
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
-// The text after '=' as the value: a ';' after a blank starts a comment
-// (unless inside the double quotes that open the value), blanks around are
-// dropped, then one pair of double quotes around the whole.
-QString settingValue(QStringView text) {
+// Where the comment after a value starts (the ';' after a blank, unless
+// inside the double quotes that open the value), or the text's size.
+qsizetype commentStart(QStringView text) {
   qsizetype first = 0;
   while (first < text.size() && isBlank(text[first])) ++first;
   qsizetype commentSearch = 1;
@@ -67,13 +72,15 @@ QString settingValue(QStringView text) {
     const qsizetype closing = text.indexOf(u'"', first + 1);
     if (closing > 0) commentSearch = closing + 1;
   }
-  for (qsizetype i = commentSearch; i < text.size(); ++i) {
-    if (text[i] == u';' && isBlank(text[i - 1])) {
-      text = text.left(i);
-      break;
-    }
-  }
-  text = text.trimmed();
+  for (qsizetype i = commentSearch; i < text.size(); ++i)
+    if (text[i] == u';' && isBlank(text[i - 1])) return i;
+  return text.size();
+}
+
+// The text after '=' as the value: the comment cut off, blanks around
+// dropped, then one pair of double quotes around the whole.
+QString settingValue(QStringView text) {
+  text = text.left(commentStart(text)).trimmed();
   if (text.size() >= 2 && text.front() == u'"' && text.back() == u'"') text = text.mid(1, text.size() - 2);
   return text.toString();
 }
@@ -165,6 +172,17 @@ QHash<QString, QString> readSettingsFile(const QString& path, QStringList& warni
   return values;
 }
 
+// The text after '=' that reads back as `value`: the value as it is where
+// it can, else in double quotes; none for a value no line can hold.
+std::optional<QString> writtenValue(const QString& value) {
+  for (const QChar c : value)
+    if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F) return std::nullopt;
+  if (settingValue(value) == value) return value;
+  const QString quoted = u'"' + value + u'"';
+  if (settingValue(quoted) == value) return quoted;
+  return std::nullopt;
+}
+
 }  // namespace
 
 Settings Settings::load(const QString& explicitFile) {
@@ -210,6 +228,90 @@ Settings Settings::load(const QString& explicitFile) {
   if (!database.isEmpty()) connection.database = database;
   if (qEnvironmentVariableIsSet("CONVERSOR_PASSWORD")) connection.password = qEnvironmentVariable("CONVERSOR_PASSWORD");
   return settings;
+}
+
+QString Settings::choicesFile() const { return sourceFile.isEmpty() ? userSettingsFile() : sourceFile; }
+
+void Settings::saveBuildChoice(const QString& file, const QString& routine, const QString& workbook) {
+  if (file.isEmpty()) throw Error(QStringLiteral("No settings file to keep the choice in: the user's config folder is unknown"));
+  const std::pair<QString, QString> choices[] = {{QStringLiteral("Routine"), routine},
+                                                 {QStringLiteral("Workbook"), workbook}};
+  QStringList written;
+  for (const auto& [key, value] : choices) {
+    const std::optional<QString> text = writtenValue(value);
+    if (!text) throw Error(QStringLiteral("Settings file %1: the %2 cannot be kept in it: it holds a line break or another control character").arg(file, key));
+    written << *text;
+  }
+
+  QString text;
+  bool byteOrderMark = false;
+  QString lineEnd = QStringLiteral("\n");
+  if (QFileInfo::exists(file)) {
+    QStringList ignored;
+    static_cast<void>(readSettingsFile(file, ignored));  // refuses what is not a settings file
+    QFile existing(file);
+    if (!existing.open(QIODevice::ReadOnly))
+      throw Error(QStringLiteral("Settings file %1 cannot be read: %2").arg(file, existing.errorString()));
+    QByteArray bytes = existing.readAll();
+    byteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
+    if (byteOrderMark) bytes.remove(0, 3);
+    if (bytes.contains("\r\n")) lineEnd = QStringLiteral("\r\n");
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+    text = QString::fromUtf8(bytes);
+  }
+  QStringList lines = text.split(u'\n');
+  if (lines.back().isEmpty()) lines.removeLast();  // the last line's break; written back below
+
+  // The file was read as a settings file: every line is blank, a comment, a
+  // [section] or key=value.
+  bool inBuild = false;
+  qsizetype lastBuildLine = -1;  // where a missing key goes
+  bool found[std::size(choices)] = {};
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString trimmed = lines[i].trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#')) continue;
+    if (trimmed.startsWith(u'[')) {
+      inBuild = trimmed.mid(1, trimmed.indexOf(u']') - 1).trimmed().compare(kBuildSection, Qt::CaseInsensitive) == 0;
+      if (inBuild) lastBuildLine = i;
+      continue;
+    }
+    if (!inBuild) continue;
+    lastBuildLine = i;
+    const qsizetype equals = lines[i].indexOf(u'=');
+    const QString key = lines[i].left(equals).trimmed();
+    for (std::size_t k = 0; k < std::size(choices); ++k) {
+      if (key.compare(choices[k].first, Qt::CaseInsensitive) != 0) continue;
+      // Every line of the key: a repeated one would otherwise still count.
+      const QStringView rest = QStringView(lines[i]).mid(equals + 1);
+      qsizetype valueStart = 0;
+      while (valueStart < rest.size() && isBlank(rest[valueStart])) ++valueStart;
+      qsizetype commentFrom = commentStart(rest);
+      if (commentFrom < rest.size())
+        while (commentFrom > 0 && isBlank(rest[commentFrom - 1])) --commentFrom;
+      lines[i] = lines[i].left(equals + 1) + rest.left(valueStart).toString() + written[k] + rest.mid(commentFrom).toString();
+      found[k] = true;
+    }
+  }
+  QStringList missing;
+  for (std::size_t k = 0; k < std::size(choices); ++k)
+    if (!found[k]) missing << choices[k].first + u'=' + written[k];
+  if (!missing.isEmpty()) {
+    if (lastBuildLine >= 0) {
+      for (qsizetype k = 0; k < missing.size(); ++k) lines.insert(lastBuildLine + 1 + k, missing[k]);
+    } else {
+      if (!lines.isEmpty() && !lines.back().trimmed().isEmpty()) lines << QString();
+      lines << QStringLiteral("[Build]") << missing;
+    }
+  }
+
+  if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+    throw Error(QStringLiteral("Settings file %1 cannot be written: its folder cannot be made").arg(file));
+  QSaveFile out(file);
+  QByteArray bytes = byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+  bytes += (lines.join(lineEnd) + lineEnd).toUtf8();
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    throw Error(QStringLiteral("Settings file %1 cannot be written: %2").arg(file, out.errorString()));
 }
 
 }  // namespace conversor

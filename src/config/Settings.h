@@ -44,6 +44,18 @@ struct Settings {
   // a settings file, or on a value that makes no sense (a DecimalSeparator
   // that is not one character). No message shows a value of the file.
   static Settings load(const QString& explicitFile = {});
+
+  // Where a front end keeps what its user chose: the file read, else
+  // conversor.ini in the user's config folder.
+  QString choicesFile() const;
+  // Sets Routine and Workbook in the [Build] section of `file`, leaving
+  // every other line of it as it stands (a comment after a replaced value
+  // included); makes the file, and its folder, when missing. Nothing else
+  // of the settings is written: the password never. The file is replaced
+  // whole or not at all, with its permissions kept. Throws Error naming the
+  // file when it is not a settings file or cannot be written, or when a
+  // value could not be read back as it is (a line break in it).
+  static void saveBuildChoice(const QString& file, const QString& routine, const QString& workbook);
 };
 
 }  // namespace conversor

@@ -7,15 +7,17 @@
 
 #include "app/TFPrincipal.h"
 #include "config/Settings.h"
+#include "util/Translation.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  conversor::installTranslation();
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Sistema de Conversão do ZETRA 7"));
   parser.addHelpOption();
   const QCommandLineOption configOption(QStringLiteral("config"),
-                                        QStringLiteral("Arquivo de configuração (INI) a usar."),
+                                        QCoreApplication::translate("main", "Settings file (INI) to use."),
                                         QStringLiteral("FILE"));
   parser.addOption(configOption);
   parser.process(application);

@@ -13,6 +13,7 @@
 #include "config/Settings.h"
 #include "db/Catalogue.h"
 #include "routines/Routine.h"
+#include "util/Translation.h"
 #include "workbook/Workbook.h"
 
 using namespace conversor;
@@ -23,7 +24,12 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-const char kUsage[] =
+// The context of the command line's own texts in the translations.
+struct Cli {
+  Q_DECLARE_TR_FUNCTIONS(Cli)
+};
+
+const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "Usage:\n"
     "  conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]\n"
     "                [--charset NAME] [--config FILE]\n"
@@ -44,7 +50,7 @@ const char kUsage[] =
     "\n"
     "Settings: --config FILE, else $CONVERSOR_CONFIG, else ./conversor.ini, else\n"
     "~/.config/conversor/conversor.ini. CONVERSOR_DATABASE overrides the database.\n"
-    "conversor.example.ini, beside the program, holds the shipped settings.\n";
+    "conversor.example.ini, beside the program, holds the shipped settings.\n");
 
 void writeOut(const QString& line) {
   const QByteArray bytes = line.toUtf8();
@@ -110,7 +116,7 @@ class ConsoleFrontEnd : public FrontEnd {
 
 QString takeValue(QStringList& args, int& i) {
   const QString option = args[i];
-  if (i + 1 >= args.size()) throw UsageError(QStringLiteral("%1 needs a value").arg(option));
+  if (i + 1 >= args.size()) throw UsageError(Cli::tr("%1 needs a value").arg(option));
   return args[++i];
 }
 
@@ -124,10 +130,10 @@ int commandRun(QStringList args) {
     else if (a == u"--user") user = takeValue(args, i);
     else if (a == u"--role") role = takeValue(args, i);
     else if (a == u"--charset") charset = takeValue(args, i);
-    else if (a.startsWith(u"--")) throw UsageError(QStringLiteral("Unknown option %1").arg(a));
+    else if (a.startsWith(u"--")) throw UsageError(Cli::tr("Unknown option %1").arg(a));
     else positional << a;
   }
-  if (positional.size() > 2) throw UsageError(QStringLiteral("run takes at most a routine and a workbook"));
+  if (positional.size() > 2) throw UsageError(Cli::tr("run takes at most a routine and a workbook"));
 
   Settings settings = Settings::load(config);
   for (const QString& warning : settings.warnings) writeErr(warning);
@@ -141,7 +147,7 @@ int commandRun(QStringList args) {
   if (routine == nullptr) {
     QStringList known;
     for (const Routine& r : allRoutines()) known << QString::fromLatin1(r.name.data(), static_cast<qsizetype>(r.name.size()));
-    throw UsageError(QStringLiteral("Unknown routine %1. Known routines: %2").arg(name, known.join(u", ")));
+    throw UsageError(Cli::tr("Unknown routine %1. Known routines: %2").arg(name, known.join(u", ")));
   }
   const QString workbook = positional.value(1, settings.workbook);
 
@@ -169,7 +175,7 @@ int commandList() {
 }
 
 int commandInitDb(const QStringList& args) {
-  if (args.size() != 1) throw UsageError(QStringLiteral("init-db takes one database file"));
+  if (args.size() != 1) throw UsageError(Cli::tr("init-db takes one database file"));
   db::createCatalogueDatabase(args[0]);
   return kExitOk;
 }
@@ -190,11 +196,11 @@ CellRange parseRange(const QString& text) {
     if (ends.size() <= 2) return {CellAddress::parse(ends[0]), CellAddress::parse(ends.value(1, ends[0]))};
   } catch (const Error&) {
   }
-  throw UsageError(QStringLiteral("'%1' is not a range such as A1:K20 or B2").arg(text));
+  throw UsageError(Cli::tr("'%1' is not a range such as A1:K20 or B2").arg(text));
 }
 
 int commandCells(const QStringList& args) {
-  if (args.isEmpty() || args.size() > 2) throw UsageError(QStringLiteral("cells takes a workbook and an optional range"));
+  if (args.isEmpty() || args.size() > 2) throw UsageError(Cli::tr("cells takes a workbook and an optional range"));
   // The range before the workbook: a mistyped range is a usage error whatever the workbook.
   const std::optional<CellRange> range = args.size() == 2 ? std::optional(parseRange(args[1])) : std::nullopt;
   const Workbook workbook(args[0]);
@@ -222,9 +228,10 @@ int commandCells(const QStringList& args) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  installTranslation();
   QStringList args = QCoreApplication::arguments().mid(1);
   if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h" || args[0] == u"help") {
-    std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
+    std::fputs(qUtf8Printable(Cli::tr(kUsage)), args.isEmpty() ? stderr : stdout);
     return args.isEmpty() ? kExitUsage : kExitOk;
   }
   if (args[0] == u"--version") {
@@ -237,10 +244,10 @@ int main(int argc, char** argv) {
     if (command == u"list") return commandList();
     if (command == u"init-db") return commandInitDb(args);
     if (command == u"cells") return commandCells(args);
-    throw UsageError(QStringLiteral("Unknown command %1").arg(command));
+    throw UsageError(Cli::tr("Unknown command %1").arg(command));
   } catch (const UsageError& e) {
     writeErr(e.message());
-    writeErr(QStringLiteral("Try 'conversor --help'."));
+    writeErr(Cli::tr("Try 'conversor --help'."));
     return kExitUsage;
   } catch (const Error& e) {
     writeErr(e.message());

@@ -14,13 +14,18 @@ struct ProgramRun {
   QString err;
 };
 
-inline ProgramRun runConversor(const QStringList& arguments, const QString& workingFolder) {
+// The program's own texts follow the locale: a test reads them in English
+// unless it names another locale.
+inline ProgramRun runConversor(const QStringList& arguments, const QString& workingFolder,
+                               const QString& locale = QStringLiteral("C.UTF-8")) {
   QProcess process;
   process.setWorkingDirectory(workingFolder);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove(QStringLiteral("CONVERSOR_CONFIG"));
   environment.remove(QStringLiteral("CONVERSOR_DATABASE"));
   environment.insert(QStringLiteral("XDG_CONFIG_HOME"), workingFolder);
+  environment.insert(QStringLiteral("LC_ALL"), locale);
+  environment.remove(QStringLiteral("LANGUAGE"));
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(CONVERSOR_BINARY), arguments);
   process.waitForFinished(300000);

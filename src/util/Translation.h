@@ -1,0 +1,18 @@
+#pragma once
+
+// The tool's own texts (menus, status, errors and help of the front ends)
+// are written in English and translated through Qt's translation system;
+// the system's own texts (routines' messages, list lines, the conversion
+// error) are not translated.
+
+#include <QLocale>
+
+namespace conversor {
+
+// Installs on the running application the translation for `locale`:
+// Brazilian Portuguese for any Portuguese locale, none (the English texts
+// as written) for any other. Replaces what an earlier call installed.
+// Returns whether a translation of our own texts is now installed.
+bool installTranslation(const QLocale& locale = QLocale::system());
+
+}  // namespace conversor

@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -32,7 +34,7 @@ struct Cli {
 const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "Usage:\n"
     "  conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]\n"
-    "                [--charset NAME] [--config FILE]\n"
+    "                [--charset NAME] [--config FILE] [--dry-run] [--report FILE]\n"
     "  conversor list\n"
     "  conversor init-db FILE\n"
     "  conversor cells WORKBOOK [RANGE]\n"
@@ -43,6 +45,21 @@ const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "         The database is a file path (embedded engine) or host[/port]:path.\n"
     "         The password comes from the settings or CONVERSOR_PASSWORD, never\n"
     "         from the command line.\n"
+    "         --dry-run     does everything a real run does (the same statements,\n"
+    "                       texts and exit status) in one transaction that is\n"
+    "                       rolled back at its end, whatever happens: the\n"
+    "                       database is left as it was. Generator values that\n"
+    "                       the run drew are not given back (the engine never\n"
+    "                       returns them): later codes skip them.\n"
+    "         --report FILE one line per row (per item for the routines without\n"
+    "                       a workbook): the row, its key, the outcome (updated,\n"
+    "                       created, counted, not found, skipped, refused,\n"
+    "                       failed, unchanged) and a detail. The format follows\n"
+    "                       the name: .csv (UTF-8, ';' between fields), .xlsx or\n"
+    "                       .jsonl. Written however the run ends.\n"
+    "         After every run one line on stderr sums the rows up by outcome;\n"
+    "         on a terminal, stderr also shows the progress with the time left.\n"
+    "         stdout holds only the routine's own messages and list lines.\n"
     "list     lists the routines.\n"
     "init-db  creates a database holding every table and generator the routines use.\n"
     "cells    prints the text of every non-empty cell of the first sheet (or RANGE,\n"
@@ -70,22 +87,55 @@ class UsageError : public Error {
   using Error::Error;
 };
 
+// 75 -> "1:15", 3725 -> "1:02:05".
+QString clockText(qint64 seconds) {
+  const qint64 hours = seconds / 3600;
+  const QString minutesAndSeconds =
+      QStringLiteral("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QChar(u'0'));
+  if (hours == 0) return minutesAndSeconds;
+  return QStringLiteral("%1:%2").arg(hours).arg(minutesAndSeconds.rightJustified(5, u'0'));
+}
+
+// The progress line: a bar, row r of n, percent, rows per second and the
+// time left, then the row's key.
+QString progressLine(int done, int total, qint64 elapsedMs, const QString& key) {
+  const QLocale locale;
+  constexpr int kBarWidth = 20;
+  const double part = total > 0 ? std::min(1.0, double(done) / double(total)) : 0.0;
+  const int filled = int(part * kBarWidth);
+  QString line = u'[' + QString(filled, u'#') + QString(kBarWidth - filled, u'.') + QStringLiteral("] ");
+  line += total > 0 ? Cli::tr("row %1 of %2").arg(locale.toString(done), locale.toString(total))
+                    : Cli::tr("row %1").arg(locale.toString(done));
+  if (total > 0) line += QStringLiteral("  %1%").arg(int(part * 100));
+  if (elapsedMs > 0 && done > 0) {
+    const double perSecond = double(done) * 1000.0 / double(elapsedMs);
+    line += QStringLiteral("  ") + Cli::tr("%1 rows/s").arg(locale.toString(qRound64(perSecond)));
+    if (total > done) line += QStringLiteral("  ") + Cli::tr("%1 left").arg(clockText(qRound64((total - done) / perSecond)));
+  }
+  if (!key.isEmpty()) line += QStringLiteral("  ") + key.left(24);
+  return line;
+}
+
 // Message boxes and list-box lines go to stdout, one per line, as the window
-// would show them; progress goes to stderr, and only to a terminal.
+// would show them; progress goes to stderr, one line redrawn in place, and
+// only to a terminal.
 class ConsoleFrontEnd : public FrontEnd {
  public:
-  ConsoleFrontEnd() : progress_(isatty(STDERR_FILENO) == 1) { shown_.start(); }
+  ConsoleFrontEnd() : progress_(isatty(STDERR_FILENO) == 1) {
+    shown_.start();
+    running_.start();
+  }
   ~ConsoleFrontEnd() override { clearProgress(); }
 
   void setLabel(Label label, const QString& text) override {
-    if (!progress_) return;
-    if (label == Label::Label1) row_ = text;
     if (label == Label::Label5) key_ = text;
-    if (shown_.elapsed() < 100) return;
+  }
+  void progress(int done, int total) override {
+    if (!progress_) return;
+    // Redrawn ten times a second at most, and at the last row.
+    if (done != total && shown_.elapsed() < 100) return;
     shown_.restart();
-    QString line = QStringLiteral("row %1").arg(row_);
-    if (!key_.isEmpty()) line += QStringLiteral("  %1").arg(key_);
-    const QByteArray bytes = ("\r\033[K" + line).toUtf8();
+    const QByteArray bytes = ("\r\033[K" + progressLine(done, total, running_.elapsed(), key_)).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
     dirty_ = true;
@@ -110,7 +160,7 @@ class ConsoleFrontEnd : public FrontEnd {
   bool dirty_ = false;
   int listLines_ = 0;
   QElapsedTimer shown_;
-  QString row_;
+  QElapsedTimer running_;
   QString key_;
 };
 
@@ -121,7 +171,8 @@ QString takeValue(QStringList& args, int& i) {
 }
 
 int commandRun(QStringList args) {
-  QString config, database, user, role, charset;
+  QString config, database, user, role, charset, reportPath;
+  bool dryRun = false;
   QStringList positional;
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
@@ -130,10 +181,15 @@ int commandRun(QStringList args) {
     else if (a == u"--user") user = takeValue(args, i);
     else if (a == u"--role") role = takeValue(args, i);
     else if (a == u"--charset") charset = takeValue(args, i);
-    else if (a.startsWith(u"--")) throw UsageError(Cli::tr("Unknown option %1").arg(a));
+    else if (a == u"--dry-run") dryRun = true;
+    else if (a == u"--report") reportPath = takeValue(args, i);
+    else if (a.startsWith(u"--")) throw UsageError(QStringLiteral("Unknown option %1").arg(a));
     else positional << a;
   }
-  if (positional.size() > 2) throw UsageError(Cli::tr("run takes at most a routine and a workbook"));
+  if (positional.size() > 2) throw UsageError(QStringLiteral("run takes at most a routine and a workbook"));
+  // Before anything runs: a report that cannot be written must not cost a run.
+  if (!reportPath.isEmpty() && !OutcomeReport::knownFormat(reportPath))
+    throw UsageError(Cli::tr("The report %1 needs a name ending in .csv, .xlsx or .jsonl").arg(reportPath));
 
   Settings settings = Settings::load(config);
   for (const QString& warning : settings.warnings) writeErr(warning);
@@ -153,16 +209,30 @@ int commandRun(QStringList args) {
 
   db::Connection connection(settings.connection);
   ConsoleFrontEnd ui;
+  OutcomeReport report;
   RunOptions options;
   options.decimalSeparator = settings.decimalSeparator;
+  options.dryRun = dryRun;
+  options.report = &report;
+  int exitCode = kExitOk;
   try {
     runRoutine(*routine, workbook, connection, ui, options);
   } catch (const RunError& e) {
     ui.clearProgress();
     writeErr(e.withPlace());
-    return kExitFailed;
+    exitCode = kExitFailed;
   }
-  return kExitOk;
+  ui.clearProgress();
+  writeErr(report.summary().text());
+  if (!reportPath.isEmpty()) {
+    try {
+      report.save(reportPath);
+    } catch (const Error& e) {
+      writeErr(e.message());
+      exitCode = kExitFailed;
+    }
+  }
+  return exitCode;
 }
 
 int commandList() {
@@ -231,7 +301,8 @@ int main(int argc, char** argv) {
   installTranslation();
   QStringList args = QCoreApplication::arguments().mid(1);
   if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h" || args[0] == u"help") {
-    std::fputs(qUtf8Printable(Cli::tr(kUsage)), args.isEmpty() ? stderr : stdout);
+    const QByteArray usage = Cli::tr(kUsage).toUtf8();
+    std::fputs(usage.constData(), args.isEmpty() ? stderr : stdout);
     return args.isEmpty() ? kExitUsage : kExitOk;
   }
   if (args[0] == u"--version") {

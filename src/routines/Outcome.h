@@ -40,6 +40,9 @@ struct RunSummary {
   qint64 elapsedMs = 0;
   bool dryRun = false;
   bool failed = false;
+  // The run ended by an error and its transaction was rolled back: the
+  // rows' outcomes say what they did, but none of it was kept.
+  bool nothingKept = false;
   int count(Outcome outcome) const { return byOutcome[static_cast<int>(outcome)]; }
   // The one closing line, e.g. "9.998 linhas: 3.333 atualizadas, 3.333
   // criadas, 3.332 contadas, 0 ignoradas; 1,6 s (6.155 linhas/s)".
@@ -52,6 +55,9 @@ class OutcomeReport {
  public:
   void clear();
   void add(RowOutcome row);
+  // Gives the last row another outcome and detail (the row whose group's
+  // commit ended the run); the totals follow.
+  void changeLast(Outcome outcome, QString detail);
   const std::vector<RowOutcome>& rows() const { return rows_; }
   RunSummary& summary() { return summary_; }
   const RunSummary& summary() const { return summary_; }
@@ -59,6 +65,9 @@ class OutcomeReport {
   // a byte order mark, ';' between fields), .xlsx, .jsonl. Throws Error
   // naming the file.
   void save(const QString& path) const;
+  // Whether save() knows the format of `path` (by its extension), so that a
+  // front end can refuse a report name before the run starts.
+  static bool knownFormat(const QString& path);
 
  private:
   std::vector<RowOutcome> rows_;

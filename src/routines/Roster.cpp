@@ -27,7 +27,7 @@ std::vector<Routine> makeRoster() {
        .description = "Tags INVALIDO the taxpayers whose document number fails its check digits (no workbook)",
        .source = RowSource::Query,
        .query = "SELECT * FROM GR_CONTRIBUINTES ORDER BY COD_CNT",
-       .queryFields = {QStringLiteral("COD_CNT"), QStringLiteral("CNPJ_CNT")},
+       .queryFields = {QStringLiteral("COD_CNT"), QStringLiteral("CNPJ_CNT"), QStringLiteral("COD_EMP_CNT")},
        .row = taxpayer::auditDocumentNumber(),
        .closing = ""});
   add({.name = "VerificaDiferenca",

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -84,9 +85,17 @@ class RunScope {
 
   // The workbook row, or the 1-based item number of a query row source.
   int row() const { return row_; }
-  void showKey(const QString& key) { ui.setLabel(Label::Label5, key); }
-  // What this row did, for the report and the summary; the key defaults to
-  // the last one shown. A row that reports nothing is counted as skipped.
+  void showKey(const QString& key) {
+    rowKey_ = key;
+    ui.setLabel(Label::Label5, key);
+  }
+  // The key the report names this row by, for a routine that shows none on
+  // Label5 (the window's labels stay as they always were).
+  void setRowKey(const QString& key) { rowKey_ = key; }
+  // What this row did, for the report and the summary; the key is the last
+  // one shown or set in this row. A later call replaces an earlier one. A
+  // row that reports nothing is counted as skipped; a row undone after
+  // skipRowOnDatabaseErrorFromHere() as refused, with the engine's text.
   void outcome(Outcome outcome, const QString& detail = {});
   void addToCount(int n = 1) { count_ += n; }
   void setCount(int count) { count_ = count; }
@@ -123,6 +132,9 @@ class RunScope {
   int row_ = 0;
   int count_ = 0;
   bool skipOnDatabaseError_ = false;
+  // This row's key and reported outcome, reset by the frame at each row.
+  QString rowKey_;
+  std::optional<std::pair<Outcome, QString>> rowOutcome_;
   mutable QString lastCell_;  // the address of the last cell read: errors name it
   const QStringList* fieldNames_ = nullptr;
   const QStringList* item_ = nullptr;

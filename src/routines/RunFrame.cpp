@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <optional>
@@ -60,6 +61,8 @@ QString RunScope::cell(QStringView column) const {
   return Trim(workbook_->text(row_, columnIndex(column)));
 }
 
+void RunScope::outcome(Outcome outcome, const QString& detail) { rowOutcome_.emplace(outcome, detail); }
+
 Currency RunScope::currencyCell(QStringView column) const {
   return Currency::parse(PontoParaVirgula(cell(column)), decimalSeparator_);
 }
@@ -93,6 +96,18 @@ class RunFrame {
       : routine_(routine), path_(path), db_(db), ui_(ui), options_(options) {}
 
   int run() {
+    elapsed_.start();
+    if (report()) {
+      report()->clear();
+      report()->summary().dryRun = options_.dryRun;
+    }
+    // The summary is made whatever the end, an error thrown here included.
+    struct SummaryTime {
+      RunFrame& frame;
+      ~SummaryTime() {
+        if (frame.report()) frame.report()->summary().elapsedMs = frame.elapsed_.elapsed();
+      }
+    } summaryTime{*this};
     std::optional<Workbook> workbook;
     // The workbook opens before anything is written: a start step that
     // empties a table must not run for a workbook that cannot be read.
@@ -100,11 +115,16 @@ class RunFrame {
       try {
         workbook.emplace(path_);
       } catch (const std::exception& e) {
+        markFailed();
         throw RunError(errorText(e), 0, {}, path_, routine_.source);
       }
     }
     RunScope scope(db_, ui_, workbook ? &*workbook : nullptr, options_.decimalSeparator);
     try {
+      // A dry run rolls back at its end everything in the transaction: one
+      // opened before the run would lose work that is not the run's.
+      if (options_.dryRun && db_.inTransaction())
+        throw Error(QCoreApplication::translate("RunFrame", "A dry run needs a connection with no open transaction"));
       beginTransaction();
       if (routine_.start) {
         runUnit(scope, routine_.start);
@@ -113,14 +133,27 @@ class RunFrame {
         if (routine_.transactions == Transactions::Grouped) commitGroup();
       }
       switch (routine_.source) {
-        case RowSource::Workbook: walkWorkbook(scope); break;
+        case RowSource::Workbook: walkWorkbook(scope, *workbook); break;
         case RowSource::Query: walkQuery(scope); break;
-        case RowSource::None: runUnit(scope, routine_.row); break;
+        case RowSource::None:
+          ui_.progress(0, 1);
+          beginRow(scope);
+          runUnit(scope, routine_.row);
+          recordRow(scope, 1);
+          ui_.progress(1, 1);
+          break;
       }
       scope.row_ = 0;
-      if (db_.inTransaction()) db_.commit();
+      if (db_.inTransaction()) {
+        if (options_.dryRun) {
+          db_.rollback();
+        } else {
+          db_.commit();
+        }
+      }
     } catch (const std::exception& e) {
       endAfterError();
+      recordFailure(scope, e);
       throw RunError(errorText(e), scope.row_, scope.row_ > 0 ? scope.lastCell_ : QString(),
                      routine_.readsWorkbook() ? path_ : QString(), routine_.source);
     }
@@ -132,12 +165,21 @@ class RunFrame {
   }
 
  private:
-  void walkWorkbook(RunScope& scope) {
+  // Every row up to the routine's last is walked, but the rows past the
+  // sheet's last used row hold nothing: they count neither in the progress
+  // nor in the report, unless the routine says it did something there.
+  void walkWorkbook(RunScope& scope, const Workbook& workbook) {
+    const int dataEnd = std::min(workbook.sheet().lastRow(), routine_.lastRow);
+    const int total = std::max(0, dataEnd - routine_.firstRow + 1);
+    ui_.progress(0, total);
     for (int row = routine_.firstRow; row <= routine_.lastRow; ++row) {
       scope.row_ = row;
       scope.lastCell_.clear();
+      beginRow(scope);
       ui_.setLabel(Label::Label1, QString::number(row));
       runUnit(scope, routine_.row);
+      if (row <= dataEnd || scope.rowOutcome_) recordRow(scope, row);
+      if (row <= dataEnd) ui_.progress(row - routine_.firstRow + 1, total);
       commitIfDue();
     }
   }
@@ -145,10 +187,15 @@ class RunFrame {
   void walkQuery(RunScope& scope) {
     const QueryItems items = readQuery(db_, routine_);
     scope.fieldNames_ = &items.names;
+    const int total = int(items.rows.size());
+    ui_.progress(0, total);
     for (std::size_t i = 0; i < items.rows.size(); ++i) {
       scope.row_ = int(i) + 1;
       scope.item_ = &items.rows[i];
+      beginRow(scope);
       runUnit(scope, routine_.row);
+      recordRow(scope, scope.row_);
+      ui_.progress(scope.row_, total);
       commitIfDue();
     }
     scope.item_ = nullptr;
@@ -183,6 +230,7 @@ class RunFrame {
       ui_.addListLine((item ? QStringLiteral("Item %1 ignorado: %2") : QStringLiteral("Linha %1 ignorada: %2"))
                           .arg(scope.row_)
                           .arg(text));
+      scope.outcome(Outcome::Refused, text);
       return;
     } catch (...) {
       undoUnit();
@@ -202,12 +250,13 @@ class RunFrame {
   }
 
   void commitIfDue() {
-    if (routine_.transactions != Transactions::Grouped) return;
+    if (routine_.transactions != Transactions::Grouped || options_.dryRun) return;
     if (++rowsSinceCommit_ < options_.commitEveryRows && sinceCommit_.elapsed() < options_.commitEveryMs) return;
     commitGroup();
   }
 
   void commitGroup() {
+    if (options_.dryRun) return;  // one transaction, rolled back at the end
     if (db_.inTransaction()) db_.commit();
     beginTransaction();
   }
@@ -218,7 +267,7 @@ class RunFrame {
   void endAfterError() noexcept {
     try {
       if (!db_.inTransaction()) return;
-      if (routine_.transactions == Transactions::Grouped && !unitUndoFailed_) {
+      if (routine_.transactions == Transactions::Grouped && !unitUndoFailed_ && !options_.dryRun) {
         db_.commit();
       } else {
         db_.rollback();
@@ -231,6 +280,49 @@ class RunFrame {
     }
   }
 
+  OutcomeReport* report() const { return options_.report; }
+
+  void beginRow(RunScope& scope) {
+    scope.rowKey_.clear();
+    scope.rowOutcome_.reset();
+  }
+
+  void recordRow(RunScope& scope, int row) {
+    if (!report()) return;
+    RowOutcome line{.row = row, .key = scope.rowKey_};
+    if (scope.rowOutcome_) {
+      line.outcome = scope.rowOutcome_->first;
+      line.detail = scope.rowOutcome_->second;
+    }
+    report()->add(std::move(line));
+    recordedRow_ = row;
+  }
+
+  // The row that ended the run is in the report as failed, with the error's
+  // text; a failure after the row was recorded (its group's commit) turns
+  // that row's line to failed. An error outside any row (the workbook, the
+  // start step, the last commit) leaves the rows as they were.
+  void recordFailure(RunScope& scope, const std::exception& e) {
+    markFailed();
+    if (!report() || scope.row_ <= 0) return;
+    const int row = routine_.source == RowSource::None ? 1 : scope.row_;
+    QString detail = errorText(e);
+    if (!scope.lastCell_.isEmpty()) detail = QStringLiteral("%1: %2").arg(scope.lastCell_, detail);
+    if (recordedRow_ == row && !report()->rows().empty()) {
+      report()->changeLast(Outcome::Failed, detail);
+    } else {
+      report()->add({.row = row, .key = scope.rowKey_, .outcome = Outcome::Failed, .detail = detail});
+    }
+  }
+
+  void markFailed() {
+    if (!report()) return;
+    RunSummary& summary = report()->summary();
+    summary.failed = true;
+    summary.nothingKept =
+        options_.dryRun || routine_.transactions != Transactions::Grouped || unitUndoFailed_;
+  }
+
   const Routine& routine_;
   const QString& path_;
   db::Connection& db_;
@@ -239,6 +331,8 @@ class RunFrame {
   QElapsedTimer sinceCommit_;
   int rowsSinceCommit_ = 0;
   bool unitUndoFailed_ = false;
+  QElapsedTimer elapsed_;
+  int recordedRow_ = 0;
 };
 
 int runRoutine(const Routine& routine, const QString& workbookPath, db::Connection& db, FrontEnd& ui,

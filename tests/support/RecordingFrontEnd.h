@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "routines/Routine.h"
 
@@ -19,6 +21,7 @@ class RecordingFrontEnd : public FrontEnd {
   }
   void addListLine(const QString& line) override { listLines << line; }
   int listLineCount() const override { return int(listLines.size()); }
+  void progress(int done, int total) override { progressCalls.emplace_back(done, total); }
   void showMessage(const QString& text) override {
     messages << text;
     if (onMessage) onMessage(text);
@@ -28,6 +31,7 @@ class RecordingFrontEnd : public FrontEnd {
   QStringList rowsShown;
   QStringList listLines;
   QStringList messages;
+  std::vector<std::pair<int, int>> progressCalls;  // (done, total), in order
   // Called in the run's course, to look at the database while it waits.
   std::function<void(Label, const QString&)> onLabel;
   std::function<void(const QString&)> onMessage;

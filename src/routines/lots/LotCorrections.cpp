@@ -12,12 +12,12 @@ constexpr int kZoneWidth = 5;
 constexpr int kBlockWidth = 5;
 constexpr int kPropertyWidth = 9;
 
-// The zone update of one street. The neighbourhoods and the block are
-// conditions on the property; each listed neighbourhood is a parameter of
-// its own, so the statement text depends only on how many there are.
-QString zoneUpdate(qsizetype neighbourhoods, bool narrowedToBlock) {
+// The lots of one street that the zone update reaches. The neighbourhoods
+// and the block are conditions on the property; each listed neighbourhood is
+// a parameter of its own, so the statement text depends only on how many
+// there are.
+QString zoneConditions(qsizetype neighbourhoods, bool narrowedToBlock) {
   QString sql = QStringLiteral(
-      "update IP_CAD_AREAS set COD_ZNA_ARE = ?, LOGIN_ALT_ARE = '#RECADA#' "
       "where COD_EMP_ARE = 1 and TP_ARE = 'T' and exists (select 1 from IP_CAD_IPTU "
       "where COD_EMP_IPT = COD_EMP_ARE and COD_IPT = COD_IPT_ARE and COD_LOG_IPT = ?");
   if (neighbourhoods > 0) {
@@ -29,6 +29,18 @@ QString zoneUpdate(qsizetype neighbourhoods, bool narrowedToBlock) {
   return sql + u')';
 }
 
+QString zoneUpdate(qsizetype neighbourhoods, bool narrowedToBlock) {
+  return QStringLiteral("update IP_CAD_AREAS set COD_ZNA_ARE = ?, LOGIN_ALT_ARE = '#RECADA#' ") +
+         zoneConditions(neighbourhoods, narrowedToBlock);
+}
+
+// The lots that the same update reaches and how many of them hold the zone
+// already, with the same parameters: the update itself does not say.
+QString zoneCount(qsizetype neighbourhoods, bool narrowedToBlock) {
+  return QStringLiteral("select count(*) as qtd, sum(iif(COD_ZNA_ARE = ?, 1, 0)) as iguais from IP_CAD_AREAS ") +
+         zoneConditions(neighbourhoods, narrowedToBlock);
+}
+
 }  // namespace
 
 StepWork setStreetZones() {
@@ -38,7 +50,21 @@ StepWork setStreetZones() {
     const QString blocks = run.cell(u"E");
     const QString neighbourhoodList = run.cell(u"F");
     run.showKey(street);
-    if (street.isEmpty()) return;
+    if (street.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("rua vazia"));
+    qint64 lots = 0;
+    qint64 alreadyInZone = 0;
+    const auto countLots = [&run, &lots, &alreadyInZone](const QString& sql, const db::Params& params) {
+      const QStringList found =
+          db::firstTexts(run.db, sql, params, {u"qtd", u"iguais"}).value_or(QStringList{{}, {}});
+      lots += found[0].toLongLong();
+      alreadyInZone += found[1].toLongLong();
+    };
+    const auto report = [&run, &lots, &alreadyInZone, &zone] {
+      if (lots == 0) return run.outcome(Outcome::NotFound, QStringLiteral("nenhum lote da rua nestas condições"));
+      if (alreadyInZone == lots)
+        return run.outcome(Outcome::Unchanged, QStringLiteral("%1 lote(s) já na zona %2").arg(lots).arg(zone));
+      run.outcome(Outcome::Updated, QStringLiteral("zona %1 em %2 lote(s)").arg(zone).arg(lots));
+    };
 
     db::Params params{zone, street};
     if (!neighbourhoodList.isEmpty()) {
@@ -46,17 +72,21 @@ StepWork setStreetZones() {
     }
     const qsizetype neighbourhoods = qsizetype(params.size()) - 2;
     if (blocks.isEmpty()) {
+      countLots(zoneCount(neighbourhoods, false), params);
       run.db.execute(zoneUpdate(neighbourhoods, false), params);
-      return;
+      return report();
     }
     // Every comma ends a block, the last one too: "12," updates block 12 and
     // then block 00000. An empty piece is block zero, never dropped.
     const QString sql = zoneUpdate(neighbourhoods, true);
+    const QString count = zoneCount(neighbourhoods, true);
     for (const QString& block : blocks.split(u',')) {
       db::Params withBlock = params;
       withBlock.emplace_back(ZerosAEsquerda(kBlockWidth, block));
+      countLots(count, withBlock);
       run.db.execute(sql, withBlock);
     }
+    report();
   };
 }
 
@@ -70,7 +100,7 @@ StepWork insertLotCharacteristic7010() {
   return [](RunScope& run) {
     const QString code = ZerosAEsquerda(kPropertyWidth, run.cell(u"A"));
     run.showKey(code);
-    if (run.cell(u"A").isEmpty()) return;
+    if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
     const std::optional<QString> area = db::firstText(
         run.db,
         QStringLiteral("select COD_ARE from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?"),
@@ -78,7 +108,7 @@ StepWork insertLotCharacteristic7010() {
     // Without a lot area there is nothing to hang the characteristic on, and
     // marking the property as surveyed would claim a survey that left no
     // trace: the row is passed over whole.
-    if (!area) return;
+    if (!area) return run.outcome(Outcome::NotFound, QStringLiteral("imóvel sem área de lote"));
     const Currency quantity = run.currencyCell(u"E");
     run.db.execute(QStringLiteral("INSERT INTO IP_REL_AREAS (COD_EMP_REL, COD_REL, COD_ARE_REL, TP_ARE_REL, "
                                   "COD_CRT_REL, COD_DCR_REL, QTD_REL, LOGIN_INC_REL) VALUES (1, "
@@ -86,16 +116,33 @@ StepWork insertLotCharacteristic7010() {
                    {area->toLongLong(), quantity});
     run.db.execute(QStringLiteral("update IP_CAD_IPTU set COD_STR_IPT = '0002' where COD_EMP_IPT = 1 and COD_IPT = ?"),
                    {code});
+    run.outcome(Outcome::Created, QStringLiteral("característica 7010 com quantidade %1").arg(quantity.toText()));
   };
 }
 
 StepWork setLotBase() {
   return [](RunScope& run) {
-    if (run.cell(u"A").isEmpty()) return;
+    if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
     const QString base = run.cell(u"B").left(1);
     // The base workbook holds the codes as the registry writes them: no
     // zeros are added, so a shortened code matches nothing.
     const QString code = run.cell(u"A");
+    run.setRowKey(code);
+    // Counted first: the update does not say whether it reached a lot.
+    const QStringList found =
+        db::firstTexts(run.db,
+                       QStringLiteral("select count(*) as qtd, sum(iif(BASE = ?, 1, 0)) as iguais from IP_CAD_AREA "
+                                      "where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?"),
+                       {base, code}, {u"qtd", u"iguais"})
+            .value_or(QStringList{{}, {}});
+    const qint64 lots = found[0].toLongLong();
+    if (lots == 0) {
+      run.outcome(Outcome::NotFound, QStringLiteral("nenhuma área de lote"));
+    } else if (found[1].toLongLong() == lots) {
+      run.outcome(Outcome::Unchanged, QStringLiteral("base %1 já gravada").arg(base));
+    } else {
+      run.outcome(Outcome::Updated, QStringLiteral("base %1").arg(base));
+    }
     run.db.execute(QStringLiteral("update IP_CAD_AREA set BASE = ? where COD_EMP_ARE = 1 and TP_ARE = 'T' "
                                   "and COD_IPT_ARE = ?"),
                    {base, code});

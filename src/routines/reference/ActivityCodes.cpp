@@ -21,14 +21,15 @@ Routine reload(std::string_view name, std::string_view description, QString empt
 }
 
 // An activity code that is not yet registered, with its description; one
-// already there keeps the description it has.
-void addActivityCode(RunScope& run, const QString& code, const QString& description) {
+// already there keeps the description it has. Returns whether it was added.
+bool addActivityCode(RunScope& run, const QString& code, const QString& description) {
   if (db::hasRow(run.db, QStringLiteral("select COD_CNA from LI_CNAE where COD_EMP_CNA = 1 and COD_CNA = ?"),
                  {code}))
-    return;
+    return false;
   run.db.execute(QStringLiteral("insert into LI_CNAE (COD_EMP_CNA, COD_CNA, DESCRICAO_CNA, TITULO_CNA) "
                                 "values (1, ?, ?, 'N')"),
                  {code, description});
+  return true;
 }
 
 }  // namespace
@@ -36,44 +37,62 @@ void addActivityCode(RunScope& run, const QString& code, const QString& descript
 Routine activityCodes(std::string_view description) {
   return reload("cnae", description, QStringLiteral("delete from LI_CNAE"), [](RunScope& run) {
     const QString printed = run.cell(u"F");
-    if (printed.isEmpty()) return;
+    run.setRowKey(printed);
+    if (printed.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
     // The classification repeats its heading within the list.
-    if (printed == u"Subclasse") return;
+    if (printed == u"Subclasse") return run.outcome(Outcome::Skipped, QStringLiteral("cabeçalho repetido"));
     const QString code = SomenteNumeros(printed, run.decimalSeparator());
     const QString text = run.cell(u"G");
-    addActivityCode(run, code, text);
+    if (addActivityCode(run, code, text)) {
+      run.outcome(Outcome::Created, QStringLiteral("código %1").arg(code));
+    } else {
+      run.outcome(Outcome::Unchanged, QStringLiteral("código %1 já carregado por uma linha anterior").arg(code));
+    }
   });
 }
 
 Routine activityServiceLinks(std::string_view description) {
   return reload("cnaexservicos", description, QStringLiteral("delete from LI_CNAE_ATIVDESDO"), [](RunScope& run) {
-    if (run.cell(u"A").isEmpty()) return;
+    run.setRowKey(run.cell(u"A"));
+    if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
     const QString code = SomenteNumeros(run.cell(u"A"), run.decimalSeparator());
     // The service item is printed "gg.ii": its characters are taken by
     // position, so a shortened "1.05" keeps the point in its group.
     const QString group = ZerosAEsquerda(6, run.cell(u"C").mid(0, 2));
     const QString item = ZerosAEsquerda(7, run.cell(u"C").mid(3, 2));
     const QString text = run.cell(u"B");
-    addActivityCode(run, code, text);
+    const bool codeAdded = addActivityCode(run, code, text);
+    const QString link = QStringLiteral("código %1 → item %2.%3").arg(code, group, item);
     if (db::hasRow(run.db,
                    QStringLiteral("select COD_CNA_CAT from LI_CNAE_ATIVDESDO where COD_EMP_CAT = 1 and "
                                   "COD_CNA_CAT = ? and COD_ATV_CAT = ? and COD_ATD_CAT = ?"),
                    {code, group, item}))
-      return;
+      return run.outcome(Outcome::Unchanged, link + QStringLiteral(" já carregado por uma linha anterior"));
     run.db.execute(QStringLiteral("insert into LI_CNAE_ATIVDESDO (COD_EMP_CAT, COD_CNA_CAT, COD_ATV_CAT, COD_ATD_CAT) "
                                   "values (1, ?, ?, ?)"),
                    {code, group, item});
+    run.outcome(Outcome::Created, codeAdded ? link + QStringLiteral("; código criado") : link);
   });
 }
 
 StepWork linkBusinessToProperty() {
   return [](RunScope& run) {
-    if (run.cell(u"A").isEmpty()) return;
+    if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("empresa vazia"));
     const QString property = ZerosAEsquerda(9, run.cell(u"E"));
     const QString business = ZerosAEsquerda(9, run.cell(u"A"));
-    // A business that is not registered changes nothing and is not reported.
+    run.setRowKey(business);
+    // A business that is not registered changes nothing and is not listed;
+    // the report names it. Read first, as the update does not say.
+    const std::optional<QString> before = db::firstText(
+        run.db, QStringLiteral("select COD_IPT_MBL from LI_MOBIL where COD_EMP_MBL = 1 and COD_MBL = ?"), {business},
+        u"COD_IPT_MBL");
     run.db.execute(QStringLiteral("update LI_MOBIL set COD_IPT_MBL = ? where COD_EMP_MBL = 1 and COD_MBL = ?"),
                    {property, business});
+    if (!before) return run.outcome(Outcome::NotFound, QStringLiteral("empresa não cadastrada"));
+    if (*before == property)
+      return run.outcome(Outcome::Unchanged, QStringLiteral("já no imóvel %1").arg(property));
+    run.outcome(Outcome::Updated, QStringLiteral("imóvel %1 → %2")
+                                      .arg(before->isEmpty() ? QStringLiteral("(nenhum)") : *before, property));
   };
 }
 

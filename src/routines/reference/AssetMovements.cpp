@@ -15,8 +15,8 @@ StepWork recordAssetMovement() {
         QStringLiteral("select CODIGO_PAT, EMPRESA_PAT, CODIGO_CPL_PAT, CODIGO_SET_PAT from PT_CADPAT "
                        "where CHAPA_PAT = ?"),
         {tag}, {u"CODIGO_PAT", u"EMPRESA_PAT", u"CODIGO_CPL_PAT", u"CODIGO_SET_PAT"});
-    if (!asset) return;
-    if (run.cell(u"B").isEmpty()) return;
+    if (run.cell(u"B").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("plaqueta vazia"));
+    if (!asset) return run.outcome(Outcome::NotFound, QStringLiteral("nenhum bem com esta plaqueta"));
     const Currency value = run.currencyCell(u"E");
     const QStringList& a = *asset;
     // No existing movement is looked for: a tag listed twice moves twice.
@@ -24,6 +24,7 @@ StepWork recordAssetMovement() {
                                   "TIPO_MOV, CODIGO_CPL_MOV, CODIGO_SET_MOV, VALOR_MOV) values "
                                   "(GEN_ID(gen_pt_movbem_id, 1), ?, ?, '06.11.2018', 'R', ?, ?, ?)"),
                    {a[1], a[0], a[2], a[3], value});
+    run.outcome(Outcome::Created, QStringLiteral("movimento R do bem %1, valor %2").arg(a[0], value.toText()));
   };
 }
 

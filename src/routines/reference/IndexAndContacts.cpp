@@ -13,13 +13,18 @@ namespace {
 // A month or a contact that the database refuses is said on one line of
 // the list, however many lines the engine's text has, and is not offered
 // again: the run goes on, and the refusal does not count.
-void applyListingRefusals(RunScope& run, db::RowBuffer& buffer) {
+void applyListingRefusals(RunScope& run, db::RowBuffer& buffer, const QString& created) {
   QStringList refusals;
   buffer.applyUpdates(refusals);
-  for (QString text : refusals)
-    run.ui.addListLine(
-        QStringLiteral("Linha %1 recusada: %2").arg(run.row()).arg(text.replace(u'\r', u' ').replace(u'\n', u' ')));
-  if (refusals.isEmpty()) run.addToCount();
+  for (QString text : refusals) {
+    text.replace(u'\r', u' ').replace(u'\n', u' ');
+    run.ui.addListLine(QStringLiteral("Linha %1 recusada: %2").arg(run.row()).arg(text));
+    run.outcome(Outcome::Refused, text);
+  }
+  if (refusals.isEmpty()) {
+    run.addToCount();
+    run.outcome(Outcome::Created, created);
+  }
 }
 
 // The year of the last row that had one: the index workbook writes it on
@@ -65,7 +70,10 @@ StepWork appendIndexValue() {
     IndexRun& index = run.state<IndexRun>();
     if (!run.cell(u"A").isEmpty()) index.year = run.cell(u"A");
     const int month = monthNumber(run.cell(u"B"));
-    if (month == 0) return;
+    run.setRowKey(run.cell(u"B") + u'/' + index.year);
+    if (month == 0)
+      return run.outcome(Outcome::Skipped, run.cell(u"B").isEmpty() ? QStringLiteral("mês vazio")
+                                                                    : QStringLiteral("não é um mês (JAN a DEZ)"));
     const QDate date = firstDay(index.year, month);
 
     // The rows already there for the month are not looked at: the month is
@@ -74,9 +82,10 @@ StepWork appendIndexValue() {
     buffer.append();
     buffer.set(QStringLiteral("COD_IND_IDO"), 1);
     buffer.set(QStringLiteral("COD_EMP_IDO"), 1);
-    buffer.set(QStringLiteral("VRINDICE_IDO"), run.currencyCell(u"C"));
+    const Currency value = run.currencyCell(u"C");
+    buffer.set(QStringLiteral("VRINDICE_IDO"), value);
     buffer.set(QStringLiteral("DATA_IDO"), date);
-    applyListingRefusals(run, buffer);
+    applyListingRefusals(run, buffer, QStringLiteral("índice de %1: %2").arg(date.toString(u"MM/yyyy"), value.toText()));
   };
 }
 
@@ -97,10 +106,11 @@ StepWork addContact() {
       const QString address = run.cell(column);
       if (!address.isEmpty()) emails += u';' + address;
     }
-    if (document.isEmpty()) return;
+    run.setRowKey(document);
+    if (document.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("documento vazio"));
     const std::optional<QString> client = db::firstText(
         run.db, QStringLiteral("select CODCLI from clientes where cadastro = ?"), {document}, u"CODCLI");
-    if (!client) return;
+    if (!client) return run.outcome(Outcome::NotFound, QStringLiteral("nenhum cliente com este documento"));
 
     contacts.buffer.append();
     // The number is taken before the insert: a refused contact keeps it used.
@@ -110,7 +120,8 @@ StepWork addContact() {
     contacts.buffer.set(QStringLiteral("TIPOCONTATO"), QStringLiteral("02 - Folha de Pagamento"));
     contacts.buffer.set(QStringLiteral("EMAIL"), emails);
     for (const char* phone : {"FONE", "FONE1", "FONE2"}) contacts.buffer.set(QString::fromLatin1(phone), QString());
-    applyListingRefusals(run, contacts.buffer);
+    applyListingRefusals(run, contacts.buffer,
+                         QStringLiteral("contato %1 do cliente %2").arg(contacts.lastEntry).arg(*client));
   };
 }
 

@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "db/Reads.h"
 #include "routines/reference/Reference.h"
 #include "util/UnitFuncoes.h"
 
@@ -30,6 +31,9 @@ struct Member {
   int codeWidth = 0;
   // Parameters: the value, then street, sector, block and section code.
   QStringView update;
+  // The sections that the update reaches (qtd) and those that hold its
+  // value already (iguais), with the same parameters.
+  QStringView count;
   // An empty street code leaves the row alone instead of being sent.
   bool needsStreet = false;
   // Once the value is read, a row the database refuses is listed and the
@@ -47,6 +51,9 @@ const Member kMembers[] = {
      .update = u"update IP_SECAO set VALOR_SCO = ? where COD_EMP_SCO = 1 and ANO_STR_SCO = 2016 and "
                u"COD_LOG_SCO = ? and SETOR_SCO = ? and QUADRA_SCO = ? and CODD_SCO = ? and "
                u"TPDEFINICAO_SCO = 'ITBI'",
+     .count = u"select count(*) as qtd, sum(iif(VALOR_SCO = ?, 1, 0)) as iguais from IP_SECAO where COD_EMP_SCO = 1 "
+              u"and ANO_STR_SCO = 2016 and COD_LOG_SCO = ? and SETOR_SCO = ? and QUADRA_SCO = ? and CODD_SCO = ? and "
+              u"TPDEFINICAO_SCO = 'ITBI'",
      .needsStreet = true,
      .listsRefusedRows = true},
     {.name = "Secoes",
@@ -55,7 +62,10 @@ const Member kMembers[] = {
      .value = Value::PointText,
      .update = u"update IP_SECAO set FATVALORIZACAOEDIF_SCO = ?, LOGIN_INC_SCO = 'ZQ' where COD_EMP_SCO = 1 and "
                u"(ANO_STR_SCO = 2015 or ANO_STR_SCO = 2016) and COD_LOG_SCO = ? and SETOR_SCO = ? and "
-               u"QUADRA_SCO = ? and CODD_SCO = ?"},
+               u"QUADRA_SCO = ? and CODD_SCO = ?",
+     .count = u"select count(*) as qtd, sum(iif(FATVALORIZACAOEDIF_SCO = ? and LOGIN_INC_SCO = 'ZQ', 1, 0)) as iguais "
+              u"from IP_SECAO where COD_EMP_SCO = 1 and (ANO_STR_SCO = 2015 or ANO_STR_SCO = 2016) and "
+              u"COD_LOG_SCO = ? and SETOR_SCO = ? and QUADRA_SCO = ? and CODD_SCO = ?"},
 };
 
 const Member& member(std::string_view name) {
@@ -65,17 +75,28 @@ const Member& member(std::string_view name) {
 }
 
 StepWork updateSection(const Member& m) {
-  return [&m, update = m.update.toString()](RunScope& run) {
+  return [&m, update = m.update.toString(), count = m.count.toString()](RunScope& run) {
     const auto code = [&run, &m](QStringView column) {
       return m.codeWidth > 0 ? ZerosAEsquerda(m.codeWidth, run.cell(column)) : run.cell(column);
     };
-    if (run.cell(u"A").isEmpty()) return;
+    run.setRowKey(QStringLiteral("%1/%2/%3/%4").arg(run.cell(u"A"), run.cell(u"B"), run.cell(u"C"), run.cell(u"D")));
+    if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("setor vazio"));
     const db::Param value = m.value == Value::Currency ? db::Param(run.currencyCell(m.valueColumn))
                                                        : db::Param(VirgulaParaPonto(run.cell(m.valueColumn)));
     if (m.listsRefusedRows) run.skipRowOnDatabaseErrorFromHere();
     const QString street = run.cell(u"D");
-    if (m.needsStreet && street.isEmpty()) return;
-    run.db.execute(update, {value, street, code(u"A"), code(u"B"), run.cell(u"C")});
+    if (m.needsStreet && street.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("rua vazia"));
+    const db::Params params{value, street, code(u"A"), code(u"B"), run.cell(u"C")};
+    // Counted first, with the update's own conditions: the update does not
+    // say whether it reached a section.
+    const QStringList found = db::firstTexts(run.db, count, params, {u"qtd", u"iguais"}).value_or(QStringList{{}, {}});
+    run.db.execute(update, params);
+    const qint64 sections = found[0].toLongLong();
+    const QString shown = m.value == Value::Currency ? std::get<Currency>(value).toText() : run.cell(m.valueColumn);
+    if (sections == 0) return run.outcome(Outcome::NotFound, QStringLiteral("seção não cadastrada"));
+    if (found[1].toLongLong() == sections)
+      return run.outcome(Outcome::Unchanged, QStringLiteral("valor %1 já gravado").arg(shown));
+    run.outcome(Outcome::Updated, QStringLiteral("valor %1 em %2 seção(ões)").arg(shown).arg(sections));
   };
 }
 

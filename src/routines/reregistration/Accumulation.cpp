@@ -96,7 +96,7 @@ struct Statements {
 void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
   const QString code = ZerosAEsquerda(m.codeWidth, run.cell(u"A"));
   run.showKey(code);
-  if (run.cell(u"A").isEmpty()) return;
+  if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
   db::Connection& db = run.db;
 
   auto recordChange = [&](Currency measured, Currency old) {
@@ -110,7 +110,7 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
     const std::int64_t area = insertNewArea(db, sql.insertArea, code, measured);
     insertCharacteristics(db, sql.characteristics, area);
     db.execute(sql.setTotal, {measured.written, code});
-    return;
+    return run.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(measured.value.toText()));
   }
 
   const Currency largest = db::firstCurrency(db, sql.largest, {code}, u"Medida_are");
@@ -124,6 +124,14 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
   db.execute(sql.moveArea, {difference, difference, code, chosen});
   recordChange(measured.value, largest);
   db.execute(sql.setTotal, {total, code});
+  if (difference == Currency()) {
+    run.outcome(Outcome::Unchanged, QStringLiteral("maior área %1 igual à medida").arg(largest.toText()));
+  } else {
+    const QString signedDifference = (difference > Currency() ? QStringLiteral("+") : QString()) + difference.toText();
+    run.outcome(Outcome::Updated, QStringLiteral("maior área %1 → %2: %3 na área %4")
+                                      .arg(largest.toText(), measured.value.toText(), signedDifference)
+                                      .arg(chosen));
+  }
 }
 
 }  // namespace

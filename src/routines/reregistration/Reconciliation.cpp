@@ -239,11 +239,18 @@ class Reconciler {
 
   void row() {
     const std::optional<QString> code = propertyCode();
-    if (!code || run_.cell(u"A").isEmpty()) return;
+    if (run_.cell(u"A").isEmpty()) return run_.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
+    if (!code)
+      return run_.outcome(Outcome::NotFound, m_.key == Key::ByRegistration
+                                                 ? QStringLiteral("nenhum imóvel com esta matrícula")
+                                                 : QStringLiteral("imóvel não cadastrado"));
     code_ = *code;
     if (!m_.sameAsColumn.isEmpty()) {
       const QString measuredText = run_.cell(m_.measuredColumn);
-      if (measuredText == run_.cell(m_.sameAsColumn) || measuredText.isEmpty()) return;
+      if (measuredText.isEmpty()) return run_.outcome(Outcome::Skipped, QStringLiteral("área medida vazia"));
+      if (measuredText == run_.cell(m_.sameAsColumn))
+        return run_.outcome(Outcome::Unchanged, QStringLiteral("área medida igual à da coluna %1")
+                                                    .arg(m_.sameAsColumn.toString()));
     }
     if (m_.written == Written::AsCurrency) {
       if (!m_.landAreaColumn.isEmpty()) landArea_ = run_.currencyCell(m_.landAreaColumn);
@@ -259,10 +266,13 @@ class Reconciler {
     const std::int64_t areas = db::firstInteger(db_, sql_.count, {code_}, u"qtd");
     if (areas >= 2) {
       run_.addToCount();
+      run_.outcome(Outcome::Counted, QStringLiteral("%1 áreas construídas: fica para conferência").arg(areas));
     } else if (areas == 1) {
       update();
     } else if (m_.creates) {
       create();
+    } else {
+      run_.outcome(Outcome::NotFound, QStringLiteral("nenhuma área construída (esta rotina não cria)"));
     }
   }
 
@@ -303,6 +313,11 @@ class Reconciler {
     db_.execute(sql_.updateArea, {area.written, area.written, code_});
     recordChange(run_, code_, area.value, old);
     db_.execute(sql_.updateTotal, {total, code_});
+    if (area.value == old) {
+      run_.outcome(Outcome::Unchanged, QStringLiteral("área %1 mantida").arg(old.toText()));
+    } else {
+      run_.outcome(Outcome::Updated, QStringLiteral("área %1 → %2").arg(old.toText(), area.value.toText()));
+    }
   }
 
   void create() {
@@ -319,6 +334,7 @@ class Reconciler {
     if (m_.sets0015) db_.execute(sql_.set0015, {code_});
     insertCharacteristics(db_, sql_.characteristics, newArea);
     db_.execute(sql_.createdTotal, {area.written, code_});
+    run_.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(area.value.toText()));
   }
 
   const Member& m_;

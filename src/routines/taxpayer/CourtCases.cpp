@@ -118,7 +118,7 @@ class CourtCase {
     // The rows past the data are blank: they would each list an empty case.
     if (caseNumber_.isEmpty() && situation_.isEmpty() && name_.isEmpty() && year_.isEmpty() &&
         firstNote_.isEmpty() && secondNote_.isEmpty())
-      return;
+      return run_.outcome(Outcome::Skipped, QStringLiteral("linha vazia"));
     forum_ = caseNumber_.left(7);
     run_.showKey(caseNumber_);
     run_.ui.setLabel(Label::Label2, name_);
@@ -138,7 +138,7 @@ class CourtCase {
  private:
   void knownByCase(const QStringList& oldForum) {
     // A process with an empty case number takes no update by its case.
-    if (run_.cell(u"A").isEmpty()) return;
+    if (run_.cell(u"A").isEmpty()) return run_.outcome(Outcome::Skipped, QStringLiteral("processo sem número de caso"));
     const QStringList old =
         db::firstTexts(db_, kProcessByCase, {caseNumber_}, {u"situacaoantiga1", u"codpro1", u"anoprocesso1"})
             .value_or(QStringList{{}, {}, {}});
@@ -154,6 +154,15 @@ class CourtCase {
     record(code, year, u"DESCR_FDS", old[0], newDescription_);
     record(code, year, u"nro_pro_forum_fdt", oldForum[0], forum_);
     record(code, year, u"ano_pro_forum_fdt", oldForum[1], year_);
+    report(QStringLiteral("processo %1/%2 encontrado pelo número do caso").arg(code, year), old[0]);
+  }
+
+  void report(const QString& found, const QString& oldSituation) {
+    QString detail = found;
+    if (oldSituation != newDescription_)
+      detail += QStringLiteral("; situação %1 → %2").arg(oldSituation, newDescription_);
+    if (newAction_ == kExtinct) detail += QStringLiteral("; parcelas reabertas");
+    run_.outcome(Outcome::Updated, detail);
   }
 
   void searchByName() {
@@ -168,6 +177,8 @@ class CourtCase {
       if (found > 1)
         run_.ui.showMessage(QStringLiteral("existe mais de um processo para o  ") + name_ +
                             QStringLiteral(" no ano consultado"));
+      run_.outcome(Outcome::NotFound, QStringLiteral("nenhum processo pelo número do caso nem por nome e ano %1")
+                                          .arg(year_));
       return;
     }
     const QStringList old = db::firstTexts(db_, kProcessByCode, {code, year_},
@@ -180,6 +191,7 @@ class CourtCase {
     record(code, year_, u"NPROCESSOCNJ_FDT", old[3], caseNumber_);
     record(code, year_, u"NRO_PRO_FORUM_FDT", old[1], forum_);
     record(code, year_, u"ANO_PRO_FORUM_FDT", old[2], year_);
+    report(QStringLiteral("processo %1/%2 encontrado por nome e ano").arg(code, year_), old[0]);
   }
 
   // The list stays open while the updates run on statements of their own in

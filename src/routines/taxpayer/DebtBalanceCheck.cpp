@@ -72,12 +72,20 @@ StepWork reportDebtWithoutOpenInstalment() {
     // any other whose origin has none open.
     const QString origin = run.field(u"CODORIGEM_FRC");
     const db::Param bound = origin.isEmpty() ? db::Param(nullptr) : db::Param(origin);
-    if (!db::hasRow(run.db, searchSql(), {bound})) run.ui.showMessage(run.field(u"COD_DIV_PAR"));
+    run.setRowKey(run.field(u"COD_DIV_PAR"));
+    if (db::hasRow(run.db, searchSql(), {bound}))
+      return run.outcome(Outcome::Skipped, QStringLiteral("a origem tinha parcela aberta em 04.01.2013"));
+    run.ui.showMessage(run.field(u"COD_DIV_PAR"));
+    run.outcome(Outcome::Counted, QStringLiteral("nenhuma parcela da origem aberta em 04.01.2013"));
   };
 }
 
 StepWork reportDebt() {
-  return [](RunScope& run) { run.ui.showMessage(run.field(u"COD_DIV_PAR")); };
+  return [](RunScope& run) {
+    run.setRowKey(run.field(u"COD_DIV_PAR"));
+    run.ui.showMessage(run.field(u"COD_DIV_PAR"));
+    run.outcome(Outcome::Counted, QStringLiteral("nenhuma parcela da origem aberta em 04.01.2013"));
+  };
 }
 
 }  // namespace conversor::taxpayer

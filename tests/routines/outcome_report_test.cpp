@@ -1,0 +1,339 @@
+// What a run says of each of its rows: the outcome report, its summary and
+// its three file formats, the progress calls, and the dry run.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "reregistration_support.h"
+#include "support/RecordingFrontEnd.h"
+#include "workbook/Workbook.h"
+
+using namespace conversor;
+using namespace conversor::test::reregistration;
+using conversor::test::RecordingFrontEnd;
+
+namespace {
+
+struct Line {
+  int row;
+  QString key;
+  QString outcome;
+  QString detail;  // the start of the detail
+};
+
+std::vector<Line> linesOf(const OutcomeReport& report) {
+  std::vector<Line> lines;
+  for (const RowOutcome& r : report.rows()) lines.push_back({r.row, r.key, outcomeName(r.outcome), r.detail});
+  return lines;
+}
+
+void expectLines(const std::vector<Line>& actual, const std::vector<Line>& expected, const char* where) {
+  ASSERT_EQ(actual.size(), expected.size()) << where;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(actual[i].row, expected[i].row) << where << " line " << i;
+    EXPECT_EQ(actual[i].key, expected[i].key) << where << " line " << i;
+    EXPECT_EQ(actual[i].outcome, expected[i].outcome) << where << " line " << i;
+    EXPECT_TRUE(actual[i].detail.startsWith(expected[i].detail))
+        << where << " line " << i << ": " << actual[i].detail.toStdString();
+  }
+}
+
+// ';'-separated fields, '"' quoting with doubled quotes inside.
+QStringList csvFields(const QString& line) {
+  QStringList fields;
+  QString field;
+  bool quoted = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const QChar c = line[i];
+    if (quoted && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+      field += u'"';
+      ++i;
+    } else if (c == u'"') {
+      quoted = !quoted;
+    } else if (c == u';' && !quoted) {
+      fields << field;
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  return fields << field;
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<Line> readCsv(const QString& path) {
+  const QByteArray bytes = fileBytes(path);
+  EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << "a byte order mark";
+  QStringList records = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+  EXPECT_EQ(records.takeLast(), QString()) << "every record ends with CR LF";
+  EXPECT_EQ(csvFields(records.takeFirst()), (QStringList{u"row"_qs, u"key"_qs, u"outcome"_qs, u"detail"_qs}));
+  std::vector<Line> lines;
+  for (const QString& record : records) {
+    const QStringList f = csvFields(record);
+    EXPECT_EQ(f.size(), 4) << record.toStdString();
+    lines.push_back({f.value(0).toInt(), f.value(1), f.value(2), f.value(3)});
+  }
+  return lines;
+}
+
+std::vector<Line> readJsonl(const QString& path) {
+  std::vector<Line> lines;
+  for (const QByteArray& text : fileBytes(path).split('\n')) {
+    if (text.isEmpty()) continue;
+    const QJsonObject o = QJsonDocument::fromJson(text).object();
+    lines.push_back({o.value(u"row").toInt(), o.value(u"key").toString(), o.value(u"outcome").toString(),
+                     o.value(u"detail").toString()});
+  }
+  return lines;
+}
+
+std::vector<Line> readXlsx(const QString& path) {
+  const Workbook workbook(path);
+  EXPECT_EQ(workbook.text(u"A1"_qs), u"row"_qs);
+  EXPECT_EQ(workbook.text(u"D1"_qs), u"detail"_qs);
+  std::vector<Line> lines;
+  for (int row = 2; row <= workbook.sheet().lastRow(); ++row)
+    lines.push_back({workbook.text(row, 0).toInt(), workbook.text(row, 1), workbook.text(row, 2),
+                     workbook.text(row, 3)});
+  return lines;
+}
+
+class OutcomeReportTest : public ReregistrationTest {};
+
+// One survey whose rows reach every outcome a reconciliation row can have,
+// up to the row whose area is no number, which ends the run.
+TEST_F(OutcomeReportTest, AReconciliationRunReportsEachRowAndTheRowThatEndedIt) {
+  seed({property(u"0000.0000.123"_qs, u"100"_qs), area(1, u"0000.0000.123"_qs, u"E"_qs, u"100"_qs),
+        property(u"0000.1234.567"_qs), area(2, u"0000.1234.567"_qs, u"E"_qs, u"1"_qs),
+        area(3, u"0000.1234.567"_qs, u"E"_qs, u"1"_qs),
+        property(u"0000.0000.777"_qs), area(4, u"0000.0000.777"_qs, u"E"_qs, u"1"_qs),
+        property(u"0000.0000.888"_qs),
+        property(u"0000.0000.555"_qs), area(8, u"0000.0000.555"_qs, u"E"_qs, u"3"_qs),
+        property(u"0000.0000.444"_qs), area(9, u"0000.0000.444"_qs, u"E"_qs, u"10"_qs)});
+  const QString path = database().folder() + QStringLiteral("/survey.xls");
+  test::writeWorkbook(path, {{u"A2"_qs, u"123"_qs},     {u"J2"_qs, u"12.5"_qs}, {u"K2"_qs, u"120,5"_qs},
+                             {u"A3"_qs, u"1234567"_qs}, {u"J3"_qs, u"50"_qs},   {u"K3"_qs, u"60"_qs},
+                             {u"A4"_qs, u"777"_qs},     {u"J4"_qs, u"1"_qs},    {u"K4"_qs, u"1"_qs},
+                             {u"A5"_qs, u"888"_qs},     {u"K5"_qs, u"30"_qs},
+                             {u"A6"_qs, u"999"_qs},     {u"K6"_qs, u"5"_qs},
+                             {u"K7"_qs, u"5"_qs},
+                             {u"A8"_qs, u"555"_qs},
+                             {u"A9"_qs, u"444"_qs},     {u"J9"_qs, u"1"_qs},    {u"K9"_qs, u"abc"_qs},
+                             {u"A10"_qs, u"123"_qs},    {u"K10"_qs, u"7"_qs}});
+  OutcomeReport report;
+  RunOptions options;
+  options.report = &report;
+  RecordingFrontEnd ui;
+  db::Connection connection(database().settings());
+  EXPECT_THROW(runRoutine(*findRoutine(u"RecadastramentoBrindaval"), path, connection, ui, options), RunError);
+  connection.detach();
+
+  const std::vector<Line> expected = {
+      {2, u"0000.0000.123"_qs, u"updated"_qs, u"área 100 → 120,5"_qs},
+      {3, u"0000.1234.567"_qs, u"counted"_qs, u"2 áreas construídas"_qs},
+      {4, u"0000.0000.777"_qs, u"unchanged"_qs, u"área medida igual à da coluna J"_qs},
+      {5, u"0000.0000.888"_qs, u"created"_qs, u"área 30 criada"_qs},
+      {6, u"0000.0000.999"_qs, u"not found"_qs, u"imóvel não cadastrado"_qs},
+      {7, u"0000.0000.000"_qs, u"skipped"_qs, u"código vazio"_qs},
+      {8, u"0000.0000.555"_qs, u"skipped"_qs, u"área medida vazia"_qs},
+      {9, u"0000.0000.444"_qs, u"failed"_qs, u"K9: 'abc' is not a valid floating point value"_qs},
+  };
+  expectLines(linesOf(report), expected, "report");
+
+  const RunSummary& summary = report.summary();
+  EXPECT_EQ(summary.rowsRead, 8);
+  int total = 0;
+  for (int n : summary.byOutcome) total += n;
+  EXPECT_EQ(total, summary.rowsRead);
+  EXPECT_EQ(summary.count(Outcome::Skipped), 2);
+  EXPECT_TRUE(summary.failed);
+  EXPECT_FALSE(summary.nothingKept) << "a grouped run keeps the rows before the failing one";
+  EXPECT_TRUE(summary.text().startsWith(
+      u"8 linhas: 1 atualizada, 1 criada, 1 contada, 2 ignoradas, 1 não encontrada, 1 com erro, 1 sem alteração; "_qs))
+      << summary.text().toStdString();
+  EXPECT_TRUE(summary.text().endsWith(u"; interrompida por erro"_qs)) << summary.text().toStdString();
+
+  // Each format reads back to the same lines, whose outcomes add up to the
+  // summary.
+  for (const char* suffix : {"csv", "xlsx", "jsonl", "CSV"}) {
+    const QString file = database().folder() + QStringLiteral("/report.") + QLatin1StringView(suffix);
+    report.save(file);
+    const QString kind = QString::fromLatin1(suffix).toLower();
+    const std::vector<Line> read = kind == u"csv" ? readCsv(file) : kind == u"xlsx" ? readXlsx(file) : readJsonl(file);
+    expectLines(read, expected, suffix);
+    std::array<int, kOutcomeCount> counted{};
+    for (const Line& line : read)
+      for (int i = 0; i < kOutcomeCount; ++i)
+        if (outcomeName(static_cast<Outcome>(i)) == line.outcome) ++counted[i];
+    EXPECT_EQ(counted, summary.byOutcome) << suffix;
+  }
+  EXPECT_THROW(report.save(database().folder() + QStringLiteral("/report.txt")), Error);
+  EXPECT_THROW(report.save(database().folder() + QStringLiteral("/no/such/folder/report.csv")), Error);
+  EXPECT_THROW(report.save(database().folder() + QStringLiteral("/no/such/folder/report.xlsx")), Error);
+}
+
+// A routine on taxpayers: the start step adds taxpayer 900; each row with a
+// key in A adds a taxpayer and names it, and the row `refusedRow` names it
+// with a name longer than the column, after the skip mark.
+Routine taxpayerRoutine(int refusedRow) {
+  Routine routine;
+  routine.name = "TestTaxpayers";
+  routine.lastRow = 40;
+  routine.start = [](RunScope& run) {
+    run.db.execute(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT) VALUES (1, 900)"));
+  };
+  routine.row = [refusedRow](RunScope& run) {
+    if (run.row() == 30) return run.outcome(Outcome::Counted, QStringLiteral("past the data"));
+    const QString key = run.cell(u"A");
+    run.showKey(key);
+    if (key.isEmpty()) return;
+    run.skipRowOnDatabaseErrorFromHere();
+    run.db.execute(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT) VALUES (1, ?)"), {key});
+    const QString name = run.row() == refusedRow ? QString(5000, u'x') : QStringLiteral("Name");
+    run.db.execute(QStringLiteral("UPDATE GR_CONTRIBUINTES SET NOME_CNT = ? WHERE COD_CNT = ?"), {name, key});
+    run.outcome(Outcome::Created);
+  };
+  return routine;
+}
+
+class FrameOutcomeTest : public test::DatabaseTest {
+ protected:
+  void SetUp() override {
+    database().exec(QStringLiteral("DELETE FROM GR_CONTRIBUINTES"));
+    path_ = database().folder() + QStringLiteral("/keys.xls");
+    if (!QFileInfo::exists(path_))  // keys in rows 2..8 but 4
+      test::writeWorkbook(path_, {{u"A2"_qs, 2.0}, {u"A3"_qs, 3.0}, {u"A5"_qs, 5.0}, {u"A6"_qs, 6.0},
+                                  {u"A7"_qs, 7.0}, {u"A8"_qs, 8.0}});
+  }
+  QString path_;
+};
+
+TEST_F(FrameOutcomeTest, ProgressAndReportCoverTheSheetsRowsAndARowTheRoutineSpeaksOfPastThem) {
+  OutcomeReport report;
+  RunOptions options;
+  options.report = &report;
+  RecordingFrontEnd ui;
+  db::Connection connection(database().settings());
+  runRoutine(taxpayerRoutine(5), path_, connection, ui, options);
+  connection.detach();
+
+  ASSERT_FALSE(ui.progressCalls.empty());
+  EXPECT_EQ(ui.progressCalls.front(), std::make_pair(0, 7));
+  EXPECT_EQ(ui.progressCalls.back(), std::make_pair(7, 7));
+  EXPECT_EQ(ui.progressCalls.size(), 8u) << "once before the rows, then once per row of the sheet";
+  EXPECT_EQ(ui.rowsShown.size(), 39) << "every row up to the routine's last is still walked";
+
+  expectLines(linesOf(report), {{2, u"2"_qs, u"created"_qs, {}},
+                                {3, u"3"_qs, u"created"_qs, {}},
+                                {4, {}, u"skipped"_qs, {}},
+                                {5, u"5"_qs, u"refused"_qs, {}},
+                                {6, u"6"_qs, u"created"_qs, {}},
+                                {7, u"7"_qs, u"created"_qs, {}},
+                                {8, u"8"_qs, u"created"_qs, {}},
+                                {30, {}, u"counted"_qs, u"past the data"_qs}},
+              "frame");
+  ASSERT_EQ(ui.listLines.size(), 1);
+  EXPECT_EQ(report.rows()[3].detail, ui.listLines[0].section(u": "_qs, 1)) << "the engine's text, as listed";
+  EXPECT_EQ(report.summary().rowsRead, 8);
+  EXPECT_FALSE(report.summary().failed);
+  EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES")), u"6"_qs);
+}
+
+// A grouped run commits its start step and each row here (a group of one
+// row): a dry run commits none of it, whether it ends well or by an error.
+TEST_F(FrameOutcomeTest, ADryRunLeavesNothingOfAGroupedRunWithItsStartStep) {
+  for (const bool failing : {false, true}) {
+    Routine routine = taxpayerRoutine(0);
+    if (failing) {
+      const StepWork inner = routine.row;
+      routine.row = [inner](RunScope& run) {
+        inner(run);
+        if (run.row() == 7) run.currencyCell(u"B");  // empty: not a number
+      };
+    }
+    for (const bool dryRun : {true, false}) {
+      database().exec(QStringLiteral("DELETE FROM GR_CONTRIBUINTES"));
+      OutcomeReport report;
+      RunOptions options;
+      options.report = &report;
+      options.dryRun = dryRun;
+      options.commitEveryRows = 1;
+      RecordingFrontEnd ui;
+      db::Connection connection(database().settings());
+      bool ended = false;
+      try {
+        EXPECT_EQ(runRoutine(routine, path_, connection, ui, options), 0);
+      } catch (const RunError&) {
+        ended = true;
+      }
+      EXPECT_EQ(ended, failing);
+      EXPECT_FALSE(connection.inTransaction());
+      connection.detach();
+      const QString kept = database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES"));
+      const char* what = failing ? "failing" : "ending well";
+      EXPECT_EQ(kept, dryRun ? u"0"_qs : failing ? u"5"_qs : u"7"_qs) << what << " dry " << dryRun;
+      EXPECT_EQ(report.summary().dryRun, dryRun);
+      EXPECT_EQ(report.summary().nothingKept, failing && dryRun) << what;
+      EXPECT_EQ(report.rows().back().outcome, failing ? Outcome::Failed : Outcome::Counted) << what;
+    }
+  }
+}
+
+TEST(OutcomeReportFiles, TextsThatASpreadsheetWouldRunOrSplitStayOneInertField) {
+  QTemporaryDir dir;
+  OutcomeReport report;
+  report.add({.row = 2, .key = u"=HYPERLINK(\"x\")"_qs, .outcome = Outcome::Refused, .detail = u"a;b\nc \"d\""_qs});
+  report.add({.row = 3, .key = u"-12"_qs, .outcome = Outcome::Updated, .detail = u"área 1 → 2"_qs});
+  const QString path = dir.filePath(u"r.csv"_qs);
+  report.save(path);
+  // The detail of row 2 keeps its line break inside its quotes.
+  const std::vector<Line> read = readCsv(path);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].key, u"'=HYPERLINK(\"x\")"_qs);
+  EXPECT_EQ(read[0].detail, u"a;b\nc \"d\""_qs);
+  EXPECT_EQ(read[1].key, u"'-12"_qs);
+  const QString xlsx = dir.filePath(u"r.xlsx"_qs);
+  report.save(xlsx);
+  const Workbook workbook(xlsx);
+  EXPECT_EQ(workbook.text(u"B2"_qs), u"=HYPERLINK(\"x\")"_qs) << "a string cell, never a formula";
+  EXPECT_EQ(workbook.text(u"B3"_qs), u"-12"_qs);
+}
+
+TEST(RunSummaryText, BrazilianNumbersAndTheTotalsThatHappened) {
+  struct Case {
+    const char* name;
+    RunSummary summary;
+    QString text;
+  };
+  RunSummary big{.rowsRead = 9998, .elapsedMs = 1624};
+  big.byOutcome[int(Outcome::Updated)] = 3333;
+  big.byOutcome[int(Outcome::Created)] = 3333;
+  big.byOutcome[int(Outcome::Counted)] = 3332;
+  RunSummary dry{.rowsRead = 1, .elapsedMs = 0, .dryRun = true};
+  dry.byOutcome[int(Outcome::NotFound)] = 1;
+  RunSummary lost{.rowsRead = 2, .elapsedMs = 61260, .failed = true, .nothingKept = true};
+  lost.byOutcome[int(Outcome::Refused)] = 1;
+  lost.byOutcome[int(Outcome::Failed)] = 1;
+  const Case cases[] = {
+      {"the operators' example", big,
+       u"9.998 linhas: 3.333 atualizadas, 3.333 criadas, 3.332 contadas, 0 ignoradas; 1,6 s (6.156 linhas/s)"_qs},
+      {"a dry run, too quick to time", dry,
+       u"1 linha: 0 atualizadas, 0 criadas, 0 contadas, 0 ignoradas, 1 não encontrada; 0,0 s; "
+       u"simulação: nada foi gravado"_qs},
+      {"a run whose transaction was lost", lost,
+       u"2 linhas: 0 atualizadas, 0 criadas, 0 contadas, 0 ignoradas, 1 recusada, 1 com erro; 61,3 s (0 linhas/s); "
+       u"interrompida por erro, nada foi gravado"_qs},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.summary.text(), c.text) << c.name;
+}
+
+}  // namespace

@@ -1,13 +1,24 @@
 #include "app/TFPrincipal.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <algorithm>
 
 #include "app/WindowFrontEnd.h"
 
@@ -19,6 +30,7 @@ const QString kTitle = QStringLiteral("Sistema de Conversão do ZETRA 7");
 constexpr int kFormPixels = 11;   // "MS Sans Serif", 8 points at 96 dots per inch
 constexpr int kLargePixels = 19;  // the heading and the large red labels
 constexpr int kListItemHeight = 13;
+const QSize kClientSize(538, 542);
 
 // "MS Sans Serif" is a Windows bitmap font. Its nearest relatives come
 // first; the condensed DejaVu is the fallback because the plain one is so
@@ -42,14 +54,41 @@ class FixedHeightDelegate : public QStyledItemDelegate {
   }
 };
 
+QString fromLatin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The file's own name, whether the path is written the Unix or the Windows
+// way (the shipped workbook path is a Windows one).
+QString fileNameOf(const QString& path) {
+  return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+}
+
+// "0:07", "12:34", "1:02:03".
+QString clockText(qint64 ms) {
+  const qint64 seconds = ms / 1000;
+  const QString minutesAndSeconds =
+      QStringLiteral("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  if (seconds < 3600) return minutesAndSeconds;
+  return QStringLiteral("%1:%2").arg(seconds / 3600).arg(minutesAndSeconds.rightJustified(5, u'0'));
+}
+
 }  // namespace
 
 TFPrincipal::TFPrincipal(Settings settings, const Routine* routine, QWidget* parent)
-    : QWidget(parent),
+    : QMainWindow(parent),
       settings_(std::move(settings)),
       routine_(routine),
       frontEnd_(new WindowFrontEnd(this)) {
   buildControls();
+  buildMenus();
+  buildStatusBar();
+  showTitle();
+
+  // The client area keeps its size; the window grows by the two bars only.
+  resize(minimumSizeHint());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 
   // Queued, never direct: the front end emits on the worker thread.
   connect(frontEnd_, &WindowFrontEnd::labelSet, this, &TFPrincipal::showLabel, Qt::QueuedConnection);
@@ -57,6 +96,7 @@ TFPrincipal::TFPrincipal(Settings settings, const Routine* routine, QWidget* par
       frontEnd_, &WindowFrontEnd::listLineAdded, this, [this](const QString& line) { listBox1_->addItem(line); },
       Qt::QueuedConnection);
   connect(frontEnd_, &WindowFrontEnd::messageRequested, this, &TFPrincipal::showRunMessage, Qt::QueuedConnection);
+  connect(frontEnd_, &WindowFrontEnd::progressed, this, &TFPrincipal::showProgress, Qt::QueuedConnection);
   connect(frontEnd_, &WindowFrontEnd::finished, this, &TFPrincipal::endRun, Qt::QueuedConnection);
 
   FormCreate();
@@ -69,15 +109,18 @@ TFPrincipal::~TFPrincipal() {
 
 void TFPrincipal::buildControls() {
   setObjectName(QStringLiteral("FPrincipal"));
-  setWindowTitle(kTitle);
   setFont(formFont(kFormPixels, false));
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
   setAutoFillBackground(true);
-  resize(538, 542);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+
+  // Every control sits at its place within the client area, whatever the
+  // bars around it take.
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("ClientArea"));
+  client_->setMinimumSize(kClientSize);
+  setCentralWidget(client_);
 
   const QFont large = formFont(kLargePixels, true);
   QPalette red = palette();
@@ -85,7 +128,7 @@ void TFPrincipal::buildControls() {
 
   // A label takes the size of its text; a static text keeps its box.
   auto makeLabel = [this](const char* name, const QString& text, QPoint at) {
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(text, client_);
     label->setObjectName(QString::fromLatin1(name));
     label->move(at);
     label->adjustSize();
@@ -99,7 +142,7 @@ void TFPrincipal::buildControls() {
     return label;
   };
   auto makeStatic = [this](const char* name, const QString& text, QRect box) {
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(text, client_);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setGeometry(box);
@@ -112,7 +155,7 @@ void TFPrincipal::buildControls() {
   staticText2_ = makeStatic("StaticText2", QStringLiteral("Executado:"), QRect(29, 153, 58, 17));
   label2_ = makeLargeRed("Label2", QStringLiteral("0"), {112, 146});
 
-  button1_ = new QPushButton(QStringLiteral("Converte"), this);
+  button1_ = new QPushButton(QStringLiteral("Converte"), client_);
   button1_->setObjectName(QStringLiteral("Button1"));
   button1_->setGeometry(104, 176, 329, 33);
   connect(button1_, &QPushButton::clicked, this, &TFPrincipal::Button1Click);
@@ -122,7 +165,7 @@ void TFPrincipal::buildControls() {
   label4_ = makeLargeRed("Label4", QStringLiteral("0"), {216, 222});
   label5_ = makeLargeRed("Label5", QStringLiteral("0"), {16, 278});
 
-  listBox1_ = new QListWidget(this);
+  listBox1_ = new QListWidget(client_);
   listBox1_->setObjectName(QStringLiteral("ListBox1"));
   listBox1_->setGeometry(16, 328, 505, 206);
   listBox1_->setUniformItemSizes(true);
@@ -139,7 +182,7 @@ void TFPrincipal::Button1Click() {
 
   const Routine* routine = routine_ ? routine_ : findRoutine(settings_.routine);
   if (!routine) {
-    showError(QStringLiteral("A rotina '%1' não existe.").arg(settings_.routine));
+    showError(tr("There is no routine '%1'.").arg(settings_.routine));
     Q_EMIT runEnded();
     return;
   }
@@ -156,6 +199,13 @@ void TFPrincipal::Button1Click() {
 
   RunOptions options;
   options.decimalSeparator = settings_.decimalSeparator;
+  options.dryRun = dryRunAction_->isChecked();
+  options.report = &report_;
+  report_.clear();
+  hasReport_ = false;
+  frontEnd_->startRun();
+  enableChoices(false);
+  startProgress();
   worker_ = std::thread([this, routine, workbook = settings_.workbook, options] {
     // The worker is the one place where a run's error is caught: it becomes
     // the text of the error box on the window's thread.
@@ -169,7 +219,7 @@ void TFPrincipal::Button1Click() {
     } catch (const std::exception& error) {
       frontEnd_->finish(true, QString::fromLocal8Bit(error.what()));
     } catch (...) {
-      frontEnd_->finish(true, QStringLiteral("Erro inesperado na conversão."));
+      frontEnd_->finish(true, tr("Unexpected error in the conversion."));
     }
   });
 }
@@ -196,6 +246,10 @@ void TFPrincipal::showRunMessage(const QString& text) {
 void TFPrincipal::endRun(bool failed, const QString& error) {
   // finish() is the worker's last call, so the join is immediate.
   worker_.join();
+  // The run frame fills the report however the run ends.
+  hasReport_ = true;
+  endProgress(failed);
+  enableChoices(true);
   if (failed) showError(error);
   Q_EMIT runEnded();
 }
@@ -211,6 +265,203 @@ void TFPrincipal::closeEvent(QCloseEvent* event) {
     event->ignore();
   else
     event->accept();
+}
+
+// The menus -----------------------------------------------------------------
+
+void TFPrincipal::buildMenus() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  file->setObjectName(QStringLiteral("MenuArquivo"));
+  openWorkbookAction_ = file->addAction(tr("&Open workbook…"), this, &TFPrincipal::openWorkbook);
+  openWorkbookAction_->setObjectName(QStringLiteral("AbrirPlanilha"));
+  openWorkbookAction_->setShortcut(QKeySequence::Open);
+  saveReportAction_ = file->addAction(tr("&Save report…"), this, &TFPrincipal::saveReport);
+  saveReportAction_->setObjectName(QStringLiteral("SalvarRelatorio"));
+  saveReportAction_->setShortcut(QKeySequence::Save);
+  saveReportAction_->setEnabled(false);
+  file->addSeparator();
+  QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
+  quit->setObjectName(QStringLiteral("Sair"));
+  quit->setShortcut(QKeySequence::Quit);
+
+  QMenu* routines = menuBar()->addMenu(tr("&Routine"));
+  routines->setObjectName(QStringLiteral("MenuRotina"));
+  routines->setToolTipsVisible(true);
+  routineGroup_ = new QActionGroup(this);
+  routineGroup_->setExclusive(true);
+  const QString current = routine_ ? fromLatin1(routine_->name) : settings_.routine;
+  for (const Routine& routine : allRoutines()) {
+    const QString name = fromLatin1(routine.name);
+    QAction* action = routines->addAction(name);
+    action->setObjectName(name);
+    action->setToolTip(QString::fromUtf8(routine.description.data(), static_cast<qsizetype>(routine.description.size())));
+    action->setCheckable(true);
+    action->setChecked(name == current);
+    routineGroup_->addAction(action);
+    connect(action, &QAction::triggered, this, [this, name] { chooseRoutine(name); });
+  }
+  routines->addSeparator();
+  dryRunAction_ = routines->addAction(tr("Simulate (do not write)"));
+  dryRunAction_->setObjectName(QStringLiteral("SimularNaoGravar"));
+  dryRunAction_->setCheckable(true);
+  connect(dryRunAction_, &QAction::toggled, this, &TFPrincipal::showTitle);
+}
+
+void TFPrincipal::chooseRoutine(const QString& name) {
+  routine_ = nullptr;
+  settings_.routine = name;
+  rememberChoice();
+  showTitle();
+}
+
+void TFPrincipal::openWorkbook() {
+  const QFileInfo current(settings_.workbook);
+  QFileDialog dialog(this, tr("Open workbook"),
+                     current.dir().exists() ? current.absolutePath() : QDir::homePath());
+  dialog.setObjectName(QStringLiteral("DialogoAbrirPlanilha"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters({tr("Workbooks (*.xls *.xlsx)"), tr("All files (*)")});
+  if (current.isFile()) dialog.selectFile(current.absoluteFilePath());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  settings_.workbook = dialog.selectedFiles().constFirst();
+  rememberChoice();
+  showTitle();
+}
+
+void TFPrincipal::saveReport() {
+  if (!hasReport_ || running()) return;
+  const QString routineName = routine_ ? fromLatin1(routine_->name) : settings_.routine;
+  const QFileInfo workbook(settings_.workbook);
+  const QString folder = workbook.dir().exists() ? workbook.absolutePath() : QDir::homePath();
+
+  QFileDialog dialog(this, tr("Save report"), folder);
+  dialog.setObjectName(QStringLiteral("DialogoSalvarRelatorio"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // The format follows the extension; each filter names one.
+  const QStringList suffixes = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("jsonl")};
+  const QStringList filters = {tr("Text for spreadsheets (*.csv)"), tr("Excel workbook (*.xlsx)"),
+                               tr("JSON lines (*.jsonl)")};
+  dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(suffixes[0]);
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    dialog.setDefaultSuffix(suffixes.value(filters.indexOf(filter), suffixes[0]));
+  });
+  dialog.selectFile(routineName + QStringLiteral(".csv"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+
+  const QString path = dialog.selectedFiles().constFirst();
+  try {
+    report_.save(path);
+    statusBar()->showMessage(tr("Report saved to %1").arg(QDir::toNativeSeparators(path)), 10000);
+  } catch (const Error& error) {
+    showError(error.message());
+  }
+}
+
+// The choice is kept for the next start. Not being able to keep it stops
+// nothing: the window says so and goes on with the choice.
+void TFPrincipal::rememberChoice() {
+  try {
+    Settings::saveBuildChoice(settings_.choicesFile(), settings_.routine, settings_.workbook);
+  } catch (const Error& error) {
+    statusBar()->showMessage(tr("The choice is not remembered: %1").arg(error.message()), 20000);
+  }
+}
+
+void TFPrincipal::showTitle() {
+  const Routine* routine = routine_ ? routine_ : findRoutine(settings_.routine);
+  QString title = kTitle;
+  const QString routineName = routine ? fromLatin1(routine->name) : settings_.routine;
+  if (!routineName.isEmpty()) title += QStringLiteral(" - ") + routineName;
+  if ((!routine || routine->readsWorkbook()) && !settings_.workbook.isEmpty())
+    title += QStringLiteral(" - ") + fileNameOf(settings_.workbook);
+  if (dryRunAction_ && dryRunAction_->isChecked()) title += u' ' + tr("(dry run)");
+  setWindowTitle(title);
+}
+
+void TFPrincipal::enableChoices(bool enabled) {
+  openWorkbookAction_->setEnabled(enabled);
+  routineGroup_->setEnabled(enabled);
+  dryRunAction_->setEnabled(enabled);
+  saveReportAction_->setEnabled(enabled && hasReport_);
+}
+
+// The status bar -------------------------------------------------------------
+
+void TFPrincipal::buildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar"));
+  progressBar_ = new QProgressBar(bar);
+  progressBar_->setObjectName(QStringLiteral("ProgressBar"));
+  progressBar_->setFixedWidth(120);
+  progressBar_->setRange(0, 1);
+  progressBar_->setValue(0);
+  elapsedLabel_ = new QLabel(bar);
+  elapsedLabel_->setObjectName(QStringLiteral("Decorrido"));
+  timeLeftLabel_ = new QLabel(bar);
+  timeLeftLabel_->setObjectName(QStringLiteral("Restante"));
+  // The summary can be longer than the window is wide: it is cut rather
+  // than widen the window, and whole in its tool tip.
+  summaryLabel_ = new QLabel(bar);
+  summaryLabel_->setObjectName(QStringLiteral("Resumo"));
+  summaryLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  bar->addWidget(progressBar_);
+  bar->addWidget(elapsedLabel_);
+  bar->addWidget(timeLeftLabel_);
+  bar->addWidget(summaryLabel_, 1);
+
+  clock_ = new QTimer(this);
+  clock_->setInterval(1000);
+  connect(clock_, &QTimer::timeout, this, &TFPrincipal::showTimes);
+}
+
+void TFPrincipal::startProgress() {
+  done_ = 0;
+  total_ = 0;
+  progressBar_->setRange(0, 0);  // busy until the first row tells how many
+  summaryLabel_->clear();
+  summaryLabel_->setToolTip({});
+  elapsedLabel_->show();
+  timeLeftLabel_->show();
+  runClock_.start();
+  clock_->start();
+  showTimes();
+}
+
+void TFPrincipal::showProgress(int done, int total) {
+  done_ = done;
+  total_ = total;
+  if (total > 0) {
+    progressBar_->setRange(0, total);
+    progressBar_->setValue(std::min(done, total));
+  } else {
+    progressBar_->setRange(0, 0);
+  }
+  showTimes();
+}
+
+void TFPrincipal::showTimes() {
+  const qint64 elapsed = runClock_.elapsed();
+  elapsedLabel_->setText(tr("Elapsed %1").arg(clockText(elapsed)));
+  if (total_ > 0 && done_ > 0 && done_ <= total_)
+    timeLeftLabel_->setText(tr("%1 left").arg(clockText(elapsed * (total_ - done_) / done_)));
+  else
+    timeLeftLabel_->clear();
+}
+
+void TFPrincipal::endProgress(bool failed) {
+  clock_->stop();
+  // A run that never told how many rows it had ends the busy bar.
+  if (progressBar_->maximum() == 0) {
+    progressBar_->setRange(0, 1);
+    progressBar_->setValue(failed ? 0 : 1);
+  }
+  // The summary holds the time the run took.
+  elapsedLabel_->hide();
+  timeLeftLabel_->hide();
+  const QString summary = report_.summary().text();
+  summaryLabel_->setText(summary);
+  summaryLabel_->setToolTip(summary);
 }
 
 }  // namespace conversor::app

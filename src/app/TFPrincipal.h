@@ -1,24 +1,34 @@
 #pragma once
 
-#include <QWidget>
+#include <QElapsedTimer>
+#include <QMainWindow>
 #include <memory>
 #include <thread>
 
 #include "db/Database.h"
+#include "routines/Outcome.h"
 #include "routines/Routine.h"
 #include "config/Settings.h"
 
+class QAction;
+class QActionGroup;
 class QCloseEvent;
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace conversor::app {
 
 class WindowFrontEnd;
 
 // The conversion workbench's window: the progress labels, the button
-// "Converte" that runs the routine of the build, and the list box.
+// "Converte" that runs the chosen routine on the chosen workbook, and the
+// list box, in a client area of fixed layout; above it a menu bar (choose
+// the workbook and the routine, simulate, save the last run's report),
+// below it a status bar (progress, elapsed time and time left, then the
+// run's closing summary).
 //
 // The window owns the connection to the target database from the first press
 // of the button to its own end; the connection attaches at the first
@@ -27,14 +37,16 @@ class WindowFrontEnd;
 //
 // A run goes on a worker thread (see WindowFrontEnd); the window stays alive
 // and shows the labels as the routine sets them. While a run goes on, the
-// button starts no second run and the window does not close.
-class TFPrincipal : public QWidget {
+// button starts no second run, the choices cannot change and the window
+// does not close.
+class TFPrincipal : public QMainWindow {
   Q_OBJECT
 
  public:
   // routine: what the button runs; null runs the routine that the settings
   // name (looked up at each press, so an unknown name shows the error box
-  // then rather than keeping the window from opening).
+  // then rather than keeping the window from opening). Choosing a routine
+  // from the menu replaces either.
   explicit TFPrincipal(Settings settings, const Routine* routine = nullptr, QWidget* parent = nullptr);
   // Waits for a run that still goes on; a message box it would show is
   // skipped.
@@ -59,12 +71,29 @@ class TFPrincipal : public QWidget {
   void endRun(bool failed, const QString& error);
   void showError(const QString& text);
 
+  // The menus and what they do.
+  void buildMenus();
+  void chooseRoutine(const QString& name);
+  void openWorkbook();
+  void saveReport();
+  void rememberChoice();
+  void showTitle();
+  void enableChoices(bool enabled);
+
+  // The status bar: the run's progress, then its summary.
+  void buildStatusBar();
+  void startProgress();
+  void showProgress(int done, int total);
+  void showTimes();
+  void endProgress(bool failed);
+
   Settings settings_;
   const Routine* routine_;
   std::unique_ptr<db::Connection> connection_;
   WindowFrontEnd* frontEnd_ = nullptr;
   std::thread worker_;
 
+  QWidget* client_ = nullptr;
   QLabel* staticText1_ = nullptr;
   QLabel* staticText2_ = nullptr;
   QLabel* label1_ = nullptr;
@@ -74,6 +103,25 @@ class TFPrincipal : public QWidget {
   QLabel* label5_ = nullptr;
   QPushButton* button1_ = nullptr;
   QListWidget* listBox1_ = nullptr;
+
+  QAction* openWorkbookAction_ = nullptr;
+  QAction* saveReportAction_ = nullptr;
+  QAction* dryRunAction_ = nullptr;
+  QActionGroup* routineGroup_ = nullptr;
+
+  QProgressBar* progressBar_ = nullptr;
+  QLabel* elapsedLabel_ = nullptr;
+  QLabel* timeLeftLabel_ = nullptr;
+  QLabel* summaryLabel_ = nullptr;
+  QTimer* clock_ = nullptr;
+  QElapsedTimer runClock_;
+  int done_ = 0;
+  int total_ = 0;
+
+  // The last run's outcomes: the worker fills it during a run, the window
+  // reads it only between runs.
+  OutcomeReport report_;
+  bool hasReport_ = false;
 };
 
 }  // namespace conversor::app

@@ -32,10 +32,32 @@ void WindowFrontEnd::showMessage(const QString& text) {
   confirmed_.wait(lock, [this] { return answered_ || abandoned_; });
 }
 
+void WindowFrontEnd::progress(int done, int total) {
+  const std::lock_guard lock(mutex_);
+  if (abandoned_) return;
+  done_ = done;
+  total_ = total;
+  progressPending_ = true;
+  if (done == total || !sinceProgress_.isValid() || sinceProgress_.elapsed() >= kProgressEveryMs) passProgressOn();
+}
+
+void WindowFrontEnd::passProgressOn() {
+  sinceProgress_.start();
+  progressPending_ = false;
+  Q_EMIT progressed(done_, total_);
+}
+
 void WindowFrontEnd::finish(bool failed, const QString& error) {
   const std::lock_guard lock(mutex_);
   if (abandoned_) return;
+  if (progressPending_) passProgressOn();
   Q_EMIT finished(failed, error);
+}
+
+void WindowFrontEnd::startRun() {
+  const std::lock_guard lock(mutex_);
+  sinceProgress_.invalidate();
+  progressPending_ = false;
 }
 
 void WindowFrontEnd::confirm() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <condition_variable>
@@ -32,8 +33,14 @@ class WindowFrontEnd : public QObject, public FrontEnd {
   // hold once the queued signals arrive).
   int listLineCount() const override;
   void showMessage(const QString& text) override;
-  // The run's last call: error is empty when the run ended normally.
+  // Passed on at most every kProgressEveryMs, and always the last row's.
+  void progress(int done, int total) override;
+  // The run's last call: error is empty when the run ended normally. The
+  // progress not yet passed on goes first.
   void finish(bool failed, const QString& error);
+
+  // Window thread, before a run's worker starts.
+  void startRun();
 
   // Window thread: the message box of messageRequested was closed.
   void confirm();
@@ -49,6 +56,7 @@ class WindowFrontEnd : public QObject, public FrontEnd {
   void labelSet(int label, const QString& text);
   void listLineAdded(const QString& line);
   void messageRequested(const QString& text);
+  void progressed(int done, int total);
   void finished(bool failed, const QString& error);
 
  private:
@@ -57,6 +65,15 @@ class WindowFrontEnd : public QObject, public FrontEnd {
   bool answered_ = false;
   bool abandoned_ = false;
   int listLines_ = 0;
+
+  // A row's work can take microseconds: a queued signal per row would
+  // flood the window's thread.
+  static constexpr int kProgressEveryMs = 50;
+  void passProgressOn();  // under mutex_
+  QElapsedTimer sinceProgress_;
+  bool progressPending_ = false;
+  int done_ = 0;
+  int total_ = 0;
 };
 
 }  // namespace conversor::app

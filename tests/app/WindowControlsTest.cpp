@@ -5,12 +5,16 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 
 #include "WindowDriver.h"
 #include "app/TFPrincipal.h"
+#include "util/Translation.h"
 
 namespace conversor::app {
 namespace {
@@ -88,8 +92,19 @@ TEST(WindowControls, TheWindowItself) {
   TFPrincipal window{Settings{}};
   window.show();
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Sistema de Conversão do ZETRA 7"));
-  EXPECT_EQ(window.size(), QSize(538, 542));
-  EXPECT_EQ(window.findChildren<QMenuBar*>().size(), 0);
+
+  // The client area keeps its size and its controls; the window grows by
+  // the menu bar above it and the status bar below it, and no more.
+  const QWidget* client = window.centralWidget();
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->size(), QSize(538, 542));
+  EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("Button1"))->parentWidget(), client);
+  const int menuHeight = window.menuBar()->height();
+  const int statusHeight = window.statusBar()->height();
+  EXPECT_GT(menuHeight, 0);
+  EXPECT_GT(statusHeight, 0);
+  EXPECT_EQ(client->pos(), QPoint(0, menuHeight));
+  EXPECT_EQ(window.size(), QSize(538, menuHeight + 542 + statusHeight));
   EXPECT_EQ(window.palette().color(QPalette::Window), window.palette().color(QPalette::Button));
   EXPECT_EQ(window.font().pixelSize(), 11);
 
@@ -97,6 +112,33 @@ TEST(WindowControls, TheWindowItself) {
   const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
   EXPECT_LE((window.frameGeometry().center() - screenCentre).manhattanLength(), 8)
       << window.frameGeometry().x() << "," << window.frameGeometry().y();
+}
+
+// The tool's own texts follow the user's language; the system's own do not.
+TEST(WindowControls, MenusSpeakTheUsersLanguage) {
+  struct LanguageCase {
+    const char* locale;
+    bool translated;
+    QStringList menus;
+    QString simulate;
+  };
+  const LanguageCase cases[] = {
+      {"pt_BR", true, {QStringLiteral("&Arquivo"), QStringLiteral("&Rotina")}, QStringLiteral("Simular (não gravar)")},
+      {"pt_PT", true, {QStringLiteral("&Arquivo"), QStringLiteral("&Rotina")}, QStringLiteral("Simular (não gravar)")},
+      {"en_US", false, {QStringLiteral("&File"), QStringLiteral("&Routine")}, QStringLiteral("Simulate (do not write)")},
+      {"de_DE", false, {QStringLiteral("&File"), QStringLiteral("&Routine")}, QStringLiteral("Simulate (do not write)")},
+  };
+  for (const LanguageCase& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EXPECT_EQ(installTranslation(QLocale(QLatin1String(c.locale))), c.translated);
+    TFPrincipal window{Settings{}};
+    QStringList menus;
+    for (const QAction* menu : window.menuBar()->actions()) menus << menu->text();
+    EXPECT_EQ(menus, c.menus);
+    EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("SimularNaoGravar"))->text(), c.simulate);
+    EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("Button1"))->text(), QStringLiteral("Converte"));
+  }
+  installTranslation(QLocale::c());
 }
 
 TEST(WindowControls, AfterTheWindowIsCreatedTheSharedTransactionDescriptorIsTheFixedOne) {

@@ -6,11 +6,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 // Failure messages show texts as texts, not as arrays of UTF-16 units.
@@ -71,6 +73,36 @@ class BoxConfirmer {
   QTimer timer_;
   bool busy_ = false;
   std::vector<SeenBox> seen_;
+};
+
+// Answers the next file dialog that opens with `path`, as a user typing it
+// and pressing the dialog's button would; like the message boxes, the
+// dialog is modal, so this works from a timer.
+class FileDialogAnswerer {
+ public:
+  explicit FileDialogAnswerer(QString path) : path_(std::move(path)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+    timer_.start();
+  }
+  bool answered() const { return answered_; }
+
+ private:
+  void poll() {
+    if (answered_) return;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(widget);
+      if (!dialog || !dialog->isVisible()) continue;
+      answered_ = true;
+      dialog->selectFile(path_);
+      static_cast<QDialog*>(dialog)->accept();  // the dialog's own accept(), which checks the name
+      return;
+    }
+  }
+
+  QString path_;
+  QTimer timer_;
+  bool answered_ = false;
 };
 
 }  // namespace conversor::test

@@ -360,7 +360,7 @@ TEST_F(WindowRun, Screenshot) {
 
   ASSERT_TRUE(window.window.grab().save(target)) << target.toStdString();
   const QImage written(target);
-  EXPECT_EQ(written.size(), QSize(538, 542));
+  EXPECT_EQ(written.size(), window.window.size());
   std::cout << "window written to " << QFileInfo(target).canonicalFilePath().toStdString() << '\n';
 }
 

@@ -4,52 +4,6 @@
 <context>
     <name>Cli</name>
     <message>
-        <source>Usage:
-  conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]
-                [--charset NAME] [--config FILE]
-  conversor list
-  conversor init-db FILE
-  conversor cells WORKBOOK [RANGE]
-  conversor --help | --version
-
-run      runs a conversion routine on a workbook against the target database;
-         with no routine, the build&apos;s routine and workbook of the settings.
-         The database is a file path (embedded engine) or host[/port]:path.
-         The password comes from the settings or CONVERSOR_PASSWORD, never
-         from the command line.
-list     lists the routines.
-init-db  creates a database holding every table and generator the routines use.
-cells    prints the text of every non-empty cell of the first sheet (or RANGE,
-         such as A1:K20): address, a tab, the text.
-
-Settings: --config FILE, else $CONVERSOR_CONFIG, else ./conversor.ini, else
-~/.config/conversor/conversor.ini. CONVERSOR_DATABASE overrides the database.
-conversor.example.ini, beside the program, holds the shipped settings.
-</source>
-        <translation>Uso:
-  conversor run [ROTINA [PLANILHA]] [--database DSN] [--user NOME] [--role NOME]
-                [--charset NOME] [--config ARQUIVO]
-  conversor list
-  conversor init-db ARQUIVO
-  conversor cells PLANILHA [INTERVALO]
-  conversor --help | --version
-
-run      executa uma rotina de conversão sobre uma planilha no banco de destino;
-         sem rotina, a rotina e a planilha do build, das configurações.
-         O banco é o caminho de um arquivo (motor embutido) ou host[/porta]:caminho.
-         A senha vem das configurações ou de CONVERSOR_PASSWORD, nunca
-         da linha de comando.
-list     lista as rotinas.
-init-db  cria um banco com todas as tabelas e geradores que as rotinas usam.
-cells    mostra o texto de cada célula não vazia da primeira planilha (ou do
-         INTERVALO, como A1:K20): endereço, uma tabulação, o texto.
-
-Configurações: --config ARQUIVO, senão $CONVERSOR_CONFIG, senão ./conversor.ini,
-senão ~/.config/conversor/conversor.ini. CONVERSOR_DATABASE substitui o banco.
-conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
-</translation>
-    </message>
-    <message>
         <source>%1 needs a value</source>
         <translation>%1 precisa de um valor</translation>
     </message>
@@ -84,6 +38,173 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     <message>
         <source>Try &apos;conversor --help&apos;.</source>
         <translation>Veja &apos;conversor --help&apos;.</translation>
+    </message>
+    <message>
+        <source>Usage:
+  conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]
+                [--charset NAME] [--config FILE] [--dry-run] [--report FILE]
+  conversor list
+  conversor init-db FILE
+  conversor cells WORKBOOK [RANGE]
+  conversor --help | --version
+
+run      runs a conversion routine on a workbook against the target database;
+         with no routine, the build&apos;s routine and workbook of the settings.
+         The database is a file path (embedded engine) or host[/port]:path.
+         The password comes from the settings or CONVERSOR_PASSWORD, never
+         from the command line.
+         --dry-run     does everything a real run does (the same statements,
+                       texts and exit status) in one transaction that is
+                       rolled back at its end, whatever happens: the
+                       database is left as it was. Generator values that
+                       the run drew are not given back (the engine never
+                       returns them): later codes skip them.
+         --report FILE one line per row (per item for the routines without
+                       a workbook): the row, its key, the outcome (updated,
+                       created, counted, not found, skipped, refused,
+                       failed, unchanged) and a detail. The format follows
+                       the name: .csv (UTF-8, &apos;;&apos; between fields), .xlsx or
+                       .jsonl. Written however the run ends.
+         After every run one line on stderr sums the rows up by outcome;
+         on a terminal, stderr also shows the progress with the time left.
+         stdout holds only the routine&apos;s own messages and list lines.
+list     lists the routines.
+init-db  creates a database holding every table and generator the routines use.
+cells    prints the text of every non-empty cell of the first sheet (or RANGE,
+         such as A1:K20): address, a tab, the text.
+
+Settings: --config FILE, else $CONVERSOR_CONFIG, else ./conversor.ini, else
+~/.config/conversor/conversor.ini. CONVERSOR_DATABASE overrides the database.
+conversor.example.ini, beside the program, holds the shipped settings.
+</source>
+        <translation>Uso:
+  conversor run [ROTINA [PLANILHA]] [--database DSN] [--user NOME] [--role NOME]
+                [--charset NOME] [--config ARQUIVO] [--dry-run] [--report ARQUIVO]
+  conversor list
+  conversor init-db ARQUIVO
+  conversor cells PLANILHA [INTERVALO]
+  conversor --help | --version
+
+run      executa uma rotina de conversão sobre uma planilha no banco de destino;
+         sem rotina, a rotina e a planilha do build, das configurações.
+         O banco é o caminho de um arquivo (motor embutido) ou host[/porta]:caminho.
+         A senha vem das configurações ou de CONVERSOR_PASSWORD, nunca
+         da linha de comando.
+         --dry-run     faz tudo o que uma execução real faz (os mesmos comandos,
+                       textos e código de saída) em uma transação desfeita
+                       ao final, aconteça o que acontecer: o banco fica
+                       como estava. Os valores de geradores que a execução
+                       tirou não são devolvidos (o motor nunca os devolve):
+                       os códigos seguintes os pulam.
+         --report ARQUIVO uma linha por linha da planilha (por item nas rotinas
+                       sem planilha): a linha, sua chave, o resultado (updated,
+                       created, counted, not found, skipped, refused,
+                       failed, unchanged) e um detalhe. O formato segue
+                       o nome: .csv (UTF-8, &apos;;&apos; entre campos), .xlsx ou
+                       .jsonl. Gravado qualquer que seja o fim da execução.
+         Depois de cada execução, uma linha em stderr soma as linhas por
+         resultado; em um terminal, stderr mostra também o progresso e o
+         tempo restante. stdout traz só as mensagens e linhas da própria rotina.
+list     lista as rotinas.
+init-db  cria um banco com todas as tabelas e geradores que as rotinas usam.
+cells    mostra o texto de cada célula não vazia da primeira planilha (ou do
+         INTERVALO, como A1:K20): endereço, uma tabulação, o texto.
+
+Configurações: --config ARQUIVO, senão $CONVERSOR_CONFIG, senão ./conversor.ini,
+senão ~/.config/conversor/conversor.ini. CONVERSOR_DATABASE substitui o banco.
+conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
+</translation>
+    </message>
+    <message>
+        <source>row %1 of %2</source>
+        <translation>linha %1 de %2</translation>
+    </message>
+    <message>
+        <source>row %1</source>
+        <translation>linha %1</translation>
+    </message>
+    <message>
+        <source>%1 rows/s</source>
+        <translation>%1 linhas/s</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>Faltam %1</translation>
+    </message>
+    <message>
+        <source>The report %1 needs a name ending in .csv, .xlsx or .jsonl</source>
+        <translation>O relatório %1 precisa de um nome terminado em .csv, .xlsx ou .jsonl</translation>
+    </message>
+</context>
+<context>
+    <name>RunFrame</name>
+    <message>
+        <source>A dry run needs a connection with no open transaction</source>
+        <translation>Uma simulação precisa de uma conexão sem transação aberta</translation>
+    </message>
+</context>
+<context>
+    <name>RunSummary</name>
+    <message>
+        <source>linhas/s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>simulação: nada foi gravado</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>interrompida por erro, nada foi gravado</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>interrompida por erro</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>conversor</name>
+    <message>
+        <source>row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>outcome</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>detail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot write the report %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>libxlsxwriter cannot add a sheet</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>conversor::OutcomeReport</name>
+    <message>
+        <source>Cannot write the report %1: the name must end in .csv, .xlsx or .jsonl</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>conversor::XlsxWorkbook</name>
+    <message>
+        <source>libxlsxwriter cannot start a workbook</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

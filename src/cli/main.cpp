@@ -183,10 +183,10 @@ int commandRun(QStringList args) {
     else if (a == u"--charset") charset = takeValue(args, i);
     else if (a == u"--dry-run") dryRun = true;
     else if (a == u"--report") reportPath = takeValue(args, i);
-    else if (a.startsWith(u"--")) throw UsageError(QStringLiteral("Unknown option %1").arg(a));
+    else if (a.startsWith(u"--")) throw UsageError(Cli::tr("Unknown option %1").arg(a));
     else positional << a;
   }
-  if (positional.size() > 2) throw UsageError(QStringLiteral("run takes at most a routine and a workbook"));
+  if (positional.size() > 2) throw UsageError(Cli::tr("run takes at most a routine and a workbook"));
   // Before anything runs: a report that cannot be written must not cost a run.
   if (!reportPath.isEmpty() && !OutcomeReport::knownFormat(reportPath))
     throw UsageError(Cli::tr("The report %1 needs a name ending in .csv, .xlsx or .jsonl").arg(reportPath));

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -74,6 +75,28 @@ QString clockText(qint64 ms) {
 }
 
 }  // namespace
+
+// A text that can be wider than its place: it shows what fits, ending in
+// "…", and is whole in its tool tip.
+class ElidedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void setFullText(const QString& text) {
+    fullText_ = text;
+    setToolTip(text);
+    elide();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    elide();
+  }
+
+ private:
+  void elide() { setText(fontMetrics().elidedText(fullText_, Qt::ElideRight, contentsRect().width())); }
+  QString fullText_;
+};
 
 TFPrincipal::TFPrincipal(Settings settings, const Routine* routine, QWidget* parent)
     : QMainWindow(parent),
@@ -401,8 +424,8 @@ void TFPrincipal::buildStatusBar() {
   timeLeftLabel_ = new QLabel(bar);
   timeLeftLabel_->setObjectName(QStringLiteral("Restante"));
   // The summary can be longer than the window is wide: it is cut rather
-  // than widen the window, and whole in its tool tip.
-  summaryLabel_ = new QLabel(bar);
+  // than widen the window.
+  summaryLabel_ = new ElidedLabel(bar);
   summaryLabel_->setObjectName(QStringLiteral("Resumo"));
   summaryLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar->addWidget(progressBar_);
@@ -419,8 +442,7 @@ void TFPrincipal::startProgress() {
   done_ = 0;
   total_ = 0;
   progressBar_->setRange(0, 0);  // busy until the first row tells how many
-  summaryLabel_->clear();
-  summaryLabel_->setToolTip({});
+  summaryLabel_->setFullText({});
   elapsedLabel_->show();
   timeLeftLabel_->show();
   runClock_.start();
@@ -459,9 +481,7 @@ void TFPrincipal::endProgress(bool failed) {
   // The summary holds the time the run took.
   elapsedLabel_->hide();
   timeLeftLabel_->hide();
-  const QString summary = report_.summary().text();
-  summaryLabel_->setText(summary);
-  summaryLabel_->setToolTip(summary);
+  summaryLabel_->setFullText(report_.summary().text());
 }
 
 }  // namespace conversor::app

@@ -21,6 +21,7 @@ class QTimer;
 
 namespace conversor::app {
 
+class ElidedLabel;
 class WindowFrontEnd;
 
 // The conversion workbench's window: the progress labels, the button
@@ -112,7 +113,7 @@ class TFPrincipal : public QMainWindow {
   QProgressBar* progressBar_ = nullptr;
   QLabel* elapsedLabel_ = nullptr;
   QLabel* timeLeftLabel_ = nullptr;
-  QLabel* summaryLabel_ = nullptr;
+  ElidedLabel* summaryLabel_ = nullptr;
   QTimer* clock_ = nullptr;
   QElapsedTimer runClock_;
   int done_ = 0;

@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <utility>
+#include <vector>
 
 #include "WindowDriver.h"
 #include "app/TFPrincipal.h"
+#include "app/WindowFrontEnd.h"
 #include "support/TestDatabase.h"
 #include "support/Workbooks.h"
 
@@ -48,7 +51,9 @@ class MenuWindow {
     return {};
   }
   const QProgressBar* progressBar() const { return window.findChild<QProgressBar*>(QStringLiteral("ProgressBar")); }
-  QString summary() const { return window.findChild<QLabel*>(QStringLiteral("Resumo"))->text(); }
+  // The whole summary: the label shows as much of it as fits.
+  QString summary() const { return window.findChild<QLabel*>(QStringLiteral("Resumo"))->toolTip(); }
+  QString summaryShown() const { return window.findChild<QLabel*>(QStringLiteral("Resumo"))->text(); }
 
   TFPrincipal window;
   int runsEnded = 0;
@@ -117,6 +122,7 @@ TEST_F(WindowMenus, ARoutineAndAWorkbookChosenFromTheMenusRunAndAreRemembered) {
     EXPECT_EQ(window.checkedRoutine(), QStringLiteral("IncluiCPFCNPJCorvelo"));
     EXPECT_EQ(window.window.windowTitle(), kTitle + QStringLiteral(" - IncluiCPFCNPJCorvelo - cpf corvelo.xlsx"));
 
+    const QSize sizeBefore = window.window.size();
     ASSERT_TRUE(window.pressAndWait());
     EXPECT_EQ(documentNumbers(), QStringLiteral("1=00000000123 2=00000004567"));
     ASSERT_EQ(boxes.seen().size(), 1U);
@@ -128,6 +134,12 @@ TEST_F(WindowMenus, ARoutineAndAWorkbookChosenFromTheMenusRunAndAreRemembered) {
     EXPECT_EQ(bar->maximum(), 2);
     EXPECT_EQ(bar->value(), 2);
     EXPECT_TRUE(window.summary().contains(QStringLiteral(": 2 atualizadas,"))) << window.summary().toStdString();
+    // However long the summary, it shows what fits and leaves the window's size alone.
+    QString shown = window.summaryShown();
+    if (shown.endsWith(u'…')) shown.chop(1);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(window.summary().startsWith(shown)) << shown.toStdString();
+    EXPECT_EQ(window.window.size(), sizeBefore);
     EXPECT_TRUE(window.action(QStringLiteral("SalvarRelatorio"))->isEnabled());
   }
 
@@ -171,6 +183,32 @@ TEST_F(WindowMenus, TheLastRunsReportIsSavedWhereTheUserSays) {
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(saved.readAll());
   EXPECT_TRUE(text.contains(QStringLiteral("PADARIA SOL;updated;"))) << text.toStdString();
+}
+
+// Rows can take microseconds each: the window hears of them a few times a
+// second, not once per row, and always of the last one.
+TEST_F(WindowMenus, ProgressReachesTheWindowThrottledAndEndsOnTheLastRow) {
+  const QString workbook = database().folder() + QStringLiteral("/tres mil.xls");
+  test::writeWorkbook(workbook, {{QStringLiteral("A3001"), QStringLiteral("fim")}});
+  const Routine quick{.name = "TresMilLinhas", .lastRow = 3001, .row = [](RunScope&) {}, .closing = ""};
+  Settings settings = Settings::load(settingsFile_);
+  settings.workbook = workbook;
+  BoxConfirmer boxes;
+  TFPrincipal window(settings, &quick);
+  int runsEnded = 0;
+  QObject::connect(&window, &TFPrincipal::runEnded, [&] { ++runsEnded; });
+  auto* frontEnd = window.findChild<WindowFrontEnd*>();
+  ASSERT_NE(frontEnd, nullptr);
+  std::vector<std::pair<int, int>> heard;
+  QObject::connect(frontEnd, &WindowFrontEnd::progressed, [&](int done, int total) { heard.emplace_back(done, total); });
+  window.show();
+
+  QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return runsEnded == 1; }));
+  ASSERT_FALSE(heard.empty());
+  EXPECT_LT(heard.size(), 300U) << "one signal every few rows or more: the window's thread is flooded";
+  EXPECT_EQ(heard.back(), std::make_pair(3000, 3000));
+  EXPECT_EQ(window.findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value(), 3000);
 }
 
 }  // namespace

@@ -416,7 +416,7 @@ void TFPrincipal::buildStatusBar() {
   bar->setObjectName(QStringLiteral("StatusBar"));
   progressBar_ = new QProgressBar(bar);
   progressBar_->setObjectName(QStringLiteral("ProgressBar"));
-  progressBar_->setFixedWidth(120);
+  progressBar_->setFixedWidth(80);
   progressBar_->setRange(0, 1);
   progressBar_->setValue(0);
   elapsedLabel_ = new QLabel(bar);

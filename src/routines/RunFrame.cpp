@@ -165,7 +165,8 @@ class RunFrame {
  private:
   // Every row up to the routine's last is walked, but the rows past the
   // sheet's last used row hold nothing: they count neither in the progress
-  // nor in the report, unless the routine says it did something there.
+  // nor in the report, unless the routine says it did more there than skip
+  // an empty row.
   void walkWorkbook(RunScope& scope, const Workbook& workbook) {
     const int dataEnd = std::min(workbook.sheet().lastRow(), routine_.lastRow);
     const int total = std::max(0, dataEnd - routine_.firstRow + 1);
@@ -176,7 +177,7 @@ class RunFrame {
       beginRow(scope, row);
       ui_.setLabel(Label::Label1, QString::number(row));
       runUnit(scope, routine_.row);
-      if (row <= dataEnd || scope.rowOutcome_) recordRow(scope);
+      if (row <= dataEnd || (scope.rowOutcome_ && scope.rowOutcome_->first != Outcome::Skipped)) recordRow(scope);
       if (row <= dataEnd) ui_.progress(row - routine_.firstRow + 1, total);
       commitIfDue();
     }

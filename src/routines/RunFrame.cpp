@@ -101,13 +101,6 @@ class RunFrame {
       report()->clear();
       report()->summary().dryRun = options_.dryRun;
     }
-    // The summary is made whatever the end, an error thrown here included.
-    struct SummaryTime {
-      RunFrame& frame;
-      ~SummaryTime() {
-        if (frame.report()) frame.report()->summary().elapsedMs = frame.elapsed_.elapsed();
-      }
-    } summaryTime{*this};
     std::optional<Workbook> workbook;
     // The workbook opens before anything is written: a start step that
     // empties a table must not run for a workbook that cannot be read.
@@ -116,6 +109,7 @@ class RunFrame {
         workbook.emplace(path_);
       } catch (const std::exception& e) {
         markFailed();
+        stopClock();
         throw RunError(errorText(e), 0, {}, path_, routine_.source);
       }
     }
@@ -137,13 +131,14 @@ class RunFrame {
         case RowSource::Query: walkQuery(scope); break;
         case RowSource::None:
           ui_.progress(0, 1);
-          beginRow(scope);
+          beginRow(scope, 1);
           runUnit(scope, routine_.row);
-          recordRow(scope, 1);
+          recordRow(scope);
           ui_.progress(1, 1);
           break;
       }
       scope.row_ = 0;
+      currentRow_ = 0;
       if (db_.inTransaction()) {
         if (options_.dryRun) {
           db_.rollback();
@@ -154,9 +149,12 @@ class RunFrame {
     } catch (const std::exception& e) {
       endAfterError();
       recordFailure(scope, e);
+      stopClock();
       throw RunError(errorText(e), scope.row_, scope.row_ > 0 ? scope.lastCell_ : QString(),
                      routine_.readsWorkbook() ? path_ : QString(), routine_.source);
     }
+    // Before the closing message: the window's waits for its OK button.
+    stopClock();
     if (!routine_.closing.empty()) {
       QString text = QString::fromUtf8(routine_.closing.data(), qsizetype(routine_.closing.size()));
       ui_.showMessage(text.replace(QStringLiteral("%1"), QString::number(scope.count_)));
@@ -167,7 +165,8 @@ class RunFrame {
  private:
   // Every row up to the routine's last is walked, but the rows past the
   // sheet's last used row hold nothing: they count neither in the progress
-  // nor in the report, unless the routine says it did something there.
+  // nor in the report, unless the routine says it did more there than skip
+  // an empty row.
   void walkWorkbook(RunScope& scope, const Workbook& workbook) {
     const int dataEnd = std::min(workbook.sheet().lastRow(), routine_.lastRow);
     const int total = std::max(0, dataEnd - routine_.firstRow + 1);
@@ -175,10 +174,10 @@ class RunFrame {
     for (int row = routine_.firstRow; row <= routine_.lastRow; ++row) {
       scope.row_ = row;
       scope.lastCell_.clear();
-      beginRow(scope);
+      beginRow(scope, row);
       ui_.setLabel(Label::Label1, QString::number(row));
       runUnit(scope, routine_.row);
-      if (row <= dataEnd || scope.rowOutcome_) recordRow(scope, row);
+      if (row <= dataEnd || (scope.rowOutcome_ && scope.rowOutcome_->first != Outcome::Skipped)) recordRow(scope);
       if (row <= dataEnd) ui_.progress(row - routine_.firstRow + 1, total);
       commitIfDue();
     }
@@ -192,9 +191,9 @@ class RunFrame {
     for (std::size_t i = 0; i < items.rows.size(); ++i) {
       scope.row_ = int(i) + 1;
       scope.item_ = &items.rows[i];
-      beginRow(scope);
+      beginRow(scope, scope.row_);
       runUnit(scope, routine_.row);
-      recordRow(scope, scope.row_);
+      recordRow(scope);
       ui_.progress(scope.row_, total);
       commitIfDue();
     }
@@ -282,13 +281,17 @@ class RunFrame {
 
   OutcomeReport* report() const { return options_.report; }
 
-  void beginRow(RunScope& scope) {
+  // `row` is the row's number in the report: the workbook row, the item,
+  // or 1 for the one run of a routine without rows.
+  void beginRow(RunScope& scope, int row) {
     scope.rowKey_.clear();
     scope.rowOutcome_.reset();
+    currentRow_ = row;
   }
 
-  void recordRow(RunScope& scope, int row) {
+  void recordRow(RunScope& scope) {
     if (!report()) return;
+    const int row = currentRow_;
     RowOutcome line{.row = row, .key = scope.rowKey_};
     if (scope.rowOutcome_) {
       line.outcome = scope.rowOutcome_->first;
@@ -304,8 +307,8 @@ class RunFrame {
   // start step, the last commit) leaves the rows as they were.
   void recordFailure(RunScope& scope, const std::exception& e) {
     markFailed();
-    if (!report() || scope.row_ <= 0) return;
-    const int row = routine_.source == RowSource::None ? 1 : scope.row_;
+    const int row = currentRow_;
+    if (!report() || row <= 0) return;
     QString detail = errorText(e);
     if (!scope.lastCell_.isEmpty()) detail = QStringLiteral("%1: %2").arg(scope.lastCell_, detail);
     if (recordedRow_ == row && !report()->rows().empty()) {
@@ -313,6 +316,10 @@ class RunFrame {
     } else {
       report()->add({.row = row, .key = scope.rowKey_, .outcome = Outcome::Failed, .detail = detail});
     }
+  }
+
+  void stopClock() {
+    if (report()) report()->summary().elapsedMs = elapsed_.elapsed();
   }
 
   void markFailed() {
@@ -332,7 +339,8 @@ class RunFrame {
   int rowsSinceCommit_ = 0;
   bool unitUndoFailed_ = false;
   QElapsedTimer elapsed_;
-  int recordedRow_ = 0;
+  int currentRow_ = 0;   // the row being handled; 0 outside the rows
+  int recordedRow_ = 0;  // the last row put in the report
 };
 
 int runRoutine(const Routine& routine, const QString& workbookPath, db::Connection& db, FrontEnd& ui,

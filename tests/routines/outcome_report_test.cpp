@@ -288,6 +288,50 @@ TEST_F(FrameOutcomeTest, ADryRunLeavesNothingOfAGroupedRunWithItsStartStep) {
   }
 }
 
+// The section values read their sections once and count in the database
+// only a key the map does not hold: each path ends in the outcome a count
+// before every update would have given.
+TEST_F(FrameOutcomeTest, SectionValuesTellFoundUnchangedAndMissingSectionsWithoutACountPerRow) {
+  database().exec(u"DELETE FROM IP_SECAO"_qs);
+  const QString section = u"INSERT INTO IP_SECAO (COD_EMP_SCO, ANO_STR_SCO, COD_LOG_SCO, SETOR_SCO, QUADRA_SCO, "
+                          "CODD_SCO, TPDEFINICAO_SCO, VALOR_SCO) VALUES (1, 2016, ?, '005', '012', ?, 'ITBI', ?)"_qs;
+  database().exec(section, {77, u"C1"_qs, u"10"_qs});
+  database().exec(section, {77, u"C2"_qs, nullptr});
+  database().exec(section, {78, u"C3 "_qs, nullptr});
+  const QString path = database().folder() + QStringLiteral("/sections.xls");
+  std::vector<test::FixtureCell> cells;
+  const char* rows[][4] = {{"C1", "77", "10"},   {"C2", "77", "35,5"}, {"C2", "77", "35,5"},
+                           {"C9", "77", "1"},    {"C3", "0078", "2"},  {"C1", "abc", "1"}};
+  for (int i = 0; i < 6; ++i) {
+    const int row = i + 2;
+    cells.push_back({QStringLiteral("A%1").arg(row), u"5"_qs});
+    cells.push_back({QStringLiteral("B%1").arg(row), u"12"_qs});
+    cells.push_back({QStringLiteral("C%1").arg(row), QString::fromLatin1(rows[i][0])});
+    cells.push_back({QStringLiteral("D%1").arg(row), QString::fromLatin1(rows[i][1])});
+    cells.push_back({QStringLiteral("E%1").arg(row), QString::fromLatin1(rows[i][2])});
+  }
+  cells.push_back({u"E8"_qs, u"3"_qs});  // no sector
+  test::writeWorkbook(path, cells);
+  OutcomeReport report;
+  RunOptions options;
+  options.report = &report;
+  RecordingFrontEnd ui;
+  db::Connection connection(database().settings());
+  runRoutine(*findRoutine(u"SecaoCurivaca"), path, connection, ui, options);
+  connection.detach();
+  expectLines(linesOf(report),
+              {{2, u"5/12/C1/77"_qs, u"unchanged"_qs, u"valor 10 já gravado"_qs},
+               {3, u"5/12/C2/77"_qs, u"updated"_qs, u"valor (nenhum) → 35,5"_qs},
+               {4, u"5/12/C2/77"_qs, u"unchanged"_qs, u"valor 35,5 já gravado"_qs},
+               {5, u"5/12/C9/77"_qs, u"not found"_qs, u"seção não cadastrada"_qs},
+               {6, u"5/12/C3/0078"_qs, u"updated"_qs, u"valor (nenhum) → 2"_qs},
+               {7, u"5/12/C1/abc"_qs, u"refused"_qs, {}},
+               {8, {}, u"skipped"_qs, u"setor vazio"_qs}},
+              "sections");
+  EXPECT_EQ(database().value(u"SELECT VALOR_SCO FROM IP_SECAO WHERE COD_LOG_SCO = 78"_qs), u"2"_qs)
+      << "the engine matched the street and the section as the map did";
+}
+
 TEST(OutcomeReportFiles, TextsThatASpreadsheetWouldRunOrSplitStayOneInertField) {
   QTemporaryDir dir;
   OutcomeReport report;

@@ -1,4 +1,9 @@
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 
 #include "db/Reads.h"
 #include "routines/reference/Reference.h"
@@ -40,6 +45,8 @@ struct Member {
   // run goes on: one bad street code among thirty thousand rows should not
   // stop the others, nor pass unseen.
   bool listsRefusedRows = false;
+  // The sections are read once (KnownSections) instead of counted row by row.
+  bool readsSectionsOnce = false;
 };
 
 const Member kMembers[] = {
@@ -55,7 +62,8 @@ const Member kMembers[] = {
               u"and ANO_STR_SCO = 2016 and COD_LOG_SCO = ? and SETOR_SCO = ? and QUADRA_SCO = ? and CODD_SCO = ? and "
               u"TPDEFINICAO_SCO = 'ITBI'",
      .needsStreet = true,
-     .listsRefusedRows = true},
+     .listsRefusedRows = true,
+     .readsSectionsOnce = true},
     {.name = "Secoes",
      .lastRow = 199,
      .valueColumn = u"F",
@@ -74,25 +82,82 @@ const Member& member(std::string_view name) {
   throw std::logic_error("no section member " + std::string(name));
 }
 
+// The sections a run may reach, read once at its first row, for a member
+// whose rows are too many to pay a count each before the update: the map
+// tells a section that is there (the key matched as the engine would) and
+// its value. A key it does not hold is counted in the database all the
+// same, so a section added meanwhile, or a key the map cannot mirror, is
+// never reported as missing by mistake.
+struct KnownSections {
+  explicit KnownSections(RunScope& run) {
+    db::Statement& select = run.db.statement(QStringLiteral(
+        "select COD_LOG_SCO, SETOR_SCO, QUADRA_SCO, CODD_SCO, VALOR_SCO from IP_SECAO where COD_EMP_SCO = 1 and "
+        "ANO_STR_SCO = 2016 and TPDEFINICAO_SCO = 'ITBI'"));
+    for (select.open(); !select.eof(); select.next())
+      values.insert_or_assign(key(select.textAt(0), select.textAt(1), select.textAt(2), select.textAt(3)),
+                              select.textAt(4));
+    select.close();
+  }
+
+  // Text keys compare as the engine compares them: trailing blanks do not
+  // count.
+  static QString key(const QString& street, const QString& sector, const QString& block, const QString& section) {
+    const auto cut = [](QString text) {
+      while (text.endsWith(u' ')) text.chop(1);
+      return text;
+    };
+    return street + u'\x1f' + cut(sector) + u'\x1f' + cut(block) + u'\x1f' + cut(section);
+  }
+
+  // The street as the engine turns it into its integer column, when the
+  // text is plain digits in range; nothing when the map cannot tell.
+  static std::optional<QString> streetNumber(const QString& text) {
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    for (QChar c : text) ok = ok && (c.isDigit() || c == u'-');
+    if (!ok || number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
+      return std::nullopt;
+    return QString::number(number);
+  }
+
+  std::unordered_map<QString, QString> values;
+};
+
 StepWork updateSection(const Member& m) {
   return [&m, update = m.update.toString(), count = m.count.toString()](RunScope& run) {
-    const auto code = [&run, &m](QStringView column) {
-      return m.codeWidth > 0 ? ZerosAEsquerda(m.codeWidth, run.cell(column)) : run.cell(column);
-    };
-    run.setRowKey(QStringLiteral("%1/%2/%3/%4").arg(run.cell(u"A"), run.cell(u"B"), run.cell(u"C"), run.cell(u"D")));
-    if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("setor vazio"));
+    const QString sector = run.cell(u"A");
+    const QString block = run.cell(u"B");
+    const QString section = run.cell(u"C");
+    const QString street = run.cell(u"D");
+    if (!(sector + block + section + street).isEmpty())
+      run.setRowKey(QStringLiteral("%1/%2/%3/%4").arg(sector, block, section, street));
+    if (sector.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("setor vazio"));
     const db::Param value = m.value == Value::Currency ? db::Param(run.currencyCell(m.valueColumn))
                                                        : db::Param(VirgulaParaPonto(run.cell(m.valueColumn)));
     if (m.listsRefusedRows) run.skipRowOnDatabaseErrorFromHere();
-    const QString street = run.cell(u"D");
     if (m.needsStreet && street.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("rua vazia"));
-    const db::Params params{value, street, code(u"A"), code(u"B"), run.cell(u"C")};
+    const auto code = [&m](const QString& text) { return m.codeWidth > 0 ? ZerosAEsquerda(m.codeWidth, text) : text; };
+    const db::Params params{value, street, code(sector), code(block), section};
+    const QString shown = m.value == Value::Currency ? std::get<Currency>(value).toText() : run.cell(m.valueColumn);
+
+    if (m.readsSectionsOnce) {
+      KnownSections& known = run.state<KnownSections>();
+      const std::optional<QString> number = KnownSections::streetNumber(street);
+      const auto found =
+          number ? known.values.find(KnownSections::key(*number, code(sector), code(block), section)) : known.values.end();
+      if (found != known.values.end()) {
+        const QString before = std::exchange(found->second, shown);
+        run.db.execute(update, params);
+        if (before == shown) return run.outcome(Outcome::Unchanged, QStringLiteral("valor %1 já gravado").arg(shown));
+        return run.outcome(Outcome::Updated, QStringLiteral("valor %1 → %2")
+                                                 .arg(before.isEmpty() ? QStringLiteral("(nenhum)") : before, shown));
+      }
+    }
     // Counted first, with the update's own conditions: the update does not
     // say whether it reached a section.
     const QStringList found = db::firstTexts(run.db, count, params, {u"qtd", u"iguais"}).value_or(QStringList{{}, {}});
     run.db.execute(update, params);
     const qint64 sections = found[0].toLongLong();
-    const QString shown = m.value == Value::Currency ? std::get<Currency>(value).toText() : run.cell(m.valueColumn);
     if (sections == 0) return run.outcome(Outcome::NotFound, QStringLiteral("seção não cadastrada"));
     if (found[1].toLongLong() == sections)
       return run.outcome(Outcome::Unchanged, QStringLiteral("valor %1 já gravado").arg(shown));

@@ -16,7 +16,8 @@ namespace conversor {
 //   [Conexao]  Database, User_Name, Password, RoleName, ServerCharSet,
 //              SQLDialect (the connection; built-in values when absent, and
 //              the built-in password is empty)
-//   [Build]    Routine, Workbook, DecimalSeparator (what the button runs)
+//   [Build]    Routine, Workbook, DecimalSeparator (what the button runs;
+//              the window keeps its user's choice of the first two here)
 // The file is the one given, else $CONVERSOR_CONFIG, else ./conversor.ini,
 // else conversor.ini in the user's config folder. CONVERSOR_DATABASE and
 // CONVERSOR_PASSWORD override the file.

@@ -56,12 +56,13 @@ class Stopwatch {
 
 // One run of the routine through the run frame on the database at `path`,
 // timed from its first statement to its end; `count` gets the run's count.
-inline Timing runPass(const QString& path, const Routine& routine, const QString& workbook, int& count) {
+inline Timing runPass(const QString& path, const Routine& routine, const QString& workbook, int& count,
+                      const RunOptions& options = {}) {
   db::Connection db(settingsFor(path));
   db.attach();
   Silent ui;
   const Stopwatch timer;
-  count = runRoutine(routine, workbook, db, ui);
+  count = runRoutine(routine, workbook, db, ui, options);
   const Timing elapsed = timer.elapsed();
   db.detach();
   return elapsed;

@@ -147,6 +147,18 @@ int main(int argc, char** argv) {
     std::vector<Kind> kinds = {
         {"run", [&](const QString& p) { return runPass(p, *routine, workbookPath); }, {}, {}},
         {"floor", [&](const QString& p) { return floorPass(p, rows); }, {}, {}},
+        // As the command line and the window run it: every row's outcome
+        // told and kept for the report.
+        {"report",
+         [&](const QString& p) {
+           OutcomeReport report;
+           RunOptions options;
+           options.report = &report;
+           int count = 0;
+           return runPass(p, *routine, workbookPath, count, options);
+         },
+         {},
+         {}},
     };
     // Interleaved, so that a slower spell of the machine falls on every kind.
     QString expected;

@@ -97,6 +97,10 @@ class RunScope {
   // row that reports nothing is counted as skipped; a row undone after
   // skipRowOnDatabaseErrorFromHere() as refused, with the engine's text.
   void outcome(Outcome outcome, const QString& detail = {});
+  // Whether anyone reads the outcomes (the run fills a report). A routine
+  // that must read the database to tell an outcome, because its update does
+  // not say what it reached, reads it only then.
+  bool reporting() const { return reporting_; }
   void addToCount(int n = 1) { count_ += n; }
   void setCount(int count) { count_ = count; }
   int count() const { return count_; }
@@ -132,6 +136,7 @@ class RunScope {
   int row_ = 0;
   int count_ = 0;
   bool skipOnDatabaseError_ = false;
+  bool reporting_ = false;
   // This row's key and reported outcome, reset by the frame at each row.
   QString rowKey_;
   std::optional<std::pair<Outcome, QString>> rowOutcome_;

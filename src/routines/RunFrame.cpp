@@ -114,6 +114,7 @@ class RunFrame {
       }
     }
     RunScope scope(db_, ui_, workbook ? &*workbook : nullptr, options_.decimalSeparator);
+    scope.reporting_ = report() != nullptr;
     try {
       // A dry run rolls back at its end everything in the transaction: one
       // opened before the run would lose work that is not the run's.

@@ -332,6 +332,31 @@ TEST_F(FrameOutcomeTest, SectionValuesTellFoundUnchangedAndMissingSectionsWithou
       << "the engine matched the street and the section as the map did";
 }
 
+// A routine without a workbook reports its items, numbered from 1.
+TEST_F(FrameOutcomeTest, TheDocumentAuditReportsEachTaxpayerOfItsList) {
+  const QString taxpayer = u"INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, CNPJ_CNT, LOGIN_ALT_CNT) "
+                           "VALUES (?, ?, ?, ?)"_qs;
+  database().exec(taxpayer, {1, u"01"_qs, u"529.982.247-25"_qs, nullptr});
+  database().exec(taxpayer, {1, u"02"_qs, u"123"_qs, nullptr});
+  database().exec(taxpayer, {1, u"03"_qs, u"1"_qs, u"INVALIDO"_qs});
+  database().exec(taxpayer, {2, u"04"_qs, u"12"_qs, nullptr});
+  OutcomeReport report;
+  RunOptions options;
+  options.report = &report;
+  RecordingFrontEnd ui;
+  db::Connection connection(database().settings());
+  runRoutine(*findRoutine(u"VerificaContribuintes"), {}, connection, ui, options);
+  connection.detach();
+  expectLines(linesOf(report),
+              {{1, u"01"_qs, u"unchanged"_qs, u"documento válido"_qs},
+               {2, u"02"_qs, u"updated"_qs, u"documento '123' inválido: marcado INVALIDO"_qs},
+               {3, u"03"_qs, u"unchanged"_qs, u"documento '1' inválido: já marcado INVALIDO"_qs},
+               {4, u"04"_qs, u"not found"_qs, u"documento '12' inválido, da empresa 2: nenhum contribuinte"_qs}},
+              "audit");
+  EXPECT_EQ(ui.progressCalls.front(), std::make_pair(0, 4));
+  EXPECT_EQ(ui.progressCalls.back(), std::make_pair(4, 4));
+}
+
 TEST(OutcomeReportFiles, TextsThatASpreadsheetWouldRunOrSplitStayOneInertField) {
   QTemporaryDir dir;
   OutcomeReport report;

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "db/Reads.h"
+#include "routines/Reach.h"
 #include "routines/lots/Lots.h"
 #include "util/UnitFuncoes.h"
 
@@ -51,19 +52,17 @@ StepWork setStreetZones() {
     const QString neighbourhoodList = run.cell(u"F");
     run.showKey(street);
     if (street.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("rua vazia"));
-    qint64 lots = 0;
-    qint64 alreadyInZone = 0;
-    const auto countLots = [&run, &lots, &alreadyInZone](const QString& sql, const db::Params& params) {
-      const QStringList found =
-          db::firstTexts(run.db, sql, params, {u"qtd", u"iguais"}).value_or(QStringList{{}, {}});
-      lots += found[0].toLongLong();
-      alreadyInZone += found[1].toLongLong();
+    // Each block's update reaches lots of its own: the row's reach is their sum.
+    std::optional<Reach> reach;
+    const auto countLots = [&run, &reach](const QString& sql, const db::Params& params) {
+      if (const std::optional<Reach> block = countReach(run, sql, params))
+        reach = Reach{(reach ? reach->rows : 0) + block->rows, (reach ? reach->already : 0) + block->already};
     };
-    const auto report = [&run, &lots, &alreadyInZone, &zone] {
-      if (lots == 0) return run.outcome(Outcome::NotFound, QStringLiteral("nenhum lote da rua nestas condições"));
-      if (alreadyInZone == lots)
-        return run.outcome(Outcome::Unchanged, QStringLiteral("%1 lote(s) já na zona %2").arg(lots).arg(zone));
-      run.outcome(Outcome::Updated, QStringLiteral("zona %1 em %2 lote(s)").arg(zone).arg(lots));
+    const auto report = [&run, &reach, &zone] {
+      const qint64 lots = reach ? reach->rows : 0;
+      reportReach(run, reach, QStringLiteral("nenhum lote da rua nestas condições"),
+                  QStringLiteral("%1 lote(s) já na zona %2").arg(lots).arg(zone),
+                  QStringLiteral("zona %1 em %2 lote(s)").arg(zone).arg(lots));
     };
 
     db::Params params{zone, street};
@@ -128,24 +127,16 @@ StepWork setLotBase() {
     // zeros are added, so a shortened code matches nothing.
     const QString code = run.cell(u"A");
     run.setRowKey(code);
-    // Counted first: the update does not say whether it reached a lot.
-    const QStringList found =
-        db::firstTexts(run.db,
-                       QStringLiteral("select count(*) as qtd, sum(iif(BASE = ?, 1, 0)) as iguais from IP_CAD_AREA "
-                                      "where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?"),
-                       {base, code}, {u"qtd", u"iguais"})
-            .value_or(QStringList{{}, {}});
-    const qint64 lots = found[0].toLongLong();
-    if (lots == 0) {
-      run.outcome(Outcome::NotFound, QStringLiteral("nenhuma área de lote"));
-    } else if (found[1].toLongLong() == lots) {
-      run.outcome(Outcome::Unchanged, QStringLiteral("base %1 já gravada").arg(base));
-    } else {
-      run.outcome(Outcome::Updated, QStringLiteral("base %1").arg(base));
-    }
+    const std::optional<Reach> reach =
+        countReach(run,
+                   QStringLiteral("select count(*) as qtd, sum(iif(BASE = ?, 1, 0)) as iguais from IP_CAD_AREA "
+                                  "where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?"),
+                   {base, code});
     run.db.execute(QStringLiteral("update IP_CAD_AREA set BASE = ? where COD_EMP_ARE = 1 and TP_ARE = 'T' "
                                   "and COD_IPT_ARE = ?"),
                    {base, code});
+    reportReach(run, reach, QStringLiteral("nenhuma área de lote"), QStringLiteral("base %1 já gravada").arg(base),
+                QStringLiteral("base %1").arg(base));
   };
 }
 

@@ -81,13 +81,15 @@ StepWork linkBusinessToProperty() {
     const QString property = ZerosAEsquerda(9, run.cell(u"E"));
     const QString business = ZerosAEsquerda(9, run.cell(u"A"));
     run.setRowKey(business);
+    const QString update =
+        QStringLiteral("update LI_MOBIL set COD_IPT_MBL = ? where COD_EMP_MBL = 1 and COD_MBL = ?");
+    if (!run.reporting()) return run.db.execute(update, {property, business});
     // A business that is not registered changes nothing and is not listed;
     // the report names it. Read first, as the update does not say.
     const std::optional<QString> before = db::firstText(
         run.db, QStringLiteral("select COD_IPT_MBL from LI_MOBIL where COD_EMP_MBL = 1 and COD_MBL = ?"), {business},
         u"COD_IPT_MBL");
-    run.db.execute(QStringLiteral("update LI_MOBIL set COD_IPT_MBL = ? where COD_EMP_MBL = 1 and COD_MBL = ?"),
-                   {property, business});
+    run.db.execute(update, {property, business});
     if (!before) return run.outcome(Outcome::NotFound, QStringLiteral("empresa não cadastrada"));
     if (*before == property)
       return run.outcome(Outcome::Unchanged, QStringLiteral("já no imóvel %1").arg(property));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "db/Reads.h"
+#include "routines/Reach.h"
 #include "routines/reference/Reference.h"
 #include "util/UnitFuncoes.h"
 
@@ -126,25 +127,34 @@ struct KnownSections {
 StepWork updateSection(const Member& m) {
   return [&m, update = m.update.toString(), count = m.count.toString()](RunScope& run) {
     const QString sector = run.cell(u"A");
-    const QString block = run.cell(u"B");
-    const QString section = run.cell(u"C");
-    const QString street = run.cell(u"D");
-    if (!(sector + block + section + street).isEmpty())
-      run.setRowKey(QStringLiteral("%1/%2/%3/%4").arg(sector, block, section, street));
+    if (run.reporting()) {
+      const QString key = QStringList{sector, run.cell(u"B"), run.cell(u"C"), run.cell(u"D")}.join(u'/');
+      if (key != u"///") run.setRowKey(key);
+    }
     if (sector.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("setor vazio"));
     const db::Param value = m.value == Value::Currency ? db::Param(run.currencyCell(m.valueColumn))
                                                        : db::Param(VirgulaParaPonto(run.cell(m.valueColumn)));
     if (m.listsRefusedRows) run.skipRowOnDatabaseErrorFromHere();
+    const QString street = run.cell(u"D");
     if (m.needsStreet && street.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("rua vazia"));
-    const auto code = [&m](const QString& text) { return m.codeWidth > 0 ? ZerosAEsquerda(m.codeWidth, text) : text; };
-    const db::Params params{value, street, code(sector), code(block), section};
-    const QString shown = m.value == Value::Currency ? std::get<Currency>(value).toText() : run.cell(m.valueColumn);
+    // Read in this order, the last cell read before the update (named by an
+    // error) is C, as it always was.
+    const auto code = [&run, &m](QStringView column) {
+      return m.codeWidth > 0 ? ZerosAEsquerda(m.codeWidth, run.cell(column)) : run.cell(column);
+    };
+    const QString sectorCode = code(u"A");
+    const QString blockCode = code(u"B");
+    const QString section = run.cell(u"C");
+    const db::Params params{value, street, sectorCode, blockCode, section};
+    if (!run.reporting()) return run.db.execute(update, params);
+    const QString shown = m.value == Value::Currency ? std::get<Currency>(value).toText()
+                                                     : QString(std::get<QString>(value)).replace(u'.', u',');
 
     if (m.readsSectionsOnce) {
       KnownSections& known = run.state<KnownSections>();
       const std::optional<QString> number = KnownSections::streetNumber(street);
       const auto found =
-          number ? known.values.find(KnownSections::key(*number, code(sector), code(block), section)) : known.values.end();
+          number ? known.values.find(KnownSections::key(*number, sectorCode, blockCode, section)) : known.values.end();
       if (found != known.values.end()) {
         const QString before = std::exchange(found->second, shown);
         run.db.execute(update, params);
@@ -153,15 +163,10 @@ StepWork updateSection(const Member& m) {
                                                  .arg(before.isEmpty() ? QStringLiteral("(nenhum)") : before, shown));
       }
     }
-    // Counted first, with the update's own conditions: the update does not
-    // say whether it reached a section.
-    const QStringList found = db::firstTexts(run.db, count, params, {u"qtd", u"iguais"}).value_or(QStringList{{}, {}});
+    const std::optional<Reach> reach = countReach(run, count, params);
     run.db.execute(update, params);
-    const qint64 sections = found[0].toLongLong();
-    if (sections == 0) return run.outcome(Outcome::NotFound, QStringLiteral("seção não cadastrada"));
-    if (found[1].toLongLong() == sections)
-      return run.outcome(Outcome::Unchanged, QStringLiteral("valor %1 já gravado").arg(shown));
-    run.outcome(Outcome::Updated, QStringLiteral("valor %1 em %2 seção(ões)").arg(shown).arg(sections));
+    reportReach(run, reach, QStringLiteral("seção não cadastrada"), QStringLiteral("valor %1 já gravado").arg(shown),
+                QStringLiteral("valor %1 em %2 seção(ões)").arg(shown).arg(reach ? reach->rows : 0));
   };
 }
 

@@ -1,3 +1,4 @@
+#include "routines/Reach.h"
 #include "routines/taxpayer/Taxpayer.h"
 #include "util/UnitFuncoes.h"
 
@@ -27,16 +28,25 @@ StepWork auditDocumentNumber() {
     run.setRowKey(run.field(u"COD_CNT"));
     if (validDocument(number)) return run.outcome(Outcome::Unchanged, QStringLiteral("documento válido"));
     // The list holds every company's taxpayers, but only company 1 is
-    // tagged; a valid number keeps a tag of an earlier run.
-    if (run.field(u"COD_EMP_CNT") == u"1") {
-      run.outcome(Outcome::Updated, QStringLiteral("documento '%1' inválido: marcado INVALIDO").arg(number));
-    } else {
-      run.outcome(Outcome::Skipped, QStringLiteral("documento '%1' inválido, da empresa %2: só a empresa 1 é marcada")
-                                        .arg(number, run.field(u"COD_EMP_CNT")));
-    }
+    // tagged: another company's invalid number tags company 1's taxpayer of
+    // the same code, if there is one. A valid number keeps a tag of an
+    // earlier run.
+    const QString code = run.field(u"COD_CNT");
+    const std::optional<Reach> reach =
+        countReach(run,
+                   QStringLiteral("select count(*) as qtd, sum(iif(LOGIN_ALT_CNT = 'INVALIDO', 1, 0)) as iguais "
+                                  "from GR_CONTRIBUINTES where COD_EMP_CNT = 1 and COD_CNT = ?"),
+                   {code});
     run.db.execute(QStringLiteral("update GR_CONTRIBUINTES set LOGIN_ALT_CNT = 'INVALIDO' "
                                   "where COD_EMP_CNT = 1 and COD_CNT = ?"),
-                   {run.field(u"COD_CNT")});
+                   {code});
+    const QString company = run.field(u"COD_EMP_CNT");
+    const QString invalid = company == u"1" ? QStringLiteral("documento '%1' inválido").arg(number)
+                                            : QStringLiteral("documento '%1' inválido, da empresa %2").arg(number, company);
+    reportReach(run, reach, invalid + QStringLiteral(": nenhum contribuinte da empresa 1 com este código"),
+                invalid + QStringLiteral(": já marcado INVALIDO"),
+                invalid + (company == u"1" ? QStringLiteral(": marcado INVALIDO")
+                                           : QStringLiteral(": marcado INVALIDO o contribuinte da empresa 1 com este código")));
   };
 }
 

@@ -1,4 +1,4 @@
-#include "db/Reads.h"
+#include "routines/Reach.h"
 #include "routines/taxpayer/Taxpayer.h"
 #include "util/UnitFuncoes.h"
 
@@ -12,21 +12,16 @@ StepWork importDocumentNumbers(int width, QString nameColumn) {
     const QString name = run.cell(nameColumn);
     run.setRowKey(name);
     if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("documento vazio"));
-    // The update says nothing of the taxpayers it reached: counted first,
-    // so that the report can tell a name that matches nobody.
-    const QStringList found = db::firstTexts(run.db,
-                                             QStringLiteral("select count(*) as qtd, sum(iif(CNPJ_CNT = ?, 1, 0)) as "
-                                                            "iguais from GR_CONTRIBUINTES where COD_EMP_CNT = 1 and "
-                                                            "NOME_CNT = ?"),
-                                             {number, name}, {u"qtd", u"iguais"})
-                                  .value_or(QStringList{QStringLiteral("0"), QStringLiteral("0")});
+    const std::optional<Reach> reach =
+        countReach(run,
+                   QStringLiteral("select count(*) as qtd, sum(iif(CNPJ_CNT = ?, 1, 0)) as iguais "
+                                  "from GR_CONTRIBUINTES where COD_EMP_CNT = 1 and NOME_CNT = ?"),
+                   {number, name});
     run.db.execute(QStringLiteral("update GR_CONTRIBUINTES set CNPJ_CNT = ? where COD_EMP_CNT = 1 and NOME_CNT = ?"),
                    {number, name});
-    const qint64 taxpayers = found[0].toLongLong();
-    if (taxpayers == 0) return run.outcome(Outcome::NotFound, QStringLiteral("nenhum contribuinte com este nome"));
-    if (found[1].toLongLong() == taxpayers)
-      return run.outcome(Outcome::Unchanged, QStringLiteral("documento %1 já gravado").arg(number));
-    run.outcome(Outcome::Updated, QStringLiteral("documento %1 gravado em %2 contribuinte(s)").arg(number).arg(taxpayers));
+    reportReach(run, reach, QStringLiteral("nenhum contribuinte com este nome"),
+                QStringLiteral("documento %1 já gravado").arg(number),
+                QStringLiteral("documento %1 gravado em %2 contribuinte(s)").arg(number).arg(reach ? reach->rows : 0));
   };
 }
 

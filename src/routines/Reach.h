@@ -1,0 +1,29 @@
+#pragma once
+
+// What an update will reach, for the routines whose update does not say: a
+// select with the update's own conditions counts the rows (field `qtd`) and
+// those that hold what the update sets already (field `iguais`), before the
+// update runs. Read only when the run reports its outcomes.
+
+#include <optional>
+
+#include "routines/Routine.h"
+
+namespace conversor {
+
+struct Reach {
+  qint64 rows = 0;
+  qint64 already = 0;
+};
+
+// Nothing when the run does not report; else the count. Throws what the
+// select throws, like the update would.
+std::optional<Reach> countReach(RunScope& run, const QString& sql, const db::Params& params);
+
+// The row's outcome from its reach: not found when it reaches nothing,
+// unchanged when every row held the value, else updated; nothing when the
+// reach was not counted.
+void reportReach(RunScope& run, const std::optional<Reach>& reach, const QString& notFound, const QString& unchanged,
+                 const QString& updated);
+
+}  // namespace conversor

@@ -260,13 +260,13 @@ class OdsReader {
     const bool isError = is(calcType, "error");
     if (!isError && !type.empty() && !is(type, "string")) {
       const bool hasValue = !is(type, "void") && numberCell(x, type, value, dateValue, timeValue, booleanValue, cell);
-      x.skipElement();
+      skipCell(x);
       return hasValue;
     }
     // A string, an error result, or a cell without a value type whose
     // paragraphs are its text.
     if (hasStringValue && !isError) {
-      x.skipElement();
+      skipCell(x);
       if (stringValue_.empty()) return false;
       cell.kind = Cell::Kind::Text;
       cell.text = qstr(stringValue_);
@@ -277,6 +277,15 @@ class OdsReader {
     cell.kind = isError ? Cell::Kind::Error : Cell::Kind::Text;
     cell.text = qstr(text_);
     return true;
+  }
+
+  // The rest of a cell whose value its attributes gave: the displayed text
+  // of its paragraph, which most cells have, is passed over in one step.
+  static void skipCell(XmlScanner& x) {
+    std::string_view paragraph;
+    while (x.takeSimpleElement("text:p", paragraph)) {
+    }
+    x.skipElement();
   }
 
   bool numberCell(XmlScanner& x, std::string_view type, std::string_view value, std::string_view dateValue,

@@ -135,8 +135,7 @@ class Biff234Parser {
         }
         continue;
       }
-      if (depth == 0) damaged("a record stands outside every sheet");
-      if (depth != 1) continue;
+      if (depth != 1) continue;  // between sheets, or in an embedded chart
       record(type, body, length, inWorksheet);
     }
     Sheet sheet = cells_.finish();

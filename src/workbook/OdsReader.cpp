@@ -9,6 +9,7 @@
 // (the rest of a merged range) read as empty, as in the other formats.
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -137,11 +138,13 @@ bool durationDays(std::string_view s, double& days) {
   return true;
 }
 
+// A repeat count, capped far past the sheet's edge so that the sums of
+// counts cannot overflow.
 long long repeatCount(XmlScanner& x, std::string_view raw) {
   if (raw.empty()) return 1;
   long long count = 0;
   if (!parseInt(raw, count) || count < 1) x.fail(QStringLiteral("the repeat count '%1' is not valid").arg(qstr(raw)));
-  return count;
+  return std::min(count, 1LL << 32);
 }
 
 class OdsReader {

@@ -126,7 +126,7 @@ QString CellAddress::toString() const {
 
 namespace {
 
-enum class Kind { Ole2, Zip, Biff234, Xml, Text, Empty };
+enum class Kind { Ole2, Zip, Biff234, Markup, Text, Empty };
 
 std::uint16_t u16(const QByteArray& bytes, qsizetype at) {
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
@@ -144,10 +144,11 @@ bool isBiff234(const QByteArray& head) {
   return substream == 0x0010 || substream == 0x0100 || substream == 0x0020 || substream == 0x0040;
 }
 
-// An XML file whose root is an OpenDocument one: the flat .fods.
-bool isXml(QByteArray head) {
+// Markup (XML, a web page) rather than delimited text; of it, only the flat
+// OpenDocument file (.fods) is a workbook that can be read.
+bool isMarkup(QByteArray head) {
   if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
-  return head.trimmed().startsWith("<?xml") || head.trimmed().startsWith("<office:document");
+  return head.trimmed().startsWith('<');
 }
 
 Kind sniff(const QString& path, QByteArray& head) {
@@ -162,7 +163,7 @@ Kind sniff(const QString& path, QByteArray& head) {
   if (head.size() >= 8 && head.left(8) == QByteArray(kOle2, 8)) return Kind::Ole2;
   if (head.startsWith("PK\x03\x04")) return Kind::Zip;
   if (isBiff234(head)) return Kind::Biff234;
-  if (isXml(head)) return Kind::Xml;
+  if (isMarkup(head)) return Kind::Markup;
   return Kind::Text;
 }
 
@@ -172,10 +173,13 @@ Sheet read(const QString& path) {
     case Kind::Ole2: return readXls(path);
     case Kind::Zip: return isOpenDocumentPackage(path) ? readOds(path) : readXlsx(path);
     case Kind::Biff234: return readBiff234(path);
-    case Kind::Xml:
-      if (head.contains("office:document")) return readOds(path);
-      throw WorkbookError(
-          QStringLiteral("Cannot open workbook %1: an XML file that is not an OpenDocument spreadsheet").arg(path));
+    case Kind::Markup:
+      if (head.contains("<office:document")) return readOds(path);
+      // Reading a web page saved as .xls line by line as text would give
+      // the routine its tags for cells.
+      throw WorkbookError(QStringLiteral("Cannot open workbook %1: an XML file or web page, not an OpenDocument "
+                                         "spreadsheet nor delimited text")
+                              .arg(path));
     case Kind::Text: return readCsv(path);
     case Kind::Empty: throw WorkbookError(QStringLiteral("Cannot open workbook %1: the file is empty").arg(path));
   }

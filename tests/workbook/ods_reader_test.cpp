@@ -93,7 +93,8 @@ TEST_F(OdsReader, DamagedFilesAndOtherDocumentsAreRefusedWithTheReason) {
       {"bad_xml.ods", "the part content.xml is damaged at line 4: </table:table> does not close the open element"},
       {"bad_date.ods", "a cell of type date holds the malformed value '29/02/2024'"},
       {"encrypted.ods", "the workbook is encrypted (protected by a password)"},
-      {"other.xml", "an XML file that is not an OpenDocument spreadsheet"},
+      {"other.xml", "an XML file or web page, not an OpenDocument spreadsheet nor delimited text"},
+      {"page.xls", "an XML file or web page, not an OpenDocument spreadsheet nor delimited text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdint>
 
 namespace conversor {
 
@@ -125,31 +126,69 @@ QString CellAddress::toString() const {
 
 namespace {
 
-enum class Container { Ole2, Zip, Other };
+enum class Kind { Ole2, Zip, Biff234, Markup, Text, Empty };
 
-Container sniff(const QString& path) {
+std::uint16_t u16(const QByteArray& bytes, qsizetype at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
+}
+
+// A bare Excel 2.x-4.0 stream starts with a BOF record of a worksheet, a
+// BIFF4 workbook's globals, a chart or a macro sheet.
+bool isBiff234(const QByteArray& head) {
+  if (head.size() < 8) return false;
+  const std::uint16_t type = u16(head, 0);
+  const std::uint16_t length = u16(head, 2);
+  if (type != 0x0009 && type != 0x0209 && type != 0x0409) return false;
+  if (length < 4 || length > 16) return false;
+  const std::uint16_t substream = u16(head, 6);
+  return substream == 0x0010 || substream == 0x0100 || substream == 0x0020 || substream == 0x0040;
+}
+
+// Markup (XML, a web page) rather than delimited text; of it, only the flat
+// OpenDocument file (.fods) is a workbook that can be read.
+bool isMarkup(QByteArray head) {
+  if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
+  return head.trimmed().startsWith('<');
+}
+
+Kind sniff(const QString& path, QByteArray& head) {
   QFile file(path);
   if (!file.exists()) throw WorkbookError(QStringLiteral("Cannot open workbook %1: the file does not exist").arg(path));
   if (QFileInfo(path).isDir()) throw WorkbookError(QStringLiteral("Cannot open workbook %1: it is a folder").arg(path));
   if (!file.open(QIODevice::ReadOnly))
     throw WorkbookError(QStringLiteral("Cannot open workbook %1: %2").arg(path, file.errorString()));
-  const QByteArray head = file.read(8);
+  head = file.read(4096);
   static const char kOle2[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-  if (head.size() == 8 && head == QByteArray(kOle2, 8)) return Container::Ole2;
-  if (head.startsWith("PK\x03\x04")) return Container::Zip;
-  return Container::Other;
+  if (head.isEmpty()) return Kind::Empty;
+  if (head.size() >= 8 && head.left(8) == QByteArray(kOle2, 8)) return Kind::Ole2;
+  if (head.startsWith("PK\x03\x04")) return Kind::Zip;
+  if (isBiff234(head)) return Kind::Biff234;
+  if (isMarkup(head)) return Kind::Markup;
+  return Kind::Text;
+}
+
+Sheet read(const QString& path) {
+  QByteArray head;
+  switch (sniff(path, head)) {
+    case Kind::Ole2: return readXls(path);
+    case Kind::Zip: return isOpenDocumentPackage(path) ? readOds(path) : readXlsx(path);
+    case Kind::Biff234: return readBiff234(path);
+    case Kind::Markup:
+      if (head.contains("<office:document")) return readOds(path);
+      // Reading a web page saved as .xls line by line as text would give
+      // the routine its tags for cells.
+      throw WorkbookError(QStringLiteral("Cannot open workbook %1: an XML file or web page, not an OpenDocument "
+                                         "spreadsheet nor delimited text")
+                              .arg(path));
+    case Kind::Text: return readCsv(path);
+    case Kind::Empty: throw WorkbookError(QStringLiteral("Cannot open workbook %1: the file is empty").arg(path));
+  }
+  return {};
 }
 
 }  // namespace
 
-Workbook::Workbook(const QString& path) : path_(path) {
-  switch (sniff(path)) {
-    case Container::Ole2: sheet_ = readXls(path); break;
-    case Container::Zip: sheet_ = readXlsx(path); break;
-    case Container::Other:
-      throw WorkbookError(QStringLiteral("Cannot open workbook %1: not an .xls or .xlsx workbook").arg(path));
-  }
-}
+Workbook::Workbook(const QString& path) : path_(path), sheet_(read(path)) {}
 
 QString Workbook::text(const QString& address) const {
   const CellAddress a = CellAddress::parse(address);

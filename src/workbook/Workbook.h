@@ -89,8 +89,10 @@ struct CellAddress {
   QString toString() const;
 };
 
-// A source workbook (.xls BIFF5/BIFF8 or .xlsx), opened by path and read by
-// cell address. The kind is found from the file's content, not its name.
+// A source workbook, opened by path and read by cell address: .xls of every
+// Excel generation (BIFF2 to BIFF8), .xlsx and its macro-enabled and template
+// forms, OpenDocument .ods and flat .fods, and .csv text. The kind is found
+// from the file's content, not its name.
 // The file is read whole on open and released before the constructor returns.
 class Workbook {
  public:
@@ -117,5 +119,14 @@ constexpr long long kMaxSheetCells = 16LL * 1024 * 1024;
 // sheet of more than `maxCells` cells.
 Sheet readXls(const QString& path, long long maxCells = kMaxSheetCells);
 Sheet readXlsx(const QString& path, long long maxCells = kMaxSheetCells);
+// A bare BIFF2, BIFF3 or BIFF4 stream (Excel 2.x to 4.0), no compound file.
+Sheet readBiff234(const QString& path, long long maxCells = kMaxSheetCells);
+// An OpenDocument spreadsheet: the zip package (.ods) or the flat XML (.fods).
+Sheet readOds(const QString& path, long long maxCells = kMaxSheetCells);
+// Whether a zip package is an OpenDocument one rather than an Office Open
+// XML one (.xlsx). Throws WorkbookError when the file cannot be read.
+bool isOpenDocumentPackage(const QString& path);
+// Delimited text: every field is a text cell exactly as written.
+Sheet readCsv(const QString& path, long long maxCells = kMaxSheetCells);
 
 }  // namespace conversor

@@ -37,11 +37,12 @@ TEST(CellsCommand, PrintsNonEmptyCellsRowsThenColumnsWithLineBreaksEscaped) {
 
 TEST(CellsCommand, RefusesWhatItCannotRead) {
   QTemporaryDir dir;
-  QFile text(dir.filePath(u"notes.xls"_qs));
-  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-  text.write("this is not a workbook\n");
-  text.close();
-  for (const QString& path : {text.fileName(), dir.filePath(u"missing.xlsx"_qs)}) {
+  // Text would read as delimited text; these bytes are neither a workbook nor text.
+  QFile binary(dir.filePath(u"notes.xls"_qs));
+  ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+  binary.write(QByteArray("\x7F" "ELF\x02\x01\x01\x00\x00", 9));
+  binary.close();
+  for (const QString& path : {binary.fileName(), dir.filePath(u"missing.xlsx"_qs)}) {
     const auto run = test::runConversor({u"cells"_qs, path}, dir.path());
     EXPECT_EQ(run.exitCode, 1) << path.toStdString();
     EXPECT_TRUE(run.err.contains(path)) << run.err.toStdString();

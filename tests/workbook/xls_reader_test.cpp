@@ -189,7 +189,7 @@ TEST_F(XlsReader, Excel95ByteStringsInTheCodePageAnd1904Dates) {
 
 TEST_F(XlsReader, UnreadableFilesAreRefusedNamingThePathAndTheReason) {
   const QString missing = dir_->filePath(QStringLiteral("missing.xls"));
-  const QString text = writeFile(QStringLiteral("text.xls"), "Nome;CPF\nJoão;123\n");
+  const QString binary = writeFile(QStringLiteral("binary.xls"), QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8));
   const QByteArray kinds = contents(fixture("kinds.xls"));
   const QString headerOnly = writeFile(QStringLiteral("header_only.xls"), kinds.left(100));
   const QString half = writeFile(QStringLiteral("half.xls"), kinds.left(kinds.size() / 2));
@@ -198,7 +198,8 @@ TEST_F(XlsReader, UnreadableFilesAreRefusedNamingThePathAndTheReason) {
     QString reason;
   } cases[] = {
       {missing, QStringLiteral("the file does not exist")},
-      {text, QStringLiteral("not an .xls or .xlsx workbook")},
+      {binary, QStringLiteral("not a workbook of a kind that can be read (.xls, .xlsx, .ods) nor a text file (.csv): "
+                              "it holds the control character 0x00 at character 4")},
       {headerOnly, QStringLiteral("the file is damaged (No OLE2 signature)")},
       {half, QStringLiteral("the file is damaged (Inconsistent block allocation table)")},
       {fixture("encrypted.xls"), QStringLiteral("the workbook is encrypted (protected by a password)")},

@@ -60,9 +60,11 @@ std::string readOrError(const Workbook& workbook, const QString& address) {
   }
 }
 
-TEST_F(XlsxFixtures, OneWorkbookSavedAsXlsAndXlsxReadsAlike) {
+TEST_F(XlsxFixtures, OneWorkbookSavedInEveryFormatReadsAlike) {
   const Workbook xls(fixture("same_kinds.xls"));
   const Workbook xlsx(fixture("same_kinds.xlsx"));
+  const Workbook ods(fixture("same_kinds.ods"));
+  const Workbook biff4(fixture("same_kinds_biff4.xls"));
   const struct {
     const char* address;
     const char* text;
@@ -99,6 +101,8 @@ TEST_F(XlsxFixtures, OneWorkbookSavedAsXlsAndXlsxReadsAlike) {
     SCOPED_TRACE(c.address);
     EXPECT_EQ(readOrError(xls, address), c.text);
     EXPECT_EQ(readOrError(xlsx, address), c.text);
+    EXPECT_EQ(readOrError(ods, address), c.text) << ".ods";
+    EXPECT_EQ(readOrError(biff4, address), c.text) << "Excel 4.0";
   }
 }
 
@@ -206,8 +210,8 @@ TEST_F(XlsxFixtures, UnreadableFilesAreRefusedWithTheReason) {
     const char* reason;
   } cases[] = {
       {"does_not_exist.xlsx", "does not exist"},
-      {"empty.xlsx", "not an .xls or .xlsx workbook"},
-      {"not_a_workbook.xlsx", "not an .xls or .xlsx workbook"},
+      {"empty.xlsx", "the file is empty"},
+      {"not_a_workbook.xlsx", "not a workbook of a kind that can be read (.xls, .xlsx, .ods) nor a text file"},
       {"truncated.xlsx", "not a readable zip package"},
       {"bad_inflate.xlsx", "the part xl/worksheets/sheet1.xml is damaged (its data cannot be inflated)"},
       {"missing_sheet.xlsx", "the first sheet (relationship 'rId5') has no part"},

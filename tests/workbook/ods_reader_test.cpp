@@ -1,0 +1,138 @@
+// The OpenDocument reader on packages and flat files written by
+// fixtures/make_ods.py: what the table XML can hold, and what is refused.
+// (The value types against the other formats: the cross-format test of
+// xlsx_reader_test.cpp.)
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "workbook/Workbook.h"
+
+namespace conversor {
+namespace {
+
+class OdsReader : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(dir_->isValid());
+    QProcess python;
+    python.start(QStringLiteral(DEBIAN_PYTHON),
+                 {QStringLiteral(CONVERSOR_SOURCE_DIR "/tests/workbook/fixtures/make_ods.py"), dir_->path()});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+
+  static QString fixture(const char* name) { return dir_->filePath(QString::fromLatin1(name)); }
+
+  static std::map<std::string, std::string> cells(const Workbook& workbook) {
+    std::map<std::string, std::string> out;
+    const Sheet& sheet = workbook.sheet();
+    for (int row = 1; row <= sheet.lastRow(); ++row)
+      for (int column = 0; column < sheet.columnCount(row); ++column) {
+        const QString text = workbook.text(row, column);
+        if (!text.isEmpty()) out[CellAddress{row, column}.toString().toStdString()] = text.toStdString();
+      }
+    return out;
+  }
+
+  static std::unique_ptr<QTemporaryDir> dir_;
+};
+std::unique_ptr<QTemporaryDir> OdsReader::dir_;
+
+TEST_F(OdsReader, TheFirstTableAsTheSpreadsheetApplicationShowsIt) {
+  const std::map<std::string, std::string> expected = {
+      // Spans and an annotation; text:s, text:tab and text:line-break; a
+      // paragraph a line.
+      {"A1", "Rua das  Flores\tfim\nx\nsegunda"},
+      {"B1", "0,25"},                 // a percentage reads as its number
+      {"C1", "08:30:05"},             // a time
+      {"D1", "29/02/2024 10:00:00"},  // a date with its time
+      {"E1", "a b"},                  // white space of the XML collapses
+      {"F1", "sem tipo"},             // no value type: its paragraph
+      {"H1", "\r&<"},                 // character references are characters
+      // A row of two equal cells, repeated three times.
+      {"A2", "7"},
+      {"B2", "7"},
+      {"A3", "7"},
+      {"B3", "7"},
+      {"A4", "7"},
+      {"B4", "7"},
+      // A merged range: its covered cell reads empty, whatever it hides.
+      {"A5", "A5:B5"},
+      {"C5", "depois"},
+      // A row group; a hundred empty cells repeated between two.
+      {"A6", "no grupo"},
+      {"CX6", "longe"},
+  };
+  for (const char* name : {"structure.ods", "structure.fods", "no_mimetype.ods"}) {
+    SCOPED_TRACE(name);
+    const Workbook workbook(fixture(name));
+    EXPECT_EQ(cells(workbook), expected);
+    // The empty rows repeated to the sheet's last row take no room.
+    EXPECT_EQ(workbook.sheet().lastRow(), 6);
+  }
+}
+
+TEST_F(OdsReader, DamagedFilesAndOtherDocumentsAreRefusedWithTheReason) {
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"truncated.ods", "not a readable zip package"},
+      {"no_content.ods", "the OpenDocument package has no content.xml, the part that holds the sheets"},
+      {"text.odt", "an OpenDocument file of another kind (application/vnd.oasis.opendocument.text), not a spreadsheet"},
+      {"no_table.ods", "the workbook has no sheet"},
+      {"bad_xml.ods", "the part content.xml is damaged at line 4: </table:table> does not close the open element"},
+      {"bad_date.ods", "a cell of type date holds the malformed value '29/02/2024'"},
+      {"encrypted.ods", "the workbook is encrypted (protected by a password)"},
+      {"other.xml", "an XML file or web page, not an OpenDocument spreadsheet nor delimited text"},
+      {"page.xls", "an XML file or web page, not an OpenDocument spreadsheet nor delimited text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = fixture(c.file);
+    try {
+      Workbook workbook(path);
+      ADD_FAILURE() << "opened";
+    } catch (const WorkbookError& e) {
+      EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open workbook %1: ").arg(path))) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
+    }
+  }
+}
+
+TEST_F(OdsReader, TruncatedFilesNeverCrash) {
+  for (const char* name : {"structure.ods", "structure.fods"}) {
+    QFile original(fixture(name));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    const QString path = dir_->filePath(QStringLiteral("cut_") + QString::fromLatin1(name));
+    for (qsizetype length = 1; length < bytes.size(); length += 97) {
+      QFile cut(path);
+      ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      cut.write(bytes.left(length));
+      cut.close();
+      try {
+        const Workbook workbook(path);
+        cells(workbook);
+      } catch (const WorkbookError&) {
+      }
+    }
+  }
+}
+
+TEST_F(OdsReader, ASheetOfMoreCellsThanTheLimitIsRefused) {
+  EXPECT_NO_THROW(readOds(fixture("structure.ods"), 17));
+  EXPECT_THROW(readOds(fixture("structure.ods"), 16), WorkbookError);
+}
+
+}  // namespace
+}  // namespace conversor

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/WindowFrontEnd.h"
+#include "routines/RunLog.h"
 
 namespace conversor::app {
 
@@ -65,6 +66,7 @@ TFPrincipal::TFPrincipal(Settings settings, const Routine* routine, QWidget* par
 TFPrincipal::~TFPrincipal() {
   frontEnd_->abandon();
   if (worker_.joinable()) worker_.join();
+  if (offerCheck_.joinable()) offerCheck_.join();
 }
 
 void TFPrincipal::buildControls() {
@@ -117,6 +119,14 @@ void TFPrincipal::buildControls() {
   button1_->setGeometry(104, 176, 329, 33);
   connect(button1_, &QPushButton::clicked, this, &TFPrincipal::Button1Click);
 
+  // Shown only while the run log holds a stopped run of the routine on the
+  // workbook: goes on after its last row committed.
+  continueButton_ = new QPushButton(QStringLiteral("Continuar de onde parou"), this);
+  continueButton_->setObjectName(QStringLiteral("ButtonContinuar"));
+  continueButton_->setGeometry(104, 48, 329, 33);
+  continueButton_->hide();
+  connect(continueButton_, &QPushButton::clicked, this, [this] { startRun(true); });
+
   label1_ = makeLargeRed("Label1", QStringLiteral("0"), {16, 224});
   label3_ = makeLargeRed("Label3", QStringLiteral("DE"), {160, 224});
   label4_ = makeLargeRed("Label4", QStringLiteral("0"), {216, 222});
@@ -132,12 +142,42 @@ void TFPrincipal::buildControls() {
 void TFPrincipal::FormCreate() {
   // Made here, on the window's thread, before any run's thread reads it.
   static_cast<void>(db::sharedTransactionDescriptor());
+  if (settings_.runLog) offerCheck_ = std::thread([this] { checkResumeOffer(); });
 }
 
-void TFPrincipal::Button1Click() {
-  if (running()) return;
+void TFPrincipal::Button1Click() { startRun(false); }
 
-  const Routine* routine = routine_ ? routine_ : findRoutine(settings_.routine);
+const Routine* TFPrincipal::chosenRoutine() { return routine_ ? routine_ : findRoutine(settings_.routine); }
+
+void TFPrincipal::checkResumeOffer() {
+  QString detail;
+  const Routine* routine = chosenRoutine();
+  if (routine != nullptr) {
+    try {
+      db::Connection connection(settings_.connection);
+      const ResumePoint point = resumePoint(connection, *routine, settings_.workbook);
+      detail = point.fromRow > 0 ? QStringLiteral("Continua da linha %1 (execução %2)").arg(point.fromRow).arg(point.run.id)
+                                 : QStringLiteral("Recomeça da primeira linha (execução %1)").arg(point.run.id);
+    } catch (const std::exception&) {
+      // No log, nothing stopped, a changed workbook, a database out of
+      // reach: nothing to offer.
+    }
+  }
+  QMetaObject::invokeMethod(this, [this, detail] { showResumeOffer(detail); }, Qt::QueuedConnection);
+}
+
+void TFPrincipal::showResumeOffer(const QString& detail) {
+  continueButton_->setToolTip(detail);
+  continueButton_->setVisible(!detail.isEmpty());
+}
+
+bool TFPrincipal::offersToContinue() const { return !continueButton_->isHidden(); }
+
+void TFPrincipal::startRun(bool resume) {
+  if (running()) return;
+  if (offerCheck_.joinable()) offerCheck_.join();
+
+  const Routine* routine = chosenRoutine();
   if (!routine) {
     showError(QStringLiteral("A rotina '%1' não existe.").arg(settings_.routine));
     Q_EMIT runEnded();
@@ -156,11 +196,16 @@ void TFPrincipal::Button1Click() {
 
   RunOptions options;
   options.decimalSeparator = settings_.decimalSeparator;
-  worker_ = std::thread([this, routine, workbook = settings_.workbook, options] {
+  RunLogRequest request;
+  request.useLog = settings_.runLog;
+  request.resume = resume;
+  continueButton_->hide();
+  worker_ = std::thread([this, routine, workbook = settings_.workbook, options, request] {
     // The worker is the one place where a run's error is caught: it becomes
     // the text of the error box on the window's thread.
     try {
-      runRoutine(*routine, workbook, *connection_, *frontEnd_, options);
+      runWithLog(*routine, workbook, *connection_, *frontEnd_, options, request,
+                 [this](const QString& notice) { frontEnd_->addListLine(notice); });
       frontEnd_->finish(false, {});
     } catch (const RunError& error) {
       frontEnd_->finish(true, error.withPlace());
@@ -196,6 +241,8 @@ void TFPrincipal::showRunMessage(const QString& text) {
 void TFPrincipal::endRun(bool failed, const QString& error) {
   // finish() is the worker's last call, so the join is immediate.
   worker_.join();
+  if (offerCheck_.joinable()) offerCheck_.join();
+  if (settings_.runLog) offerCheck_ = std::thread([this] { checkResumeOffer(); });
   if (failed) showError(error);
   Q_EMIT runEnded();
 }

@@ -41,6 +41,10 @@ class TFPrincipal : public QWidget {
   ~TFPrincipal() override;
 
   bool running() const { return worker_.joinable(); }
+  // Whether the window offers to go on with a stopped run ("Continuar de
+  // onde parou"): the run log holds an unfinished run of the routine on the
+  // build's workbook, as it is now.
+  bool offersToContinue() const;
 
  Q_SIGNALS:
   // After a run's last box (the closing message or the error box) is closed.
@@ -52,6 +56,12 @@ class TFPrincipal : public QWidget {
  private:
   void FormCreate();
   void Button1Click();
+  void startRun(bool resume);
+  const Routine* chosenRoutine();
+  // Looks in the run log, on a connection of its own (off the window's
+  // thread at start-up, where the database may be slow to answer).
+  void checkResumeOffer();
+  void showResumeOffer(const QString& detail);
 
   void buildControls();
   void showLabel(int label, const QString& text);
@@ -64,6 +74,7 @@ class TFPrincipal : public QWidget {
   std::unique_ptr<db::Connection> connection_;
   WindowFrontEnd* frontEnd_ = nullptr;
   std::thread worker_;
+  std::thread offerCheck_;
 
   QLabel* staticText1_ = nullptr;
   QLabel* staticText2_ = nullptr;
@@ -73,6 +84,7 @@ class TFPrincipal : public QWidget {
   QLabel* label4_ = nullptr;
   QLabel* label5_ = nullptr;
   QPushButton* button1_ = nullptr;
+  QPushButton* continueButton_ = nullptr;
   QListWidget* listBox1_ = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "config/Settings.h"
 #include "db/Catalogue.h"
 #include "routines/Routine.h"
+#include "routines/RunLog.h"
 #include "workbook/Workbook.h"
 
 using namespace conversor;
@@ -26,7 +27,8 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "Usage:\n"
     "  conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]\n"
-    "                [--charset NAME] [--config FILE]\n"
+    "                [--charset NAME] [--config FILE] [--resume] [--from-row N] [--no-run-log]\n"
+    "  conversor runs [--routine NAME] [--limit N] [--database DSN] [--user NAME] [--config FILE]\n"
     "  conversor list\n"
     "  conversor init-db FILE\n"
     "  conversor cells WORKBOOK [RANGE]\n"
@@ -37,6 +39,12 @@ const char kUsage[] =
     "         The database is a file path (embedded engine) or host[/port]:path.\n"
     "         The password comes from the settings or CONVERSOR_PASSWORD, never\n"
     "         from the command line.\n"
+    "         Every run is recorded in the database's run log (made on the first\n"
+    "         run); one run of a routine at a time. --resume goes on after the last\n"
+    "         row committed by the last unfinished run of the routine on the same\n"
+    "         workbook; --from-row N starts at row N; --no-run-log (or RunLog=0 in\n"
+    "         the settings) keeps the database free of the log.\n"
+    "runs     lists the recent runs of the run log, newest first.\n"
     "list     lists the routines.\n"
     "init-db  creates a database holding every table and generator the routines use.\n"
     "cells    prints the text of every non-empty cell of the first sheet (or RANGE,\n"
@@ -108,53 +116,180 @@ class ConsoleFrontEnd : public FrontEnd {
   QString key_;
 };
 
+QString escapeLineBreaks(QString text) {
+  return text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+}
+
 QString takeValue(QStringList& args, int& i) {
   const QString option = args[i];
   if (i + 1 >= args.size()) throw UsageError(QStringLiteral("%1 needs a value").arg(option));
   return args[++i];
 }
 
-int commandRun(QStringList args) {
+// The options that name the database, shared by run and runs.
+struct DatabaseOptions {
   QString config, database, user, role, charset;
-  QStringList positional;
-  for (int i = 0; i < args.size(); ++i) {
+
+  bool take(QStringList& args, int& i) {
     const QString& a = args[i];
     if (a == u"--config") config = takeValue(args, i);
     else if (a == u"--database") database = takeValue(args, i);
     else if (a == u"--user") user = takeValue(args, i);
     else if (a == u"--role") role = takeValue(args, i);
     else if (a == u"--charset") charset = takeValue(args, i);
-    else if (a.startsWith(u"--")) throw UsageError(QStringLiteral("Unknown option %1").arg(a));
-    else positional << a;
+    else return false;
+    return true;
   }
-  if (positional.size() > 2) throw UsageError(QStringLiteral("run takes at most a routine and a workbook"));
 
-  Settings settings = Settings::load(config);
-  for (const QString& warning : settings.warnings) writeErr(warning);
-  if (!database.isEmpty()) settings.connection.database = database;
-  if (!user.isEmpty()) settings.connection.user = user;
-  if (!role.isEmpty()) settings.connection.role = role;
-  if (!charset.isEmpty()) settings.connection.charset = charset;
+  Settings settings() const {
+    Settings settings = Settings::load(config);
+    for (const QString& warning : settings.warnings) writeErr(warning);
+    if (!database.isEmpty()) settings.connection.database = database;
+    if (!user.isEmpty()) settings.connection.user = user;
+    if (!role.isEmpty()) settings.connection.role = role;
+    if (!charset.isEmpty()) settings.connection.charset = charset;
+    return settings;
+  }
+};
 
-  const QString name = positional.value(0, settings.routine);
+int positiveNumber(QStringList& args, int& i) {
+  const QString option = args[i];
+  bool ok = false;
+  const int value = takeValue(args, i).toInt(&ok);
+  if (!ok || value <= 0) throw UsageError(QStringLiteral("%1 takes a positive number").arg(option));
+  return value;
+}
+
+const Routine& routineNamed(const QString& name) {
   const Routine* routine = findRoutine(name);
   if (routine == nullptr) {
     QStringList known;
     for (const Routine& r : allRoutines()) known << QString::fromLatin1(r.name.data(), static_cast<qsizetype>(r.name.size()));
     throw UsageError(QStringLiteral("Unknown routine %1. Known routines: %2").arg(name, known.join(u", ")));
   }
+  return *routine;
+}
+
+// After an error in a row: the way to go on from that row once it is fixed.
+// A run in one transaction kept nothing, and a query's items are numbered
+// afresh: those start again.
+QString goingOnHint(const Routine& routine, const QString& workbook, const RunError& error) {
+  if (error.row() <= 0 || !routine.readsWorkbook() || routine.transactions != Transactions::Grouped) return {};
+  const QString name = QString::fromLatin1(routine.name.data(), static_cast<qsizetype>(routine.name.size()));
+  return QStringLiteral("Rows before %1 are committed. Once row %1 is fixed, go on from it with: conversor run %2 "
+                        "\"%3\" --from-row %1 (and the same database options)")
+      .arg(error.row())
+      .arg(name, workbook);
+}
+
+int commandRun(QStringList args) {
+  DatabaseOptions databaseOptions;
+  RunLogRequest request;
+  bool noRunLog = false;
+  QStringList positional;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (databaseOptions.take(args, i)) continue;
+    if (a == u"--resume") request.resume = true;
+    else if (a == u"--from-row") request.fromRow = positiveNumber(args, i);
+    else if (a == u"--no-run-log") noRunLog = true;
+    else if (a.startsWith(u"--")) throw UsageError(QStringLiteral("Unknown option %1").arg(a));
+    else positional << a;
+  }
+  if (positional.size() > 2) throw UsageError(QStringLiteral("run takes at most a routine and a workbook"));
+
+  const Settings settings = databaseOptions.settings();
+  request.useLog = settings.runLog && !noRunLog;
+  if (request.resume && !request.useLog) {
+    throw UsageError(QStringLiteral("--resume needs the run log, which %1 turns off")
+                         .arg(noRunLog ? QStringLiteral("--no-run-log") : QStringLiteral("RunLog=0 in the settings")));
+  }
+  const Routine& routine = routineNamed(positional.value(0, settings.routine));
   const QString workbook = positional.value(1, settings.workbook);
+  if (request.fromRow > 0 && (!routine.readsWorkbook() || request.fromRow < routine.firstRow ||
+                              request.fromRow > routine.lastRow)) {
+    throw UsageError(routine.readsWorkbook()
+                         ? QStringLiteral("--from-row %1 is outside the rows of this routine (%2 to %3)")
+                               .arg(request.fromRow)
+                               .arg(routine.firstRow)
+                               .arg(routine.lastRow)
+                         : QStringLiteral("--from-row is for routines that read a workbook"));
+  }
 
   db::Connection connection(settings.connection);
   ConsoleFrontEnd ui;
   RunOptions options;
   options.decimalSeparator = settings.decimalSeparator;
   try {
-    runRoutine(*routine, workbook, connection, ui, options);
+    runWithLog(routine, workbook, connection, ui, options, request, [&ui](const QString& line) {
+      ui.clearProgress();
+      writeErr(line);
+    });
   } catch (const RunError& e) {
     ui.clearProgress();
     writeErr(e.withPlace());
+    const QString hint = goingOnHint(routine, workbook, e);
+    if (!hint.isEmpty()) writeErr(hint);
     return kExitFailed;
+  } catch (const RunRefused& e) {
+    ui.clearProgress();
+    writeErr(e.message());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+QString rowsText(const RunRecord& run) {
+  if (run.firstRow == 0) return {};
+  if (run.lastRowCommitted < run.firstRow) return QStringLiteral("%1-").arg(run.firstRow);
+  return QStringLiteral("%1-%2").arg(run.firstRow).arg(run.lastRowCommitted);
+}
+
+int commandRuns(QStringList args) {
+  DatabaseOptions databaseOptions;
+  QString routineName;
+  int limit = 20;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (databaseOptions.take(args, i)) continue;
+    if (a == u"--routine") routineName = takeValue(args, i);
+    else if (a == u"--limit") limit = positiveNumber(args, i);
+    else throw UsageError(QStringLiteral("Unknown option %1").arg(a));
+  }
+  if (!routineName.isEmpty()) {
+    const std::string_view name = routineNamed(routineName).name;
+    routineName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  const Settings settings = databaseOptions.settings();
+  db::Connection connection(settings.connection);
+  RunLog log(connection);
+  if (!log.exists()) {
+    writeOut(QStringLiteral("This database has no run log yet."));
+    return kExitOk;
+  }
+  const std::vector<RunRecord> runs = log.recent(routineName, limit);
+  // Rows: the row the run started at, then the last row it committed.
+  writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
+               .arg(QStringLiteral("ID"), 5)
+               .arg(QStringLiteral("ROUTINE"), -24)
+               .arg(QStringLiteral("STARTED"), -19)
+               .arg(QStringLiteral("ENDED"), -19)
+               .arg(QStringLiteral("STATE"), -12)
+               .arg(QStringLiteral("ROWS"), -11)
+               .arg(QStringLiteral("USER@HOST"), -20)
+               .arg(QStringLiteral("WORKBOOK")));
+  for (const RunRecord& run : runs) {
+    writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
+                 .arg(run.id, 5)
+                 .arg(run.routine, -24)
+                 .arg(run.started, -19)
+                 .arg(run.ended, -19)
+                 .arg(run.state, -12)
+                 .arg(rowsText(run), -11)
+                 .arg(run.user + u'@' + run.host, -20)
+                 .arg(run.workbook));
+    if (!run.error.isEmpty()) writeOut(QStringLiteral("       error: %1").arg(escapeLineBreaks(run.error)));
+    if (!run.counts.isEmpty()) writeOut(QStringLiteral("       counts: %1").arg(run.counts));
   }
   return kExitOk;
 }
@@ -172,10 +307,6 @@ int commandInitDb(const QStringList& args) {
   if (args.size() != 1) throw UsageError(QStringLiteral("init-db takes one database file"));
   db::createCatalogueDatabase(args[0]);
   return kExitOk;
-}
-
-QString escapeLineBreaks(QString text) {
-  return text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
 }
 
 struct CellRange {
@@ -234,6 +365,7 @@ int main(int argc, char** argv) {
   const QString command = args.takeFirst();
   try {
     if (command == u"run") return commandRun(args);
+    if (command == u"runs") return commandRuns(args);
     if (command == u"list") return commandList();
     if (command == u"init-db") return commandInitDb(args);
     if (command == u"cells") return commandCells(args);

@@ -93,6 +93,7 @@ class RunFrame {
       : routine_(routine), path_(path), db_(db), ui_(ui), options_(options) {}
 
   int run() {
+    checkFromRow();
     std::optional<Workbook> workbook;
     // The workbook opens before anything is written: a start step that
     // empties a table must not run for a workbook that cannot be read.
@@ -118,7 +119,10 @@ class RunFrame {
         case RowSource::None: runUnit(scope, routine_.row); break;
       }
       scope.row_ = 0;
-      if (db_.inTransaction()) db_.commit();
+      if (db_.inTransaction()) {
+        journalCommitting();
+        db_.commit();
+      }
     } catch (const std::exception& e) {
       endAfterError();
       throw RunError(errorText(e), scope.row_, scope.row_ > 0 ? scope.lastCell_ : QString(),
@@ -133,13 +137,41 @@ class RunFrame {
 
  private:
   void walkWorkbook(RunScope& scope) {
-    for (int row = routine_.firstRow; row <= routine_.lastRow; ++row) {
+    for (int row = firstWorkbookRow(); row <= routine_.lastRow; ++row) {
       scope.row_ = row;
       scope.lastCell_.clear();
       ui_.setLabel(Label::Label1, QString::number(row));
       runUnit(scope, routine_.row);
+      lastRowDone_ = row;
       commitIfDue();
     }
+  }
+
+  int firstWorkbookRow() const { return options_.fromRow == 0 ? routine_.firstRow : options_.fromRow; }
+
+  // Before anything is opened or written.
+  void checkFromRow() const {
+    if (options_.fromRow == 0) return;
+    const QString name = QString::fromUtf8(routine_.name.data(), qsizetype(routine_.name.size()));
+    QString problem;
+    if (!routine_.readsWorkbook()) {
+      problem = QStringLiteral("%1 reads no workbook: it cannot start at a row").arg(name);
+    } else if (options_.fromRow < routine_.firstRow || options_.fromRow > routine_.lastRow) {
+      problem = QStringLiteral("Row %1 is outside the rows of %2 (%3 to %4)")
+                    .arg(options_.fromRow)
+                    .arg(name)
+                    .arg(routine_.firstRow)
+                    .arg(routine_.lastRow);
+    }
+    if (!problem.isEmpty()) throw RunError(problem, 0, {}, {}, routine_.source);
+  }
+
+  // Tells the journal, inside the transaction, which rows the coming commit
+  // covers; nothing when no row is done yet or the run cannot write.
+  void journalCommitting() {
+    if (options_.journal == nullptr || lastRowDone_ == 0) return;
+    if (routine_.transactions == Transactions::ReadOnlySnapshot) return;
+    options_.journal->committing(db_, lastRowDone_);
   }
 
   void walkQuery(RunScope& scope) {
@@ -149,6 +181,7 @@ class RunFrame {
       scope.row_ = int(i) + 1;
       scope.item_ = &items.rows[i];
       runUnit(scope, routine_.row);
+      lastRowDone_ = scope.row_;
       commitIfDue();
     }
     scope.item_ = nullptr;
@@ -208,7 +241,10 @@ class RunFrame {
   }
 
   void commitGroup() {
-    if (db_.inTransaction()) db_.commit();
+    if (db_.inTransaction()) {
+      journalCommitting();
+      db_.commit();
+    }
     beginTransaction();
   }
 
@@ -219,6 +255,7 @@ class RunFrame {
     try {
       if (!db_.inTransaction()) return;
       if (routine_.transactions == Transactions::Grouped && !unitUndoFailed_) {
+        journalCommitting();
         db_.commit();
       } else {
         db_.rollback();
@@ -238,6 +275,7 @@ class RunFrame {
   const RunOptions& options_;
   QElapsedTimer sinceCommit_;
   int rowsSinceCommit_ = 0;
+  int lastRowDone_ = 0;  // the last row (or item) whose unit ended, 0 before the first
   bool unitUndoFailed_ = false;
 };
 

@@ -39,6 +39,22 @@ QString seedProperties(int first, int last) {
       .arg(last);
 }
 
+// Properties first..last each with a small built area in the lowest zone
+// and a larger one: the accumulating routines move the small one by the
+// survey's distance from the larger, so each pass over a row moves it again.
+QString seedPropertiesWithTwoAreas(int first, int last) {
+  return QStringLiteral(
+             "EXECUTE BLOCK AS DECLARE I INTEGER = %1; BEGIN WHILE (I <= %2) DO BEGIN "
+             "INSERT INTO IP_CAD_IPTU (COD_EMP_IPT, COD_IPT, TOTAREAS_EDIF_IPT) VALUES (1, LPAD(:I, 9, '0'), 130); "
+             "INSERT INTO IP_CAD_AREAS (COD_EMP_ARE, COD_ARE, TP_ARE, COD_IPT_ARE, COD_ZNA_ARE, MEDIDA_ARE, "
+             "AUTAREAE_ARE) VALUES (1, GEN_ID(GEN_AREAS, 1), 'E', LPAD(:I, 9, '0'), '00001', 30, 30); "
+             "INSERT INTO IP_CAD_AREAS (COD_EMP_ARE, COD_ARE, TP_ARE, COD_IPT_ARE, COD_ZNA_ARE, MEDIDA_ARE, "
+             "AUTAREAE_ARE) VALUES (1, GEN_ID(GEN_AREAS, 1), 'E', LPAD(:I, 9, '0'), '00002', 100, 100); "
+             "I = I + 1; END END")
+      .arg(first)
+      .arg(last);
+}
+
 // A survey of properties first..last in rows 2.., code in A, area in B.
 void writeSurvey(const QString& path, int first, int last, int areaBase = 60) {
   std::vector<test::FixtureCell> cells;
@@ -160,18 +176,19 @@ TEST_F(RunLogTest, KilledRunsResumedChangeEveryPropertyOnce) {
 TEST_F(RunLogTest, KilledAccumulationEndsWithTheAreasOfOneRun) {
   constexpr int kProperties = 9998;
   const QString survey = database().folder() + QStringLiteral("/accumulating.xls");
-  writeSurvey(survey, 1, kProperties, 45);
+  writeSurvey(survey, 1, kProperties, 105);
 
   test::TestDatabase uninterrupted;
-  uninterrupted.exec(seedProperties(1, kProperties));
+  uninterrupted.exec(seedPropertiesWithTwoAreas(1, kProperties));
   {
     db::Connection connection(uninterrupted.settings());
     RecordingFrontEnd ui;
     runRoutine(*findRoutine(kAccumulation), survey, connection, ui);
   }
   const std::vector<QStringList> expected = uninterrupted.rows(kAreasAndTotals);
+  ASSERT_EQ(expected.size(), std::size_t(2 * kProperties));
 
-  database().exec(seedProperties(1, kProperties));
+  database().exec(seedPropertiesWithTwoAreas(1, kProperties));
   database().detach();
   const KilledRuns result = runKilledAndResumed(
       {QStringLiteral("run"), kAccumulation, survey, QStringLiteral("--database"), database().path()},

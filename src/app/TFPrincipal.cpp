@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <cstdio>
 
 #include "app/WindowFrontEnd.h"
 #include "routines/RunLog.h"
@@ -205,7 +206,9 @@ void TFPrincipal::startRun(bool resume) {
     // the text of the error box on the window's thread.
     try {
       runWithLog(*routine, workbook, *connection_, *frontEnd_, options, request,
-                 [this](const QString& notice) { frontEnd_->addListLine(notice); });
+                 // Not the list box: its lines are the routines' own, and one
+                 // routine counts them.
+                 [](const QString& notice) { std::fprintf(stderr, "%s\n", notice.toUtf8().constData()); });
       frontEnd_->finish(false, {});
     } catch (const RunError& error) {
       frontEnd_->finish(true, error.withPlace());

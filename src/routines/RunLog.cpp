@@ -246,14 +246,13 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
   return point;
 }
 
-int runWithLog(const Routine& routine, const QString& workbookPath, db::Connection& db, FrontEnd& ui,
-               RunOptions options, const RunLogRequest& request,
-               const std::function<void(const QString&)>& notice) {
-  options.fromRow = request.fromRow;
-  if (!request.useLog) {
-    if (request.resume) throw RunRefused(QStringLiteral("--resume needs the run log, which is turned off"));
-    return runRoutine(routine, workbookPath, db, ui, options);
-  }
+namespace {
+
+// Makes the log where it is missing, takes the routine's lock, finds where
+// a resumed run starts and records the run; returns its key.
+qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db::Connection& db, RunOptions& options,
+                        const RunLogRequest& request, const std::function<void(const QString&)>& notice,
+                        std::optional<RoutineLock>& lock) {
   const QString name = routineName(routine);
   RunLog log(db);
   if (!log.exists() && log.create()) {
@@ -262,7 +261,7 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
                           "go on (--resume) and keeps one run of a routine at a time. For a database that must "
                           "not get them: --no-run-log, or RunLog=0 in [Conexao] of the settings."));
   }
-  const RoutineLock lock(db, name);
+  lock.emplace(db, name);
   // Holding the lock, any other run of this routine still marked as
   // running was killed.
   db.execute(QStringLiteral("UPDATE CONVERSOR_EXECUCOES SET SITUACAO = ? WHERE ROTINA = ? AND SITUACAO = ?"),
@@ -288,7 +287,28 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
   insert.execute({name, readsWorkbook ? db::Param(workbookPath) : db::Param(nullptr),
                   readsWorkbook ? db::Param(workbookHash(workbookPath)) : db::Param(nullptr),
                   QSysInfo::machineHostName().left(255), firstRow, QString::fromLatin1(kRunInProgress)});
-  const qint64 id = insert.integer(u"ID");
+  return insert.integer(u"ID");
+}
+
+}  // namespace
+
+int runWithLog(const Routine& routine, const QString& workbookPath, db::Connection& db, FrontEnd& ui,
+               RunOptions options, const RunLogRequest& request,
+               const std::function<void(const QString&)>& notice) {
+  options.fromRow = request.fromRow;
+  if (!request.useLog) {
+    if (request.resume) throw RunRefused(QStringLiteral("--resume needs the run log, which is turned off"));
+    return runRoutine(routine, workbookPath, db, ui, options);
+  }
+  std::optional<RoutineLock> lock;
+  qint64 id = 0;
+  try {
+    id = startRecordedRun(routine, workbookPath, db, options, request, notice, lock);
+  } catch (const db::DatabaseError& e) {
+    // A database out of reach, or one that refuses the log, fails the run
+    // as it would have failed its first step.
+    throw RunError(e.message(), 0, {}, {}, routine.source);
+  }
 
   ProgressJournal journal(id);
   options.journal = &journal;

@@ -346,6 +346,46 @@ TEST_F(WindowRun, AWindowGoingAwayDoesNotWaitForAMessageNobodyCanConfirm) {
   EXPECT_EQ(BoxConfirmer::openBox(), nullptr);
 }
 
+// After a run that ended by an error, the window offers to go on from the
+// failing row; going on does not redo the rows before it.
+TEST_F(WindowRun, AStoppedRunIsContinuedFromWhereItStopped) {
+  std::atomic<bool> failAtFive{true};
+  const Routine resumable{.name = "TestResumable",
+                          .lastRow = 8,
+                          .row = [&failAtFive](RunScope& run) {
+                            // A row done twice would meet its own key.
+                            run.db.execute(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, "
+                                                          "NOME_CNT) VALUES (9, ?, ?)"),
+                                           {QStringLiteral("R%1").arg(run.row()),
+                                            run.row() == 5 && failAtFive ? QString(5000, u'x') : QString()});
+                          },
+                          .closing = ""};
+  BoxConfirmer boxes;
+  Window window(buildSettings(), &resumable);
+  auto* continueButton = window.window.findChild<QPushButton*>(QStringLiteral("ButtonContinuar"));
+  ASSERT_NE(continueButton, nullptr);
+  EXPECT_EQ(continueButton->text(), QStringLiteral("Continuar de onde parou"));
+
+  ASSERT_TRUE(window.pressAndWait());
+  ASSERT_EQ(boxes.seen().size(), 1U);
+  EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical);
+  ASSERT_TRUE(waitUntil([&] { return window.window.offersToContinue(); }));
+  EXPECT_TRUE(continueButton->toolTip().contains(QStringLiteral("linha 5"))) << continueButton->toolTip().toStdString();
+
+  failAtFive = false;
+  boxes.clear();
+  const int before = window.runsEnded;
+  QTest::mouseClick(continueButton, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return window.runsEnded > before; }));
+  EXPECT_TRUE(boxes.seen().empty()) << boxes.seen()[0].text.toStdString();
+  EXPECT_EQ(database().value(QStringLiteral("SELECT LIST(COD_CNT, ' ') FROM (SELECT COD_CNT FROM GR_CONTRIBUINTES "
+                                            "WHERE COD_EMP_CNT = 9 ORDER BY COD_CNT)")),
+            QStringLiteral("R2 R3 R4 R5 R6 R7 R8"));
+  // Finished: nothing left to go on from.
+  QTest::qWait(200);
+  EXPECT_FALSE(window.window.offersToContinue());
+}
+
 // `make screenshot`: the window after a run of the build's routine, written
 // beside the build's programs (or to $CONVERSOR_SCREENSHOT) for a person to
 // look at.

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -72,6 +74,15 @@ class UsageError : public Error {
   using Error::Error;
 };
 
+// Ctrl-C (or SIGTERM) during a run: the first stops it cleanly before its
+// next row, keeping the rows done; a second ends the program at once.
+std::atomic<bool> stopRequested{false};
+
+extern "C" void requestStop(int signal) {
+  stopRequested.store(true);
+  std::signal(signal, SIG_DFL);
+}
+
 // Message boxes and list-box lines go to stdout, one per line, as the window
 // would show them; progress goes to stderr, and only to a terminal.
 class ConsoleFrontEnd : public FrontEnd {
@@ -80,6 +91,8 @@ class ConsoleFrontEnd : public FrontEnd {
   ~ConsoleFrontEnd() override { clearProgress(); }
 
   void setLabel(Label label, const QString& text) override {
+    // Label1 is set between rows, outside any row's work.
+    if (label == Label::Label1 && stopRequested.load()) throw Error(QStringLiteral("Stopped by the user"));
     if (!progress_) return;
     if (label == Label::Label1) row_ = text;
     if (label == Label::Label5) key_ = text;
@@ -182,6 +195,13 @@ QString goingOnHint(const Routine& routine, const QString& workbook, const RunEr
       .arg(name, workbook);
 }
 
+QString stoppedHint(const Routine& routine, const QString& workbook, bool useLog) {
+  if (!useLog) return {};
+  const QString name = QString::fromLatin1(routine.name.data(), static_cast<qsizetype>(routine.name.size()));
+  return QStringLiteral("Go on with: conversor run %1 \"%2\" --resume (and the same database options)")
+      .arg(name, workbook);
+}
+
 int commandRun(QStringList args) {
   DatabaseOptions databaseOptions;
   RunLogRequest request;
@@ -220,6 +240,9 @@ int commandRun(QStringList args) {
   ConsoleFrontEnd ui;
   RunOptions options;
   options.decimalSeparator = settings.decimalSeparator;
+  request.interrupted = &stopRequested;
+  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, requestStop);
   try {
     runWithLog(routine, workbook, connection, ui, options, request, [&ui](const QString& line) {
       ui.clearProgress();
@@ -228,7 +251,8 @@ int commandRun(QStringList args) {
   } catch (const RunError& e) {
     ui.clearProgress();
     writeErr(e.withPlace());
-    const QString hint = goingOnHint(routine, workbook, e);
+    const QString hint = stopRequested.load() ? stoppedHint(routine, workbook, request.useLog)
+                                              : goingOnHint(routine, workbook, e);
     if (!hint.isEmpty()) writeErr(hint);
     return kExitFailed;
   } catch (const RunRefused& e) {

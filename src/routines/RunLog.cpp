@@ -326,7 +326,8 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
     // The run's own error comes first; a log that cannot take its end
     // leaves the run marked as running, read as interrupted later.
     try {
-      recordEnd(kRunFailed, e.withPlace());
+      const bool stopped = request.interrupted != nullptr && request.interrupted->load();
+      recordEnd(stopped ? kRunInterrupted : kRunFailed, e.withPlace());
     } catch (const std::exception&) {
     }
     throw;

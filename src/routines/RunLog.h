@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -88,6 +89,9 @@ struct RunLogRequest {
   bool resume = false;
   // Start at this row whatever the log says (0: none given).
   int fromRow = 0;
+  // Set when the user stopped the run (the front end then ends it with an
+  // error at the next row): the run is recorded as interrupted.
+  const std::atomic<bool>* interrupted = nullptr;
 };
 
 // Where a resumed run would start, or why it cannot (the text of

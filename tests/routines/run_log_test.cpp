@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
 
 #include "db/Catalogue.h"
@@ -280,6 +281,60 @@ TEST_F(RunLogTest, OneRunOfARoutineAtATime) {
   EXPECT_EQ(database().value(kPropertiesNotOnceInHistory), "0");
 
   EXPECT_EQ(runLogged(kReconciliation, second, {}), QString()) << "the lock went with its run";
+}
+
+// The command line says how to go on: after an error, from the failing row
+// once it is fixed; after Ctrl-C, with --resume. `conversor runs` lists both.
+TEST_F(RunLogTest, TheCommandLineSaysHowToGoOn) {
+  constexpr int kProperties = 9998;
+  database().exec(seedProperties(1, kProperties));
+  database().exec(seedProperties(20001, 20002));
+  const QString failing = database().folder() + QStringLiteral("/failing-cli.xls");
+  test::writeWorkbook(failing, {{QStringLiteral("A2"), 20001.0}, {QStringLiteral("B2"), 70.0},
+                                {QStringLiteral("A3"), 20002.0}, {QStringLiteral("B3"), QStringLiteral("x")}});
+  const QString survey = database().folder() + QStringLiteral("/stopped.xls");
+  writeSurvey(survey, 1, kProperties);
+  database().detach();
+  const QString folder = database().folder();
+  auto run = [&](QStringList arguments) {
+    return test::runConversor(arguments << QStringLiteral("--database") << database().path(), folder);
+  };
+
+  const test::ProgramRun failed = run({QStringLiteral("run"), kReconciliation, failing});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_TRUE(failed.err.contains(QStringLiteral("Once row 3 is fixed"))) << failed.err.toStdString();
+  EXPECT_TRUE(failed.err.contains(QStringLiteral("--from-row 3"))) << failed.err.toStdString();
+  EXPECT_EQ(run({QStringLiteral("run"), kReconciliation, failing, QStringLiteral("--from-row"), QStringLiteral("1")})
+                .exitCode,
+            2);
+
+  QProcess stopped;
+  stopped.setWorkingDirectory(folder);
+  stopped.start(QStringLiteral(CONVERSOR_BINARY),
+                {QStringLiteral("run"), kReconciliation, survey, QStringLiteral("--database"), database().path()});
+  ASSERT_TRUE(stopped.waitForStarted());
+  QThread::msleep(600);
+  ::kill(pid_t(stopped.processId()), SIGINT);
+  ASSERT_TRUE(stopped.waitForFinished(60000));
+  const QString stoppedErr = QString::fromUtf8(stopped.readAllStandardError());
+  ASSERT_EQ(stopped.exitCode(), 1) << "the run ended before it was stopped: " << stoppedErr.toStdString();
+  EXPECT_TRUE(stoppedErr.contains(QStringLiteral("Stopped by the user"))) << stoppedErr.toStdString();
+  EXPECT_TRUE(stoppedErr.contains(QStringLiteral("--resume"))) << stoppedErr.toStdString();
+
+  const test::ProgramRun listed = run({QStringLiteral("runs"), QStringLiteral("--routine"), kReconciliation});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+  const QStringList lines = listed.out.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 5) << listed.out.toStdString();
+  EXPECT_TRUE(lines[1].contains(QStringLiteral(" INTERROMPIDA "))) << listed.out.toStdString();
+  EXPECT_TRUE(lines[2].contains(QStringLiteral("Stopped by the user"))) << listed.out.toStdString();
+  EXPECT_TRUE(lines[3].contains(QStringLiteral(" ERRO "))) << listed.out.toStdString();
+  EXPECT_TRUE(lines[3].contains(QStringLiteral(" 2-2 "))) << listed.out.toStdString();
+
+  const test::ProgramRun resumed = run({QStringLiteral("run"), kReconciliation, survey, QStringLiteral("--resume")});
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
+  EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM IP_HIS_ALTERACOES")),
+            QString::number(kProperties + 1));
+  EXPECT_EQ(database().value(kPropertiesNotOnceInHistory), "0");
 }
 
 // A database where no table may be added stays without the log; what needs

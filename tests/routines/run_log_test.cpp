@@ -352,11 +352,29 @@ TEST(RunLogOff, NoRunLogLeavesTheDatabaseWithoutTheTable) {
   EXPECT_EQ(resume.exitCode, 2);
   EXPECT_TRUE(resume.err.contains(QStringLiteral("--resume needs the run log"))) << resume.err.toStdString();
 
+  // The setting does the same as the option.
+  const QString settings = database.folder() + QStringLiteral("/off.ini");
+  QFile ini(settings);
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Conexao]\nRunLog=0\n");
+  ini.close();
+  const test::ProgramRun resumeOff = test::runConversor(
+      {QStringLiteral("run"), kReconciliation, survey, QStringLiteral("--database"), database.path(),
+       QStringLiteral("--config"), settings, QStringLiteral("--resume")},
+      database.folder());
+  EXPECT_EQ(resumeOff.exitCode, 2);
+  EXPECT_TRUE(resumeOff.err.contains(QStringLiteral("RunLog=0"))) << resumeOff.err.toStdString();
+
   const test::ProgramRun off = test::runConversor({QStringLiteral("run"), kReconciliation, survey,
                                                    QStringLiteral("--database"), database.path(),
-                                                   QStringLiteral("--no-run-log")},
+                                                   QStringLiteral("--config"), settings},
                                                   database.folder());
   EXPECT_EQ(off.exitCode, 0) << off.err.toStdString();
+  const test::ProgramRun option = test::runConversor({QStringLiteral("run"), kReconciliation, survey,
+                                                      QStringLiteral("--database"), database.path(),
+                                                      QStringLiteral("--no-run-log")},
+                                                     database.folder());
+  EXPECT_EQ(option.exitCode, 0) << option.err.toStdString();
   EXPECT_EQ(database.value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME "
                                           "STARTING WITH 'CONVERSOR_'")),
             "0");

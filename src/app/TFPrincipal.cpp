@@ -126,7 +126,7 @@ void TFPrincipal::buildControls() {
   continueButton_->setObjectName(QStringLiteral("ButtonContinuar"));
   continueButton_->setGeometry(104, 48, 329, 33);
   continueButton_->hide();
-  connect(continueButton_, &QPushButton::clicked, this, [this] { startRun(true); });
+  connect(continueButton_, &QPushButton::clicked, this, &TFPrincipal::continueClicked);
 
   label1_ = makeLargeRed("Label1", QStringLiteral("0"), {16, 224});
   label3_ = makeLargeRed("Label3", QStringLiteral("DE"), {160, 224});
@@ -152,29 +152,49 @@ const Routine* TFPrincipal::chosenRoutine() { return routine_ ? routine_ : findR
 
 void TFPrincipal::checkResumeOffer() {
   QString detail;
+  ResumePoint point;
   const Routine* routine = chosenRoutine();
   if (routine != nullptr) {
     try {
       db::Connection connection(settings_.connection);
-      const ResumePoint point = resumePoint(connection, *routine, settings_.workbook);
+      point = resumePoint(connection, *routine, settings_.workbook);
       detail = point.fromRow > 0 ? QStringLiteral("Continua da linha %1 (execução %2)").arg(point.fromRow).arg(point.run.id)
                                  : QStringLiteral("Recomeça da primeira linha (execução %1)").arg(point.run.id);
+      if (point.workbookChanged) detail += QStringLiteral("; a planilha mudou desde então");
     } catch (const std::exception&) {
-      // No log, nothing stopped, a changed workbook, a database out of
-      // reach: nothing to offer.
+      // No log, nothing stopped, a database out of reach: nothing to offer.
     }
   }
-  QMetaObject::invokeMethod(this, [this, detail] { showResumeOffer(detail); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this, detail, point] { showResumeOffer(detail, point); }, Qt::QueuedConnection);
 }
 
-void TFPrincipal::showResumeOffer(const QString& detail) {
+void TFPrincipal::showResumeOffer(const QString& detail, const ResumePoint& point) {
+  offered_ = point;
   continueButton_->setToolTip(detail);
   continueButton_->setVisible(!detail.isEmpty());
 }
 
+// A workbook changed since the stopped run is most often the failing row
+// mended; the user says whether to go on over it, as --from-row does.
+void TFPrincipal::continueClicked() {
+  if (!offered_.workbookChanged) {
+    startRun(true);
+    return;
+  }
+  const QString row = offered_.fromRow > 0 ? QStringLiteral("da linha %1").arg(offered_.fromRow)
+                                           : QStringLiteral("da primeira linha");
+  QMessageBox box(QMessageBox::Question, kTitle,
+                  QStringLiteral("A planilha mudou desde a execução %1. Continuar %2 mesmo assim?")
+                      .arg(offered_.run.id)
+                      .arg(row),
+                  QMessageBox::Ok | QMessageBox::Cancel, this);
+  if (box.exec() != QMessageBox::Ok) return;
+  startRun(false, offered_.fromRow);
+}
+
 bool TFPrincipal::offersToContinue() const { return !continueButton_->isHidden(); }
 
-void TFPrincipal::startRun(bool resume) {
+void TFPrincipal::startRun(bool resume, int fromRow) {
   if (running()) return;
   if (offerCheck_.joinable()) offerCheck_.join();
 
@@ -200,7 +220,9 @@ void TFPrincipal::startRun(bool resume) {
   RunLogRequest request;
   request.useLog = settings_.runLog;
   request.resume = resume;
+  request.fromRow = fromRow;
   continueButton_->hide();
+  errorHint_.clear();
   worker_ = std::thread([this, routine, workbook = settings_.workbook, options, request] {
     // The worker is the one place where a run's error is caught: it becomes
     // the text of the error box on the window's thread.
@@ -211,6 +233,12 @@ void TFPrincipal::startRun(bool resume) {
                  [](const QString& notice) { std::fprintf(stderr, "%s\n", notice.toUtf8().constData()); });
       frontEnd_->finish(false, {});
     } catch (const RunError& error) {
+      if (request.useLog && error.row() > 0 && routine->readsWorkbook() &&
+          routine->transactions == Transactions::Grouped) {
+        errorHint_ = QStringLiteral("As linhas antes da %1 estão gravadas. Corrija a linha %1 na planilha e use "
+                                    "\"Continuar de onde parou\" para seguir a partir dela.")
+                         .arg(error.row());
+      }
       frontEnd_->finish(true, error.withPlace());
     } catch (const Error& error) {
       frontEnd_->finish(true, error.message());
@@ -246,12 +274,14 @@ void TFPrincipal::endRun(bool failed, const QString& error) {
   worker_.join();
   if (offerCheck_.joinable()) offerCheck_.join();
   if (settings_.runLog) offerCheck_ = std::thread([this] { checkResumeOffer(); });
-  if (failed) showError(error);
+  if (failed) showError(error, errorHint_);
   Q_EMIT runEnded();
 }
 
-void TFPrincipal::showError(const QString& text) {
-  QMessageBox::critical(this, kTitle, text);
+void TFPrincipal::showError(const QString& text, const QString& hint) {
+  QMessageBox box(QMessageBox::Critical, kTitle, text, QMessageBox::Ok, this);
+  box.setInformativeText(hint);
+  box.exec();
 }
 
 void TFPrincipal::closeEvent(QCloseEvent* event) {

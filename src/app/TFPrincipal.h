@@ -6,6 +6,7 @@
 
 #include "db/Database.h"
 #include "routines/Routine.h"
+#include "routines/RunLog.h"
 #include "config/Settings.h"
 
 class QCloseEvent;
@@ -56,18 +57,20 @@ class TFPrincipal : public QWidget {
  private:
   void FormCreate();
   void Button1Click();
-  void startRun(bool resume);
+  // resume: after the last row the run log holds; fromRow: at this row.
+  void startRun(bool resume, int fromRow = 0);
+  void continueClicked();
   const Routine* chosenRoutine();
   // Looks in the run log, on a connection of its own (off the window's
   // thread at start-up, where the database may be slow to answer).
   void checkResumeOffer();
-  void showResumeOffer(const QString& detail);
+  void showResumeOffer(const QString& detail, const ResumePoint& point);
 
   void buildControls();
   void showLabel(int label, const QString& text);
   void showRunMessage(const QString& text);
   void endRun(bool failed, const QString& error);
-  void showError(const QString& text);
+  void showError(const QString& text, const QString& hint = {});
 
   Settings settings_;
   const Routine* routine_;
@@ -75,6 +78,8 @@ class TFPrincipal : public QWidget {
   WindowFrontEnd* frontEnd_ = nullptr;
   std::thread worker_;
   std::thread offerCheck_;
+  ResumePoint offered_;  // what "Continuar de onde parou" goes on from
+  QString errorHint_;    // set by the worker before it finishes
 
   QLabel* staticText1_ = nullptr;
   QLabel* staticText2_ = nullptr;

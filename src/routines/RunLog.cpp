@@ -226,14 +226,7 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
   if (last->state == QLatin1String(kRunFinished)) {
     throw RunRefused(QStringLiteral("Nothing to resume: the last run of %1 (%2) finished").arg(name, describe(*last)));
   }
-  if (last->workbookHash != hash) {
-    throw RunRefused(QStringLiteral("%1 has changed since %2 of %3 (last row committed: %4): --resume does not go "
-                                    "on over a changed workbook. Check its rows, then choose the row to start at "
-                                    "with --from-row N")
-                         .arg(workbookPath, describe(*last), name)
-                         .arg(last->lastRowCommitted));
-  }
-  ResumePoint point{0, *last};
+  ResumePoint point{0, *last, last->workbookHash != hash};
   // A routine run in one transaction keeps all of a run or nothing, and a
   // query's items are numbered afresh by each run: both start again.
   if (!routine.readsWorkbook() || routine.transactions != Transactions::Grouped) return point;
@@ -269,6 +262,13 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
 
   if (request.resume && request.fromRow == 0) {
     const ResumePoint point = resumePoint(db, routine, workbookPath);
+    if (point.workbookChanged) {
+      throw RunRefused(QStringLiteral("%1 has changed since %2 of %3 (last row committed: %4): --resume does not go "
+                                      "on over a changed workbook. Check its rows, then choose the row to start at "
+                                      "with --from-row N")
+                           .arg(workbookPath, describe(point.run), name)
+                           .arg(point.run.lastRowCommitted));
+    }
     options.fromRow = point.fromRow;
     notice(point.fromRow == 0
                ? QStringLiteral("Going on from run %1 of %2: it starts again from its first row (a run in one "

@@ -94,11 +94,14 @@ struct RunLogRequest {
   const std::atomic<bool>* interrupted = nullptr;
 };
 
-// Where a resumed run would start, or why it cannot (the text of
-// RunRefused). For the window, which offers to go on only where it can.
+// Where a resumed run would start, or why it cannot (RunRefused: no log,
+// no run of the routine on the workbook, or one that finished). A workbook
+// whose contents changed since is only said: --resume refuses it, the
+// window asks first (mending the failing row changes the workbook).
 struct ResumePoint {
   int fromRow = 0;  // 0: the routine's first row
   RunRecord run;    // the run it goes on from
+  bool workbookChanged = false;
 };
 ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QString& workbookPath);
 

@@ -127,11 +127,15 @@ class RunLogTest : public test::DatabaseTest {
   // text, or empty.
   static QString runLogged(const QString& routine, const QString& workbook, RunLogRequest request,
                            FrontEnd* ui = nullptr, QStringList* notices = nullptr) {
+    return runLogged(*findRoutine(routine), workbook, request, ui, notices);
+  }
+  static QString runLogged(const Routine& routine, const QString& workbook, RunLogRequest request,
+                           FrontEnd* ui = nullptr, QStringList* notices = nullptr) {
     RecordingFrontEnd quiet;
     db::Connection connection(database().settings());
     QString error;
     try {
-      runWithLog(*findRoutine(routine), workbook, connection, ui != nullptr ? *ui : quiet, {}, request,
+      runWithLog(routine, workbook, connection, ui != nullptr ? *ui : quiet, {}, request,
                  [notices](const QString& line) {
                    if (notices != nullptr) *notices << line;
                  });
@@ -249,6 +253,40 @@ TEST_F(RunLogTest, FromRowAndResumeAfterAnError) {
   EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM IP_HIS_ALTERACOES WHERE COD_IPT_IHA = '000000019'")),
             "2");
   EXPECT_EQ(runs().front().firstRow, 20);
+}
+
+// A run in one transaction keeps all or nothing: the log records no row of
+// a failed one, and --resume starts it again from its first row.
+TEST_F(RunLogTest, ARunInOneTransactionResumesFromItsFirstRow) {
+  database().exec(QStringLiteral("DELETE FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 8"));
+  bool failAtFive = true;
+  const Routine whole{.name = "TestWholeRun",
+                      .lastRow = 8,
+                      .row = [&failAtFive](RunScope& run) {
+                        run.db.execute(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT) "
+                                                      "VALUES (8, ?, ?)"),
+                                       {QStringLiteral("W%1").arg(run.row()),
+                                        run.row() == 5 && failAtFive ? QString(5000, u'x') : QString()});
+                      },
+                      .transactions = Transactions::WholeRun,
+                      .closing = ""};
+  const QString workbook = database().folder() + QStringLiteral("/whole.xls");
+  test::writeWorkbook(workbook, {{QStringLiteral("A2"), 1.0}});
+
+  EXPECT_FALSE(runLogged(whole, workbook, {}).isEmpty());
+  std::vector<RunRecord> log = runs();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].state, kRunFailed);
+  EXPECT_EQ(log[0].lastRowCommitted, 0);
+
+  failAtFive = false;
+  QStringList notices;
+  EXPECT_EQ(runLogged(whole, workbook, {.resume = true}, nullptr, &notices), QString());
+  EXPECT_TRUE(notices.join(u' ').contains(QStringLiteral("first row"))) << notices.join(u' ').toStdString();
+  log = runs();
+  EXPECT_EQ(log[0].firstRow, 2);
+  EXPECT_EQ(log[0].lastRowCommitted, 8);
+  EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 8")), "7");
 }
 
 // While a run holds its routine, a second run of it is refused at once,

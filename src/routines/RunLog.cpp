@@ -151,13 +151,14 @@ class ProgressJournal : public RunJournal {
 // that happened.
 QString countsText(const OutcomeReport* report) {
   if (report == nullptr) return {};
-  static const char* const kNames[kOutcomeCount] = {"atualizadas", "criadas",  "contadas", "nao encontradas",
+  // In the order of Outcome.
+  static const char* const kNames[kOutcomeCount] = {"atualizadas", "criadas",  "contadas", "não encontradas",
                                                     "ignoradas",   "recusadas", "falhas",   "inalteradas"};
   const RunSummary& summary = report->summary();
   QStringList parts{QStringLiteral("lidas=%1").arg(summary.rowsRead)};
   for (int i = 0; i < kOutcomeCount; ++i)
     if (summary.byOutcome[std::size_t(i)] != 0)
-      parts << QStringLiteral("%1=%2").arg(QLatin1String(kNames[i])).arg(summary.byOutcome[std::size_t(i)]);
+      parts << QStringLiteral("%1=%2").arg(QString::fromUtf8(kNames[i])).arg(summary.byOutcome[std::size_t(i)]);
   return parts.join(u"; ");
 }
 

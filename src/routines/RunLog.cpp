@@ -242,6 +242,13 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
 
 namespace {
 
+QString workbookChangedText(const Routine& routine, const QString& workbookPath, const RunRecord& run) {
+  return QStringLiteral("%1 has changed since %2 of %3 (last row committed: %4): --resume does not go on over a "
+                        "changed workbook. Check its rows, then choose the row to start at with --from-row N")
+      .arg(workbookPath, describe(run), routineName(routine))
+      .arg(run.lastRowCommitted);
+}
+
 // Makes the log where it is missing, takes the routine's lock, finds where
 // a resumed run starts and records the run; returns its key.
 qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db::Connection& db, RunOptions& options,
@@ -263,13 +270,7 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
 
   if (request.resume && request.fromRow == 0) {
     const ResumePoint point = resumePoint(db, routine, workbookPath);
-    if (point.workbookChanged) {
-      throw RunRefused(QStringLiteral("%1 has changed since %2 of %3 (last row committed: %4): --resume does not go "
-                                      "on over a changed workbook. Check its rows, then choose the row to start at "
-                                      "with --from-row N")
-                           .arg(workbookPath, describe(point.run), name)
-                           .arg(point.run.lastRowCommitted));
-    }
+    if (point.workbookChanged) throw RunRefused(workbookChangedText(routine, workbookPath, point.run));
     options.fromRow = point.fromRow;
     notice(point.fromRow == 0
                ? QStringLiteral("Going on from run %1 of %2: it starts again from its first row (a run in one "
@@ -299,6 +300,20 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
   options.fromRow = request.fromRow;
   if (!request.useLog) {
     if (request.resume) throw RunRefused(QStringLiteral("--resume needs the run log, which is turned off"));
+    return runRoutine(routine, workbookPath, db, ui, options);
+  }
+  if (options.dryRun) {
+    // A trial leaves the database as it was: no log made, no run recorded,
+    // no lock taken. Resumed, it shows what going on would do.
+    if (request.resume && request.fromRow == 0) {
+      try {
+        const ResumePoint point = resumePoint(db, routine, workbookPath);
+        if (point.workbookChanged) throw RunRefused(workbookChangedText(routine, workbookPath, point.run));
+        options.fromRow = point.fromRow;
+      } catch (const db::DatabaseError& e) {
+        throw RunError(e.message(), 0, {}, {}, routine.source);
+      }
+    }
     return runRoutine(routine, workbookPath, db, ui, options);
   }
   std::optional<RoutineLock> lock;

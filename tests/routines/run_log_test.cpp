@@ -2,13 +2,17 @@
 // keeps one run of a routine at a time, and a database kept without the log.
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
@@ -79,32 +83,96 @@ const QString kAreasAndTotals = QStringLiteral(
 struct KilledRuns {
   int killed = 0;
   int lastExitCode = -1;
-  QString lastErr;
+  QString lastOutput;  // what the last run wrote to its terminal
 };
 
-// Runs `arguments` as a child again and again, killed (SIGKILL) after each
-// delay in turn while it is still running, each start after the first with
-// --resume; then once more to its end. A --resume with nothing to go on
-// from (killed before it recorded itself) starts it afresh.
-KilledRuns runKilledAndResumed(const QStringList& arguments, const QString& folder, const std::vector<int>& delaysMs) {
+// One run of the program on a terminal of its own, so that it shows its
+// progress ("row 2345") as it does for a person.
+class RunOnTerminal {
+ public:
+  RunOnTerminal(const QStringList& arguments, const QString& folder) {
+    // Everything the child needs is made before the fork: between fork and
+    // exec only async-signal-safe calls.
+    std::vector<QByteArray> bytes{QByteArray(CONVERSOR_BINARY)};
+    for (const QString& a : arguments) bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray where = QFile::encodeName(folder);
+    pid_ = forkpty(&terminal_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      if (chdir(where.constData()) == 0) execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~RunOnTerminal() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (terminal_ >= 0) close(terminal_);
+  }
+  bool started() const { return pid_ > 0; }
+
+  // Reads what the run shows until it has shown `rows` rows past the first
+  // it showed (then kills it: true), or until it ends (false).
+  bool killAfterRows(int rows) {
+    static const QRegularExpression rowShown(QStringLiteral("row (\\d+)"));
+    int firstShown = 0;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(terminal_, buffer, sizeof buffer);
+      if (got <= 0) return false;  // the terminal closes when the run ends
+      output_ += QString::fromUtf8(buffer, got);
+      int lastShown = 0;
+      for (auto match = rowShown.globalMatch(output_.right(200)); match.hasNext();)
+        lastShown = match.next().captured(1).toInt();
+      if (lastShown == 0) continue;
+      if (firstShown == 0) firstShown = lastShown;
+      if (lastShown >= firstShown + rows) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return true;
+      }
+    }
+  }
+  // The exit status once it has ended by itself.
+  int exitCode() {
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const QString& output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int terminal_ = -1;
+  QString output_;
+};
+
+// Runs `arguments` as a child again and again, each start after the first
+// with --resume, killed (SIGKILL) once it has shown `rowsBeforeKill` rows
+// (more than a commit's group), up to `kills` times; then once more to its
+// end. A --resume with nothing to go on from (killed before it recorded
+// itself) starts it afresh.
+KilledRuns runKilledAndResumed(const QStringList& arguments, const QString& folder, int kills, int rowsBeforeKill) {
   KilledRuns result;
   bool resume = false;
-  for (std::size_t attempt = 0; attempt <= delaysMs.size(); ++attempt) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(CONVERSOR_BINARY), resume ? arguments + QStringList{QStringLiteral("--resume")} : arguments);
-    const bool last = attempt == delaysMs.size();
-    if (!process.waitForFinished(last ? 300000 : delaysMs[attempt])) {
-      process.kill();
-      process.waitForFinished();
+  for (int attempt = 0; attempt <= kills + 1; ++attempt) {
+    RunOnTerminal run(resume ? arguments + QStringList{QStringLiteral("--resume")} : arguments, folder);
+    if (!run.started()) return result;
+    // The last run is read to its end too: a terminal nobody reads stops
+    // the program that writes to it.
+    if (run.killAfterRows(result.killed < kills ? rowsBeforeKill : 1000000)) {
       ++result.killed;
       resume = true;
       continue;
     }
-    result.lastExitCode = process.exitCode();
-    result.lastErr = QString::fromUtf8(process.readAllStandardError());
-    if (result.lastExitCode == 0) return result;
-    if (!result.lastErr.contains(QStringLiteral("Nothing to resume"))) return result;
+    result.lastExitCode = run.exitCode();
+    result.lastOutput = run.output();
+    if (result.lastExitCode == 0 || !result.lastOutput.contains(QStringLiteral("Nothing to resume"))) return result;
     resume = false;
   }
   return result;
@@ -158,9 +226,9 @@ TEST_F(RunLogTest, KilledRunsResumedChangeEveryPropertyOnce) {
 
   const KilledRuns result = runKilledAndResumed(
       {QStringLiteral("run"), kReconciliation, survey, QStringLiteral("--database"), database().path()},
-      database().folder(), {600, 400, 400, 400, 400});
-  ASSERT_EQ(result.lastExitCode, 0) << result.lastErr.toStdString();
-  EXPECT_GE(result.killed, 2) << "the runs ended before they could be killed";
+      database().folder(), 3, 2500);
+  ASSERT_EQ(result.lastExitCode, 0) << result.lastOutput.toStdString();
+  EXPECT_EQ(result.killed, 3) << "the runs ended before they could be killed";
 
   EXPECT_EQ(database().value(kPropertiesNotOnceInHistory), "0");
   EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(DISTINCT COD_IPT_IHA) FROM IP_HIS_ALTERACOES")),
@@ -197,9 +265,9 @@ TEST_F(RunLogTest, KilledAccumulationEndsWithTheAreasOfOneRun) {
   database().detach();
   const KilledRuns result = runKilledAndResumed(
       {QStringLiteral("run"), kAccumulation, survey, QStringLiteral("--database"), database().path()},
-      database().folder(), {600, 400, 400});
-  ASSERT_EQ(result.lastExitCode, 0) << result.lastErr.toStdString();
-  EXPECT_GE(result.killed, 1) << "the runs ended before they could be killed";
+      database().folder(), 2, 3000);
+  ASSERT_EQ(result.lastExitCode, 0) << result.lastOutput.toStdString();
+  EXPECT_EQ(result.killed, 2) << "the runs ended before they could be killed";
   EXPECT_TRUE(database().rows(kAreasAndTotals) == expected);
 }
 
@@ -389,6 +457,15 @@ TEST(RunLogOff, NoRunLogLeavesTheDatabaseWithoutTheTable) {
       database.folder());
   EXPECT_EQ(resume.exitCode, 2);
   EXPECT_TRUE(resume.err.contains(QStringLiteral("--resume needs the run log"))) << resume.err.toStdString();
+
+  // A trial run leaves no trace of the log either.
+  {
+    db::Connection connection(database.settings());
+    RecordingFrontEnd ui;
+    RunOptions trial;
+    trial.dryRun = true;
+    runWithLog(*findRoutine(kReconciliation), survey, connection, ui, trial, {}, [](const QString&) {});
+  }
 
   // The setting does the same as the option.
   const QString settings = database.folder() + QStringLiteral("/off.ini");

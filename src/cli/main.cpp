@@ -243,6 +243,7 @@ int commandRun(QStringList args) {
   request.interrupted = &stopRequested;
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);
+  db::keepAttachmentsOnSignals();
   try {
     runWithLog(routine, workbook, connection, ui, options, request, [&ui](const QString& line) {
       ui.clearProgress();

@@ -747,6 +747,13 @@ const TransactionDescriptor& sharedTransactionDescriptor() {
   return descriptor;
 }
 
+void keepAttachmentsOnSignals() {
+  ISC_STATUS_ARRAY status{};
+  fb_shutdown_callback(
+      status, [](const int reason, const int, void*) { return reason == fb_shutrsn_signal ? 1 : 0; },
+      fb_shut_confirmation, nullptr);
+}
+
 Connection::Connection(ConnectionSettings settings)
     : settings_(std::move(settings)), handles_(std::make_unique<Handles>()) {
   if (settings_.database.trimmed().isEmpty()) throw DatabaseError(QStringLiteral("No database was given"));

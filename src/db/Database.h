@@ -56,6 +56,12 @@ struct TransactionDescriptor {
 };
 const TransactionDescriptor& sharedTransactionDescriptor();
 
+// The client library ends every attachment of the process when it gets
+// SIGINT or SIGTERM. A program that stops its own work cleanly on those
+// signals (and installs its handlers before its first attachment) calls
+// this once, so that the attachments stay until it has done so.
+void keepAttachmentsOnSignals();
+
 // A bound parameter. Null binds SQL NULL. A Currency bound to a NUMERIC or
 // DECIMAL parameter takes that column's scale by integer arithmetic.
 using Param = std::variant<std::nullptr_t, QString, std::int64_t, int, Currency, QDate>;

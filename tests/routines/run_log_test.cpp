@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <memory>
 
 #include "db/Catalogue.h"
@@ -117,6 +116,20 @@ class RunOnTerminal {
   // Reads what the run shows until it has shown `rows` rows past the first
   // it showed (then kills it: true), or until it ends (false).
   bool killAfterRows(int rows) {
+    if (!readUntilRows(rows)) return false;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    return true;
+  }
+  // The same with Ctrl-C, then reads on to the run's end.
+  bool interruptAfterRows(int rows) {
+    if (!readUntilRows(rows)) return false;
+    ::kill(pid_, SIGINT);
+    readUntilRows(1000000);
+    return true;
+  }
+  bool readUntilRows(int rows) {
     static const QRegularExpression rowShown(QStringLiteral("row (\\d+)"));
     int firstShown = 0;
     char buffer[4096];
@@ -129,12 +142,7 @@ class RunOnTerminal {
         lastShown = match.next().captured(1).toInt();
       if (lastShown == 0) continue;
       if (firstShown == 0) firstShown = lastShown;
-      if (lastShown >= firstShown + rows) {
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        return true;
-      }
+      if (lastShown >= firstShown + rows) return true;
     }
   }
   // The exit status once it has ended by itself.
@@ -414,16 +422,12 @@ TEST_F(RunLogTest, TheCommandLineSaysHowToGoOn) {
                 .exitCode,
             2);
 
-  QProcess stopped;
-  stopped.setWorkingDirectory(folder);
-  stopped.start(QStringLiteral(CONVERSOR_BINARY),
-                {QStringLiteral("run"), kReconciliation, survey, QStringLiteral("--database"), database().path()});
-  ASSERT_TRUE(stopped.waitForStarted());
-  QThread::msleep(600);
-  ::kill(pid_t(stopped.processId()), SIGINT);
-  ASSERT_TRUE(stopped.waitForFinished(60000));
-  const QString stoppedErr = QString::fromUtf8(stopped.readAllStandardError());
-  ASSERT_EQ(stopped.exitCode(), 1) << "the run ended before it was stopped: " << stoppedErr.toStdString();
+  RunOnTerminal stopped({QStringLiteral("run"), kReconciliation, survey, QStringLiteral("--database"),
+                        database().path()},
+                       folder);
+  ASSERT_TRUE(stopped.interruptAfterRows(2500)) << "the run ended before it was stopped";
+  const QString stoppedErr = stopped.output();
+  ASSERT_EQ(stopped.exitCode(), 1) << stoppedErr.toStdString();
   EXPECT_TRUE(stoppedErr.contains(QStringLiteral("Stopped by the user"))) << stoppedErr.toStdString();
   EXPECT_TRUE(stoppedErr.contains(QStringLiteral("--resume"))) << stoppedErr.toStdString();
 

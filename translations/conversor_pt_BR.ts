@@ -40,9 +40,31 @@
         <translation>Veja &apos;conversor --help&apos;.</translation>
     </message>
     <message>
+        <source>row %1 of %2</source>
+        <translation>linha %1 de %2</translation>
+    </message>
+    <message>
+        <source>row %1</source>
+        <translation>linha %1</translation>
+    </message>
+    <message>
+        <source>%1 rows/s</source>
+        <translation>%1 linhas/s</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>Faltam %1</translation>
+    </message>
+    <message>
+        <source>The report %1 needs a name ending in .csv, .xlsx or .jsonl</source>
+        <translation>O relatório %1 precisa de um nome terminado em .csv, .xlsx ou .jsonl</translation>
+    </message>
+    <message>
         <source>Usage:
   conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]
                 [--charset NAME] [--config FILE] [--dry-run] [--report FILE]
+                [--resume] [--from-row N] [--no-run-log]
+  conversor runs [--routine NAME] [--limit N] [--database DSN] [--user NAME] [--config FILE]
   conversor list
   conversor init-db FILE
   conversor cells WORKBOOK [RANGE]
@@ -68,6 +90,12 @@ run      runs a conversion routine on a workbook against the target database;
          After every run one line on stderr sums the rows up by outcome;
          on a terminal, stderr also shows the progress with the time left.
          stdout holds only the routine&apos;s own messages and list lines.
+         Every run is recorded in the database&apos;s run log (made on the first
+         run); one run of a routine at a time. --resume goes on after the last
+         row committed by the last unfinished run of the routine on the same
+         workbook; --from-row N starts at row N; --no-run-log (or RunLog=0 in
+         the settings) keeps the database free of the log.
+runs     lists the recent runs of the run log, newest first.
 list     lists the routines.
 init-db  creates a database holding every table and generator the routines use.
 cells    prints the text of every non-empty cell of the first sheet (or RANGE,
@@ -80,6 +108,8 @@ conversor.example.ini, beside the program, holds the shipped settings.
         <translation>Uso:
   conversor run [ROTINA [PLANILHA]] [--database DSN] [--user NOME] [--role NOME]
                 [--charset NOME] [--config ARQUIVO] [--dry-run] [--report ARQUIVO]
+                [--resume] [--from-row N] [--no-run-log]
+  conversor runs [--routine NOME] [--limit N] [--database DSN] [--user NOME] [--config ARQUIVO]
   conversor list
   conversor init-db ARQUIVO
   conversor cells PLANILHA [INTERVALO]
@@ -105,6 +135,13 @@ run      executa uma rotina de conversão sobre uma planilha no banco de destino
          Depois de cada execução, uma linha em stderr soma as linhas por
          resultado; em um terminal, stderr mostra também o progresso e o
          tempo restante. stdout traz só as mensagens e linhas da própria rotina.
+         Cada execução fica registrada no registro de execuções do banco (criado
+         na primeira execução); uma execução de cada rotina por vez. --resume
+         continua depois da última linha gravada pela última execução não
+         concluída da rotina sobre a mesma planilha; --from-row N começa na
+         linha N; --no-run-log (ou RunLog=0 nas configurações) deixa o banco
+         sem o registro.
+runs     lista as execuções recentes do registro, da mais nova à mais antiga.
 list     lista as rotinas.
 init-db  cria um banco com todas as tabelas e geradores que as rotinas usam.
 cells    mostra o texto de cada célula não vazia da primeira planilha (ou do
@@ -116,24 +153,16 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
 </translation>
     </message>
     <message>
-        <source>row %1 of %2</source>
-        <translation>linha %1 de %2</translation>
+        <source>--resume needs the run log, which %1 turns off</source>
+        <translation>--resume precisa do registro de execuções, que %1 desliga</translation>
     </message>
     <message>
-        <source>row %1</source>
-        <translation>linha %1</translation>
+        <source>--from-row %1 is outside the rows of this routine (%2 to %3)</source>
+        <translation>--from-row %1 está fora das linhas desta rotina (%2 a %3)</translation>
     </message>
     <message>
-        <source>%1 rows/s</source>
-        <translation>%1 linhas/s</translation>
-    </message>
-    <message>
-        <source>%1 left</source>
-        <translation>Faltam %1</translation>
-    </message>
-    <message>
-        <source>The report %1 needs a name ending in .csv, .xlsx or .jsonl</source>
-        <translation>O relatório %1 precisa de um nome terminado em .csv, .xlsx ou .jsonl</translation>
+        <source>--from-row is for routines that read a workbook</source>
+        <translation>--from-row é para rotinas que leem uma planilha</translation>
     </message>
 </context>
 <context>
@@ -246,8 +275,8 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
         <translation>Abrir planilha</translation>
     </message>
     <message>
-        <source>Workbooks (*.xls *.xlsx)</source>
-        <translation>Planilhas (*.xls *.xlsx)</translation>
+        <source>Workbooks (*.xls *.xlsx *.xlsm *.xltx *.xltm *.ods *.fods *.csv *.txt)</source>
+        <translation>Planilhas (*.xls *.xlsx *.xlsm *.xltx *.xltm *.ods *.fods *.csv *.txt)</translation>
     </message>
     <message>
         <source>All files (*)</source>

@@ -20,8 +20,10 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 
 #include "app/WindowFrontEnd.h"
+#include "routines/RunLog.h"
 
 namespace conversor::app {
 
@@ -128,6 +130,7 @@ TFPrincipal::TFPrincipal(Settings settings, const Routine* routine, QWidget* par
 TFPrincipal::~TFPrincipal() {
   frontEnd_->abandon();
   if (worker_.joinable()) worker_.join();
+  if (offerCheck_.joinable()) offerCheck_.join();
 }
 
 void TFPrincipal::buildControls() {
@@ -183,6 +186,14 @@ void TFPrincipal::buildControls() {
   button1_->setGeometry(104, 176, 329, 33);
   connect(button1_, &QPushButton::clicked, this, &TFPrincipal::Button1Click);
 
+  // Shown only while the run log holds a stopped run of the routine on the
+  // workbook: goes on after its last row committed.
+  continueButton_ = new QPushButton(QStringLiteral("Continuar de onde parou"), client_);
+  continueButton_->setObjectName(QStringLiteral("ButtonContinuar"));
+  continueButton_->setGeometry(104, 48, 329, 33);
+  continueButton_->hide();
+  connect(continueButton_, &QPushButton::clicked, this, &TFPrincipal::continueClicked);
+
   label1_ = makeLargeRed("Label1", QStringLiteral("0"), {16, 224});
   label3_ = makeLargeRed("Label3", QStringLiteral("DE"), {160, 224});
   label4_ = makeLargeRed("Label4", QStringLiteral("0"), {216, 222});
@@ -198,12 +209,70 @@ void TFPrincipal::buildControls() {
 void TFPrincipal::FormCreate() {
   // Made here, on the window's thread, before any run's thread reads it.
   static_cast<void>(db::sharedTransactionDescriptor());
+  refreshResumeOffer();
 }
 
-void TFPrincipal::Button1Click() {
-  if (running()) return;
+// The log is read off the window's thread: a database out of reach must not
+// freeze the window.
+void TFPrincipal::refreshResumeOffer() {
+  if (offerCheck_.joinable()) offerCheck_.join();
+  continueButton_->hide();
+  if (settings_.runLog) offerCheck_ = std::thread([this] { checkResumeOffer(); });
+}
 
-  const Routine* routine = routine_ ? routine_ : findRoutine(settings_.routine);
+void TFPrincipal::Button1Click() { startRun(false); }
+
+const Routine* TFPrincipal::chosenRoutine() { return routine_ ? routine_ : findRoutine(settings_.routine); }
+
+void TFPrincipal::checkResumeOffer() {
+  QString detail;
+  ResumePoint point;
+  const Routine* routine = chosenRoutine();
+  if (routine != nullptr) {
+    try {
+      db::Connection connection(settings_.connection);
+      point = resumePoint(connection, *routine, settings_.workbook);
+      detail = point.fromRow > 0 ? QStringLiteral("Continua da linha %1 (execução %2)").arg(point.fromRow).arg(point.run.id)
+                                 : QStringLiteral("Recomeça da primeira linha (execução %1)").arg(point.run.id);
+      if (point.workbookChanged) detail += QStringLiteral("; a planilha mudou desde então");
+    } catch (const std::exception&) {
+      // No log, nothing stopped, a database out of reach: nothing to offer.
+    }
+  }
+  QMetaObject::invokeMethod(this, [this, detail, point] { showResumeOffer(detail, point); }, Qt::QueuedConnection);
+}
+
+void TFPrincipal::showResumeOffer(const QString& detail, const ResumePoint& point) {
+  offered_ = point;
+  continueButton_->setToolTip(detail);
+  continueButton_->setVisible(!detail.isEmpty());
+}
+
+// A workbook changed since the stopped run is most often the failing row
+// mended; the user says whether to go on over it, as --from-row does.
+void TFPrincipal::continueClicked() {
+  if (!offered_.workbookChanged) {
+    startRun(true);
+    return;
+  }
+  const QString row = offered_.fromRow > 0 ? QStringLiteral("da linha %1").arg(offered_.fromRow)
+                                           : QStringLiteral("da primeira linha");
+  QMessageBox box(QMessageBox::Question, kTitle,
+                  QStringLiteral("A planilha mudou desde a execução %1. Continuar %2 mesmo assim?")
+                      .arg(offered_.run.id)
+                      .arg(row),
+                  QMessageBox::Ok | QMessageBox::Cancel, this);
+  if (box.exec() != QMessageBox::Ok) return;
+  startRun(false, offered_.fromRow);
+}
+
+bool TFPrincipal::offersToContinue() const { return !continueButton_->isHidden(); }
+
+void TFPrincipal::startRun(bool resume, int fromRow) {
+  if (running()) return;
+  if (offerCheck_.joinable()) offerCheck_.join();
+
+  const Routine* routine = chosenRoutine();
   if (!routine) {
     showError(tr("There is no routine '%1'.").arg(settings_.routine));
     Q_EMIT runEnded();
@@ -226,16 +295,31 @@ void TFPrincipal::Button1Click() {
   options.report = &report_;
   report_.clear();
   hasReport_ = false;
+  RunLogRequest request;
+  request.useLog = settings_.runLog;
+  request.resume = resume;
+  request.fromRow = fromRow;
+  continueButton_->hide();
+  errorHint_.clear();
   frontEnd_->startRun();
   enableChoices(false);
   startProgress();
-  worker_ = std::thread([this, routine, workbook = settings_.workbook, options] {
+  worker_ = std::thread([this, routine, workbook = settings_.workbook, options, request] {
     // The worker is the one place where a run's error is caught: it becomes
     // the text of the error box on the window's thread.
     try {
-      runRoutine(*routine, workbook, *connection_, *frontEnd_, options);
+      runWithLog(*routine, workbook, *connection_, *frontEnd_, options, request,
+                 // Not the list box: its lines are the routines' own, and one
+                 // routine counts them.
+                 [](const QString& notice) { std::fprintf(stderr, "%s\n", notice.toUtf8().constData()); });
       frontEnd_->finish(false, {});
     } catch (const RunError& error) {
+      if (request.useLog && error.row() > 0 && routine->readsWorkbook() &&
+          routine->transactions == Transactions::Grouped) {
+        errorHint_ = QStringLiteral("As linhas antes da %1 estão gravadas. Corrija a linha %1 na planilha e use "
+                                    "\"Continuar de onde parou\" para seguir a partir dela.")
+                         .arg(error.row());
+      }
       frontEnd_->finish(true, error.withPlace());
     } catch (const Error& error) {
       frontEnd_->finish(true, error.message());
@@ -273,12 +357,15 @@ void TFPrincipal::endRun(bool failed, const QString& error) {
   hasReport_ = true;
   endProgress(failed);
   enableChoices(true);
-  if (failed) showError(error);
+  refreshResumeOffer();
+  if (failed) showError(error, errorHint_);
   Q_EMIT runEnded();
 }
 
-void TFPrincipal::showError(const QString& text) {
-  QMessageBox::critical(this, kTitle, text);
+void TFPrincipal::showError(const QString& text, const QString& hint) {
+  QMessageBox box(QMessageBox::Critical, kTitle, text, QMessageBox::Ok, this);
+  box.setInformativeText(hint);
+  box.exec();
 }
 
 void TFPrincipal::closeEvent(QCloseEvent* event) {
@@ -335,6 +422,7 @@ void TFPrincipal::chooseRoutine(const QString& name) {
   settings_.routine = name;
   rememberChoice();
   showTitle();
+  refreshResumeOffer();
 }
 
 void TFPrincipal::openWorkbook() {
@@ -343,12 +431,13 @@ void TFPrincipal::openWorkbook() {
                      current.dir().exists() ? current.absolutePath() : QDir::homePath());
   dialog.setObjectName(QStringLiteral("DialogoAbrirPlanilha"));
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters({tr("Workbooks (*.xls *.xlsx)"), tr("All files (*)")});
+  dialog.setNameFilters({tr("Workbooks (*.xls *.xlsx *.xlsm *.xltx *.xltm *.ods *.fods *.csv *.txt)"), tr("All files (*)")});
   if (current.isFile()) dialog.selectFile(current.absoluteFilePath());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   settings_.workbook = dialog.selectedFiles().constFirst();
   rememberChoice();
   showTitle();
+  refreshResumeOffer();
 }
 
 void TFPrincipal::saveReport() {

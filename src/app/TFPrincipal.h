@@ -8,6 +8,7 @@
 #include "db/Database.h"
 #include "routines/Outcome.h"
 #include "routines/Routine.h"
+#include "routines/RunLog.h"
 #include "config/Settings.h"
 
 class QAction;
@@ -54,6 +55,10 @@ class TFPrincipal : public QMainWindow {
   ~TFPrincipal() override;
 
   bool running() const { return worker_.joinable(); }
+  // Whether the window offers to go on with a stopped run ("Continuar de
+  // onde parou"): the run log holds an unfinished run of the routine on the
+  // build's workbook, as it is now.
+  bool offersToContinue() const;
 
  Q_SIGNALS:
   // After a run's last box (the closing message or the error box) is closed.
@@ -65,12 +70,21 @@ class TFPrincipal : public QMainWindow {
  private:
   void FormCreate();
   void Button1Click();
+  // resume: after the last row the run log holds; fromRow: at this row.
+  void startRun(bool resume, int fromRow = 0);
+  void continueClicked();
+  const Routine* chosenRoutine();
+  // Looks in the run log, on a connection of its own (off the window's
+  // thread at start-up, where the database may be slow to answer).
+  void checkResumeOffer();
+  void refreshResumeOffer();
+  void showResumeOffer(const QString& detail, const ResumePoint& point);
 
   void buildControls();
   void showLabel(int label, const QString& text);
   void showRunMessage(const QString& text);
   void endRun(bool failed, const QString& error);
-  void showError(const QString& text);
+  void showError(const QString& text, const QString& hint = {});
 
   // The menus and what they do.
   void buildMenus();
@@ -93,6 +107,9 @@ class TFPrincipal : public QMainWindow {
   std::unique_ptr<db::Connection> connection_;
   WindowFrontEnd* frontEnd_ = nullptr;
   std::thread worker_;
+  std::thread offerCheck_;
+  ResumePoint offered_;  // what "Continuar de onde parou" goes on from
+  QString errorHint_;    // set by the worker before it finishes
 
   QWidget* client_ = nullptr;
   QLabel* staticText1_ = nullptr;
@@ -103,6 +120,7 @@ class TFPrincipal : public QMainWindow {
   QLabel* label4_ = nullptr;
   QLabel* label5_ = nullptr;
   QPushButton* button1_ = nullptr;
+  QPushButton* continueButton_ = nullptr;
   QListWidget* listBox1_ = nullptr;
 
   QAction* openWorkbookAction_ = nullptr;

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -16,6 +18,7 @@
 #include "db/Catalogue.h"
 #include "routines/Routine.h"
 #include "util/Translation.h"
+#include "routines/RunLog.h"
 #include "workbook/Workbook.h"
 
 using namespace conversor;
@@ -35,6 +38,8 @@ const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "Usage:\n"
     "  conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]\n"
     "                [--charset NAME] [--config FILE] [--dry-run] [--report FILE]\n"
+    "                [--resume] [--from-row N] [--no-run-log]\n"
+    "  conversor runs [--routine NAME] [--limit N] [--database DSN] [--user NAME] [--config FILE]\n"
     "  conversor list\n"
     "  conversor init-db FILE\n"
     "  conversor cells WORKBOOK [RANGE]\n"
@@ -60,6 +65,12 @@ const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "         After every run one line on stderr sums the rows up by outcome;\n"
     "         on a terminal, stderr also shows the progress with the time left.\n"
     "         stdout holds only the routine's own messages and list lines.\n"
+    "         Every run is recorded in the database's run log (made on the first\n"
+    "         run); one run of a routine at a time. --resume goes on after the last\n"
+    "         row committed by the last unfinished run of the routine on the same\n"
+    "         workbook; --from-row N starts at row N; --no-run-log (or RunLog=0 in\n"
+    "         the settings) keeps the database free of the log.\n"
+    "runs     lists the recent runs of the run log, newest first.\n"
     "list     lists the routines.\n"
     "init-db  creates a database holding every table and generator the routines use.\n"
     "cells    prints the text of every non-empty cell of the first sheet (or RANGE,\n"
@@ -116,6 +127,15 @@ QString progressLine(int done, int total, qint64 elapsedMs, const QString& key) 
   return line;
 }
 
+// Ctrl-C (or SIGTERM) during a run: the first stops it cleanly before its
+// next row, keeping the rows done; a second ends the program at once.
+std::atomic<bool> stopRequested{false};
+
+extern "C" void requestStop(int signal) {
+  stopRequested.store(true);
+  std::signal(signal, SIG_DFL);
+}
+
 // Message boxes and list-box lines go to stdout, one per line, as the window
 // would show them; progress goes to stderr, one line redrawn in place, and
 // only to a terminal.
@@ -128,6 +148,8 @@ class ConsoleFrontEnd : public FrontEnd {
   ~ConsoleFrontEnd() override { clearProgress(); }
 
   void setLabel(Label label, const QString& text) override {
+    // Label1 is set between rows, outside any row's work.
+    if (label == Label::Label1 && stopRequested.load()) throw Error(QStringLiteral("Stopped by the user"));
     if (label == Label::Label5) key_ = text;
   }
   void progress(int done, int total) override {
@@ -164,25 +186,94 @@ class ConsoleFrontEnd : public FrontEnd {
   QString key_;
 };
 
+QString escapeLineBreaks(QString text) {
+  return text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+}
+
 QString takeValue(QStringList& args, int& i) {
   const QString option = args[i];
   if (i + 1 >= args.size()) throw UsageError(Cli::tr("%1 needs a value").arg(option));
   return args[++i];
 }
 
-int commandRun(QStringList args) {
-  QString config, database, user, role, charset, reportPath;
-  bool dryRun = false;
-  QStringList positional;
-  for (int i = 0; i < args.size(); ++i) {
+// The options that name the database, shared by run and runs.
+struct DatabaseOptions {
+  QString config, database, user, role, charset;
+
+  bool take(QStringList& args, int& i) {
     const QString& a = args[i];
     if (a == u"--config") config = takeValue(args, i);
     else if (a == u"--database") database = takeValue(args, i);
     else if (a == u"--user") user = takeValue(args, i);
     else if (a == u"--role") role = takeValue(args, i);
     else if (a == u"--charset") charset = takeValue(args, i);
-    else if (a == u"--dry-run") dryRun = true;
+    else return false;
+    return true;
+  }
+
+  Settings settings() const {
+    Settings settings = Settings::load(config);
+    for (const QString& warning : settings.warnings) writeErr(warning);
+    if (!database.isEmpty()) settings.connection.database = database;
+    if (!user.isEmpty()) settings.connection.user = user;
+    if (!role.isEmpty()) settings.connection.role = role;
+    if (!charset.isEmpty()) settings.connection.charset = charset;
+    return settings;
+  }
+};
+
+int positiveNumber(QStringList& args, int& i) {
+  const QString option = args[i];
+  bool ok = false;
+  const int value = takeValue(args, i).toInt(&ok);
+  if (!ok || value <= 0) throw UsageError(QStringLiteral("%1 takes a positive number").arg(option));
+  return value;
+}
+
+const Routine& routineNamed(const QString& name) {
+  const Routine* routine = findRoutine(name);
+  if (routine == nullptr) {
+    QStringList known;
+    for (const Routine& r : allRoutines()) known << QString::fromLatin1(r.name.data(), static_cast<qsizetype>(r.name.size()));
+    throw UsageError(Cli::tr("Unknown routine %1. Known routines: %2").arg(name, known.join(u", ")));
+  }
+  return *routine;
+}
+
+// After an error in a row: the way to go on from that row once it is fixed.
+// A run in one transaction kept nothing, and a query's items are numbered
+// afresh: those start again.
+QString goingOnHint(const Routine& routine, const QString& workbook, const RunError& error) {
+  if (error.row() <= 0 || !routine.readsWorkbook() || routine.transactions != Transactions::Grouped) return {};
+  const QString name = QString::fromLatin1(routine.name.data(), static_cast<qsizetype>(routine.name.size()));
+  return QStringLiteral("Rows before %1 are committed. Once row %1 is fixed, go on from it with: conversor run %2 "
+                        "\"%3\" --from-row %1 (and the same database options)")
+      .arg(error.row())
+      .arg(name, workbook);
+}
+
+QString stoppedHint(const Routine& routine, const QString& workbook, bool useLog) {
+  if (!useLog) return {};
+  const QString name = QString::fromLatin1(routine.name.data(), static_cast<qsizetype>(routine.name.size()));
+  return QStringLiteral("Go on with: conversor run %1 \"%2\" --resume (and the same database options)")
+      .arg(name, workbook);
+}
+
+int commandRun(QStringList args) {
+  DatabaseOptions databaseOptions;
+  RunLogRequest request;
+  bool noRunLog = false;
+  bool dryRun = false;
+  QString reportPath;
+  QStringList positional;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (databaseOptions.take(args, i)) continue;
+    if (a == u"--dry-run") dryRun = true;
     else if (a == u"--report") reportPath = takeValue(args, i);
+    else if (a == u"--resume") request.resume = true;
+    else if (a == u"--from-row") request.fromRow = positiveNumber(args, i);
+    else if (a == u"--no-run-log") noRunLog = true;
     else if (a.startsWith(u"--")) throw UsageError(Cli::tr("Unknown option %1").arg(a));
     else positional << a;
   }
@@ -191,21 +282,23 @@ int commandRun(QStringList args) {
   if (!reportPath.isEmpty() && !OutcomeReport::knownFormat(reportPath))
     throw UsageError(Cli::tr("The report %1 needs a name ending in .csv, .xlsx or .jsonl").arg(reportPath));
 
-  Settings settings = Settings::load(config);
-  for (const QString& warning : settings.warnings) writeErr(warning);
-  if (!database.isEmpty()) settings.connection.database = database;
-  if (!user.isEmpty()) settings.connection.user = user;
-  if (!role.isEmpty()) settings.connection.role = role;
-  if (!charset.isEmpty()) settings.connection.charset = charset;
-
-  const QString name = positional.value(0, settings.routine);
-  const Routine* routine = findRoutine(name);
-  if (routine == nullptr) {
-    QStringList known;
-    for (const Routine& r : allRoutines()) known << QString::fromLatin1(r.name.data(), static_cast<qsizetype>(r.name.size()));
-    throw UsageError(Cli::tr("Unknown routine %1. Known routines: %2").arg(name, known.join(u", ")));
+  const Settings settings = databaseOptions.settings();
+  request.useLog = settings.runLog && !noRunLog;
+  if (request.resume && !request.useLog) {
+    throw UsageError(Cli::tr("--resume needs the run log, which %1 turns off")
+                         .arg(noRunLog ? QStringLiteral("--no-run-log") : QStringLiteral("RunLog=0")));
   }
+  const Routine& routine = routineNamed(positional.value(0, settings.routine));
   const QString workbook = positional.value(1, settings.workbook);
+  if (request.fromRow > 0 && (!routine.readsWorkbook() || request.fromRow < routine.firstRow ||
+                              request.fromRow > routine.lastRow)) {
+    throw UsageError(routine.readsWorkbook()
+                         ? Cli::tr("--from-row %1 is outside the rows of this routine (%2 to %3)")
+                               .arg(request.fromRow)
+                               .arg(routine.firstRow)
+                               .arg(routine.lastRow)
+                         : Cli::tr("--from-row is for routines that read a workbook"));
+  }
 
   db::Connection connection(settings.connection);
   ConsoleFrontEnd ui;
@@ -214,13 +307,30 @@ int commandRun(QStringList args) {
   options.decimalSeparator = settings.decimalSeparator;
   options.dryRun = dryRun;
   options.report = &report;
+  request.interrupted = &stopRequested;
+  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, requestStop);
+  db::keepAttachmentsOnSignals();
   int exitCode = kExitOk;
   try {
-    runRoutine(*routine, workbook, connection, ui, options);
+    runWithLog(routine, workbook, connection, ui, options, request, [&ui](const QString& line) {
+      ui.clearProgress();
+      writeErr(line);
+    });
   } catch (const RunError& e) {
     ui.clearProgress();
     writeErr(e.withPlace());
+    const QString hint = dryRun                  ? QString()
+                         : stopRequested.load() ? stoppedHint(routine, workbook, request.useLog)
+                                                : goingOnHint(routine, workbook, e);
+    if (!hint.isEmpty()) writeErr(hint);
     exitCode = kExitFailed;
+  } catch (const RunRefused& e) {
+    // Refused before its first row (another run holds the routine, nothing
+    // to resume): no rows, no summary.
+    ui.clearProgress();
+    writeErr(e.message());
+    return kExitFailed;
   }
   ui.clearProgress();
   writeErr(report.summary().text());
@@ -233,6 +343,61 @@ int commandRun(QStringList args) {
     }
   }
   return exitCode;
+}
+
+QString rowsText(const RunRecord& run) {
+  if (run.firstRow == 0) return {};
+  if (run.lastRowCommitted < run.firstRow) return QStringLiteral("%1-").arg(run.firstRow);
+  return QStringLiteral("%1-%2").arg(run.firstRow).arg(run.lastRowCommitted);
+}
+
+int commandRuns(QStringList args) {
+  DatabaseOptions databaseOptions;
+  QString routineName;
+  int limit = 20;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (databaseOptions.take(args, i)) continue;
+    if (a == u"--routine") routineName = takeValue(args, i);
+    else if (a == u"--limit") limit = positiveNumber(args, i);
+    else throw UsageError(QStringLiteral("Unknown option %1").arg(a));
+  }
+  if (!routineName.isEmpty()) {
+    const std::string_view name = routineNamed(routineName).name;
+    routineName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  const Settings settings = databaseOptions.settings();
+  db::Connection connection(settings.connection);
+  RunLog log(connection);
+  if (!log.exists()) {
+    writeOut(QStringLiteral("This database has no run log yet."));
+    return kExitOk;
+  }
+  const std::vector<RunRecord> runs = log.recent(routineName, limit);
+  // Rows: the row the run started at, then the last row it committed.
+  writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
+               .arg(QStringLiteral("ID"), 5)
+               .arg(QStringLiteral("ROUTINE"), -24)
+               .arg(QStringLiteral("STARTED"), -19)
+               .arg(QStringLiteral("ENDED"), -19)
+               .arg(QStringLiteral("STATE"), -12)
+               .arg(QStringLiteral("ROWS"), -11)
+               .arg(QStringLiteral("USER@HOST"), -20)
+               .arg(QStringLiteral("WORKBOOK")));
+  for (const RunRecord& run : runs) {
+    writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
+                 .arg(run.id, 5)
+                 .arg(run.routine, -24)
+                 .arg(run.started, -19)
+                 .arg(run.ended, -19)
+                 .arg(run.state, -12)
+                 .arg(rowsText(run), -11)
+                 .arg(run.user + u'@' + run.host, -20)
+                 .arg(run.workbook));
+    if (!run.error.isEmpty()) writeOut(QStringLiteral("       error: %1").arg(escapeLineBreaks(run.error)));
+    if (!run.counts.isEmpty()) writeOut(QStringLiteral("       counts: %1").arg(run.counts));
+  }
+  return kExitOk;
 }
 
 int commandList() {
@@ -248,10 +413,6 @@ int commandInitDb(const QStringList& args) {
   if (args.size() != 1) throw UsageError(Cli::tr("init-db takes one database file"));
   db::createCatalogueDatabase(args[0]);
   return kExitOk;
-}
-
-QString escapeLineBreaks(QString text) {
-  return text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
 }
 
 struct CellRange {
@@ -312,6 +473,7 @@ int main(int argc, char** argv) {
   const QString command = args.takeFirst();
   try {
     if (command == u"run") return commandRun(args);
+    if (command == u"runs") return commandRuns(args);
     if (command == u"list") return commandList();
     if (command == u"init-db") return commandInitDb(args);
     if (command == u"cells") return commandCells(args);

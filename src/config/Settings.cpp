@@ -32,7 +32,8 @@ const QString kConnectionSection = QStringLiteral("Conexao");
 const QString kBuildSection = QStringLiteral("Build");
 const QStringList kConnectionKeys = {QStringLiteral("Database"),   QStringLiteral("User_Name"),
                                      QStringLiteral("Password"),   QStringLiteral("RoleName"),
-                                     QStringLiteral("ServerCharSet"), QStringLiteral("SQLDialect")};
+                                     QStringLiteral("ServerCharSet"), QStringLiteral("SQLDialect"),
+                                     QStringLiteral("RunLog")};
 const QStringList kBuildKeys = {QStringLiteral("Routine"), QStringLiteral("Workbook"),
                                 QStringLiteral("DecimalSeparator")};
 
@@ -214,6 +215,12 @@ Settings Settings::load(const QString& explicitFile) {
     connection.dialect = dialect.toInt(&dialectOk);
     if (!dialectOk || connection.dialect < 1 || connection.dialect > 3)
       throw Error(QStringLiteral("Settings file %1: SQLDialect must be 1, 2 or 3").arg(settings.sourceFile));
+
+    QString runLog = QStringLiteral("1");
+    take(kConnectionSection, "RunLog", runLog);
+    if (runLog != u"0" && runLog != u"1")
+      throw Error(QStringLiteral("Settings file %1: RunLog must be 1 or 0").arg(settings.sourceFile));
+    settings.runLog = runLog == u"1";
 
     take(kBuildSection, "Routine", settings.routine);
     take(kBuildSection, "Workbook", settings.workbook);

@@ -16,6 +16,8 @@ namespace conversor {
 //   [Conexao]  Database, User_Name, Password, RoleName, ServerCharSet,
 //              SQLDialect (the connection; built-in values when absent, and
 //              the built-in password is empty)
+//              RunLog (1, the default: keep the run log in the database;
+//              0: a database where no table of ours may be added)
 //   [Build]    Routine, Workbook, DecimalSeparator (what the button runs;
 //              the window keeps its user's choice of the first two here)
 // The file is the one given, else $CONVERSOR_CONFIG, else ./conversor.ini,
@@ -35,6 +37,7 @@ struct Settings {
   QString routine;
   QString workbook;
   QChar decimalSeparator = u',';
+  bool runLog = true;
   QString sourceFile;  // the INI file read, empty when none was found
   // What is odd in the file but does not stop a run (an unknown key in
   // [Conexao] or [Build], a key given twice), one message each, in file

@@ -100,6 +100,19 @@ struct Connection::Handles {
   DatabaseError failure(const fb::FbException& error) const {
     return DatabaseError(errorText(error.getStatus(), charset));
   }
+  // The same, telling a record held by another transaction apart.
+  [[noreturn]] void raise(const fb::FbException& error) const {
+    if (heldRecord(error.getStatus())) throw LockConflict(errorText(error.getStatus(), charset));
+    throw failure(error);
+  }
+  static bool heldRecord(fb::IStatus* status) {
+    for (const ISC_STATUS* code = status->getErrors(); code[0] == isc_arg_gds; code += 2) {
+      if (code[1] == isc_lock_conflict || code[1] == isc_update_conflict || code[1] == isc_deadlock) return true;
+      // Skip the arguments of this code up to the next one.
+      while (code[2] != isc_arg_end && code[2] != isc_arg_gds) code += 2;
+    }
+    return false;
+  }
 
   const QByteArray& tpb(const TransactionDescriptor& descriptor) {
     auto& bytes = tpbs[static_cast<std::size_t>(descriptor.IsolationLevel)];
@@ -471,7 +484,7 @@ void Statement::Impl::run(const Params& params) {
       row = !columns.empty();
     }
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
 }
 
@@ -734,6 +747,13 @@ const TransactionDescriptor& sharedTransactionDescriptor() {
   return descriptor;
 }
 
+void keepAttachmentsOnSignals() {
+  ISC_STATUS_ARRAY status{};
+  fb_shutdown_callback(
+      status, [](const int reason, const int, void*) { return reason == fb_shutrsn_signal ? 1 : 0; },
+      fb_shut_confirmation, nullptr);
+}
+
 Connection::Connection(ConnectionSettings settings)
     : settings_(std::move(settings)), handles_(std::make_unique<Handles>()) {
   if (settings_.database.trimmed().isEmpty()) throw DatabaseError(QStringLiteral("No database was given"));
@@ -869,6 +889,20 @@ void Connection::startReadOnlySnapshot() {
   attach();
   try {
     h.transaction = h.startSnapshot();
+  } catch (const fb::FbException& e) {
+    throw h.failure(e);
+  }
+  h.units.assign(h.units.size(), false);
+}
+
+void Connection::startNoWaitTransaction() {
+  Handles& h = *handles_;
+  if (h.transaction) throw DatabaseError(QStringLiteral("A transaction is already active"));
+  attach();
+  static const unsigned char kNoWait[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                          isc_tpb_nowait};
+  try {
+    h.transaction.reset(h.attachment->startTransaction(&h.status.wrapper, sizeof kNoWait, kNoWait));
   } catch (const fb::FbException& e) {
     throw h.failure(e);
   }

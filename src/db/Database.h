@@ -26,6 +26,13 @@ class DatabaseError : public Error {
   using Error::Error;
 };
 
+// A write that met a record another transaction holds, refused at once by a
+// transaction that does not wait (startNoWaitTransaction()).
+class LockConflict : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+};
+
 struct ConnectionSettings {
   // A plain file path opens the database with the embedded engine;
   // "host:path" or "host/port:path" reaches a server.
@@ -48,6 +55,12 @@ struct TransactionDescriptor {
   std::uint32_t CustomIsolation = 0;
 };
 const TransactionDescriptor& sharedTransactionDescriptor();
+
+// The client library ends every attachment of the process when it gets
+// SIGINT or SIGTERM. A program that stops its own work cleanly on those
+// signals (and installs its handlers before its first attachment) calls
+// this once, so that the attachments stay until it has done so.
+void keepAttachmentsOnSignals();
 
 // A bound parameter. Null binds SQL NULL. A Currency bound to a NUMERIC or
 // DECIMAL parameter takes that column's scale by integer arithmetic.
@@ -130,6 +143,10 @@ class Connection {
   // commit meanwhile, and every write in it is refused by the engine. Ended
   // by commit() or rollback() like any other.
   void startReadOnlySnapshot();
+  // The one explicit transaction, read committed, that is refused at once
+  // (LockConflict) where another transaction holds a record it writes,
+  // instead of waiting for that transaction to end.
+  void startNoWaitTransaction();
   void commit(const TransactionDescriptor& descriptor = sharedTransactionDescriptor());
   void rollback();
 

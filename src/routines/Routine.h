@@ -223,6 +223,18 @@ class RunError : public Error {
   RowSource source_;
 };
 
+// Told what each commit of a run covers, inside the transaction and just
+// before the commit: what it writes there is committed with the rows it
+// speaks of, or not at all. Not told by a run that cannot write
+// (ReadOnlySnapshot).
+class RunJournal {
+ public:
+  virtual ~RunJournal() = default;
+  // Every row (or query item) up to `lastRow` is done once this commit
+  // goes through.
+  virtual void committing(db::Connection& db, int lastRow) = 0;
+};
+
 struct RunOptions {
   QChar decimalSeparator = u',';
   // Grouped commits: at most this many rows or this many milliseconds.
@@ -234,6 +246,10 @@ struct RunOptions {
   // When set, the frame fills it with every row's outcome and the summary,
   // however the run ends.
   OutcomeReport* report = nullptr;
+  // A workbook routine starts at this row instead of its first one (0: its
+  // first row); outside firstRow..lastRow the run refuses to start.
+  int fromRow = 0;
+  RunJournal* journal = nullptr;
 };
 
 // Runs a routine from its start to its end. Throws RunError when it ends by

@@ -101,6 +101,7 @@ class RunFrame {
       report()->clear();
       report()->summary().dryRun = options_.dryRun;
     }
+    checkFromRow();
     std::optional<Workbook> workbook;
     // The workbook opens before anything is written: a start step that
     // empties a table must not run for a workbook that cannot be read.
@@ -144,6 +145,7 @@ class RunFrame {
         if (options_.dryRun) {
           db_.rollback();
         } else {
+          journalCommitting();
           db_.commit();
         }
       }
@@ -169,19 +171,48 @@ class RunFrame {
   // nor in the report, unless the routine says it did more there than skip
   // an empty row.
   void walkWorkbook(RunScope& scope, const Workbook& workbook) {
+    const int firstRow = firstWorkbookRow();
     const int dataEnd = std::min(workbook.sheet().lastRow(), routine_.lastRow);
-    const int total = std::max(0, dataEnd - routine_.firstRow + 1);
+    const int total = std::max(0, dataEnd - firstRow + 1);
     ui_.progress(0, total);
-    for (int row = routine_.firstRow; row <= routine_.lastRow; ++row) {
+    for (int row = firstRow; row <= routine_.lastRow; ++row) {
       scope.row_ = row;
       scope.lastCell_.clear();
       beginRow(scope, row);
       ui_.setLabel(Label::Label1, QString::number(row));
       runUnit(scope, routine_.row);
       if (row <= dataEnd || (scope.rowOutcome_ && scope.rowOutcome_->first != Outcome::Skipped)) recordRow(scope);
-      if (row <= dataEnd) ui_.progress(row - routine_.firstRow + 1, total);
+      if (row <= dataEnd) ui_.progress(row - firstRow + 1, total);
+      lastRowDone_ = row;
       commitIfDue();
     }
+  }
+
+  int firstWorkbookRow() const { return options_.fromRow == 0 ? routine_.firstRow : options_.fromRow; }
+
+  // Before anything is opened or written.
+  void checkFromRow() const {
+    if (options_.fromRow == 0) return;
+    const QString name = QString::fromUtf8(routine_.name.data(), qsizetype(routine_.name.size()));
+    QString problem;
+    if (!routine_.readsWorkbook()) {
+      problem = QStringLiteral("%1 reads no workbook: it cannot start at a row").arg(name);
+    } else if (options_.fromRow < routine_.firstRow || options_.fromRow > routine_.lastRow) {
+      problem = QStringLiteral("Row %1 is outside the rows of %2 (%3 to %4)")
+                    .arg(options_.fromRow)
+                    .arg(name)
+                    .arg(routine_.firstRow)
+                    .arg(routine_.lastRow);
+    }
+    if (!problem.isEmpty()) throw RunError(problem, 0, {}, {}, routine_.source);
+  }
+
+  // Tells the journal, inside the transaction, which rows the coming commit
+  // covers; nothing when no row is done yet or the run cannot write.
+  void journalCommitting() {
+    if (options_.journal == nullptr || lastRowDone_ == 0) return;
+    if (routine_.transactions == Transactions::ReadOnlySnapshot) return;
+    options_.journal->committing(db_, lastRowDone_);
   }
 
   void walkQuery(RunScope& scope) {
@@ -196,6 +227,7 @@ class RunFrame {
       runUnit(scope, routine_.row);
       recordRow(scope);
       ui_.progress(scope.row_, total);
+      lastRowDone_ = scope.row_;
       commitIfDue();
     }
     scope.item_ = nullptr;
@@ -257,7 +289,10 @@ class RunFrame {
 
   void commitGroup() {
     if (options_.dryRun) return;  // one transaction, rolled back at the end
-    if (db_.inTransaction()) db_.commit();
+    if (db_.inTransaction()) {
+      journalCommitting();
+      db_.commit();
+    }
     beginTransaction();
   }
 
@@ -268,6 +303,7 @@ class RunFrame {
     try {
       if (!db_.inTransaction()) return;
       if (routine_.transactions == Transactions::Grouped && !unitUndoFailed_ && !options_.dryRun) {
+        journalCommitting();
         db_.commit();
       } else {
         db_.rollback();
@@ -338,6 +374,7 @@ class RunFrame {
   const RunOptions& options_;
   QElapsedTimer sinceCommit_;
   int rowsSinceCommit_ = 0;
+  int lastRowDone_ = 0;  // the last row (or item) whose unit ended, 0 before the first
   bool unitUndoFailed_ = false;
   QElapsedTimer elapsed_;
   int currentRow_ = 0;   // the row being handled; 0 outside the rows

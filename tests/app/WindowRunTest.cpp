@@ -346,6 +346,72 @@ TEST_F(WindowRun, AWindowGoingAwayDoesNotWaitForAMessageNobodyCanConfirm) {
   EXPECT_EQ(BoxConfirmer::openBox(), nullptr);
 }
 
+// After a run that ended by an error, the window offers to go on from the
+// failing row, and says how; going on does not redo the rows before it. A
+// workbook mended since is gone on over once the user confirms.
+TEST_F(WindowRun, AStoppedRunIsContinuedFromWhereItStopped) {
+  std::atomic<bool> failAtFive{true};
+  const Routine resumable{.name = "TestResumable",
+                          .lastRow = 8,
+                          .row = [&failAtFive](RunScope& run) {
+                            // A row done twice would meet its own key.
+                            run.db.execute(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, "
+                                                          "NOME_CNT) VALUES (9, ?, ?)"),
+                                           {QStringLiteral("R%1").arg(run.row()),
+                                            run.row() == 5 && failAtFive ? QString(5000, u'x') : QString()});
+                          },
+                          .closing = ""};
+  const QString workbook = database().folder() + QStringLiteral("/resumable.xls");
+  test::writeWorkbook(workbook, {{QStringLiteral("A2"), 1.0}});
+  BoxConfirmer boxes;
+  Window window(settingsWith(database().path(), QStringLiteral("IncluiCPFCNPJCorvelo1"), workbook), &resumable);
+  auto* continueButton = window.window.findChild<QPushButton*>(QStringLiteral("ButtonContinuar"));
+  ASSERT_NE(continueButton, nullptr);
+  EXPECT_EQ(continueButton->text(), QStringLiteral("Continuar de onde parou"));
+  auto continueAndWait = [&] {
+    const int before = window.runsEnded;
+    QTest::mouseClick(continueButton, Qt::LeftButton);
+    return waitUntil([&] { return window.runsEnded > before; });
+  };
+
+  QString howToGoOn;
+  boxes.beforeConfirm = [&howToGoOn](QMessageBox* box) { howToGoOn = box->informativeText(); };
+  ASSERT_TRUE(window.pressAndWait());
+  boxes.beforeConfirm = nullptr;
+  ASSERT_EQ(boxes.seen().size(), 1U);
+  EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(howToGoOn.contains(QStringLiteral("Corrija a linha 5"))) << howToGoOn.toStdString();
+  ASSERT_TRUE(waitUntil([&] { return window.window.offersToContinue(); }));
+  EXPECT_TRUE(continueButton->toolTip().contains(QStringLiteral("linha 5"))) << continueButton->toolTip().toStdString();
+
+  // Unchanged, it fails again at the same row, having redone nothing.
+  ASSERT_TRUE(continueAndWait());
+  ASSERT_EQ(boxes.seen().size(), 2U);
+  EXPECT_EQ(boxes.seen()[1].icon, QMessageBox::Critical) << boxes.seen()[1].text.toStdString();
+  ASSERT_TRUE(waitUntil([&] { return window.window.offersToContinue(); }));
+
+  failAtFive = false;
+  test::writeWorkbook(workbook, {{QStringLiteral("A2"), 2.0}});
+  window.window.close();  // a check of the offer runs when the window opens
+  Window reopened(settingsWith(database().path(), QStringLiteral("IncluiCPFCNPJCorvelo1"), workbook), &resumable);
+  auto* reopenedButton = reopened.window.findChild<QPushButton*>(QStringLiteral("ButtonContinuar"));
+  ASSERT_TRUE(waitUntil([&] { return reopened.window.offersToContinue(); }));
+  EXPECT_TRUE(reopenedButton->toolTip().contains(QStringLiteral("mudou"))) << reopenedButton->toolTip().toStdString();
+  boxes.clear();
+  const int before = reopened.runsEnded;
+  QTest::mouseClick(reopenedButton, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return reopened.runsEnded > before; }));
+  ASSERT_EQ(boxes.seen().size(), 1U) << "the question, and no error";
+  EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Question);
+  EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("da linha 5"))) << boxes.seen()[0].text.toStdString();
+  EXPECT_EQ(database().value(QStringLiteral("SELECT LIST(COD_CNT, ' ') FROM (SELECT COD_CNT FROM GR_CONTRIBUINTES "
+                                            "WHERE COD_EMP_CNT = 9 ORDER BY COD_CNT)")),
+            QStringLiteral("R2 R3 R4 R5 R6 R7 R8"));
+  // Finished: nothing left to go on from.
+  QTest::qWait(200);
+  EXPECT_FALSE(reopened.window.offersToContinue());
+}
+
 // `make screenshot`: the window after a run of the build's routine, written
 // beside the build's programs (or to $CONVERSOR_SCREENSHOT) for a person to
 // look at.

@@ -102,15 +102,21 @@ TEST_F(DryRunTest, LeavesEveryTableAsItWasAndSaysWhatARealRunSays) {
     const auto dry = test::runConversor(
         {u"run"_qs, routine, workbook, u"--database"_qs, database().path(), u"--dry-run"_qs}, database().folder());
     EXPECT_EQ(everyRow(database().path()), before) << c.name;
-    const auto real = test::runConversor({u"run"_qs, routine, workbook, u"--database"_qs, copy}, database().folder());
+    // The run log of a real run is a table of its own: kept out of the
+    // comparison of the routine's tables.
+    const auto real = test::runConversor({u"run"_qs, routine, workbook, u"--database"_qs, copy, u"--no-run-log"_qs},
+                                         database().folder());
     EXPECT_NE(everyRow(copy), before) << c.name << ": the real run writes";
 
     EXPECT_EQ(dry.exitCode, c.exitCode) << c.name << dry.err.toStdString();
     EXPECT_EQ(real.exitCode, c.exitCode) << c.name << real.err.toStdString();
     EXPECT_EQ(dry.out, c.out) << c.name;
     EXPECT_EQ(real.out, c.out) << c.name;
-    // The error's text is the same; the summary says what was kept.
-    EXPECT_EQ(dry.err.section(u'\n', 0, -3), real.err.section(u'\n', 0, -3)) << c.name;
+    // The error's text is the same; the summary says what was kept (and a
+    // real run says how to go on, which a dry run has no use for).
+    if (c.exitCode != 0) {
+      EXPECT_EQ(dry.err.section(u'\n', 0, 0), real.err.section(u'\n', 0, 0)) << c.name;
+    }
     EXPECT_TRUE(dry.err.trimmed().section(u'\n', -1).endsWith(u"simulação: nada foi gravado"_qs))
         << dry.err.toStdString();
   }
@@ -135,14 +141,16 @@ TEST_F(DryRunTest, TheReportAndTheSummaryOfARun) {
 
   const QString report = file(QStringLiteral("report.jsonl"));
   const auto run = test::runConversor({u"run"_qs, u"RecadastramentoTabirana"_qs, workbook, u"--database"_qs,
-                                       database().path(), u"--report"_qs, report},
+                                       database().path(), u"--report"_qs, report, u"--no-run-log"_qs},
                                       database().folder());
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.out.isEmpty()) << "stdout holds only the routine's own texts: " << run.out.toStdString();
   const QStringList err = run.err.split(u'\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(err.size(), 2) << run.err.toStdString();
+  // The error, how to go on from its row, and the summary.
+  ASSERT_EQ(err.size(), 3) << run.err.toStdString();
   EXPECT_TRUE(err[0].startsWith(u"'x' is not a valid floating point value (row 4, cell B4"_qs)) << run.err.toStdString();
-  EXPECT_TRUE(err[1].startsWith(u"3 linhas: 0 atualizadas, 1 criada, 0 contadas, 1 ignorada, 1 com erro; "_qs))
+  EXPECT_TRUE(err[1].contains(u"--from-row 4"_qs)) << run.err.toStdString();
+  EXPECT_TRUE(err[2].startsWith(u"3 linhas: 0 atualizadas, 1 criada, 0 contadas, 1 ignorada, 1 com erro; "_qs))
       << run.err.toStdString();
   EXPECT_FALSE(run.err.contains(u'\r')) << "no progress when stderr is not a terminal";
 

@@ -237,9 +237,9 @@ TEST_F(RunLogTest, KilledRunsResumedChangeEveryPropertyOnce) {
       {QStringLiteral("run"), kReconciliation, survey, QStringLiteral("--database"), database().path()},
       database().folder(), 3, 2500);
   ASSERT_EQ(result.lastExitCode, 0) << result.lastOutput.toStdString();
-  // On a busy machine a kill lands later than asked and a run gets further:
-  // fewer kills are needed to reach the end.
-  EXPECT_GE(result.killed, 2) << "the runs ended before they could be killed";
+  // A kill lands some rows later than asked, and a fast run may then reach
+  // the end in fewer runs: at least one kill, after a commit (below).
+  EXPECT_GE(result.killed, 1) << "the runs ended before they could be killed";
 
   EXPECT_EQ(database().value(kPropertiesNotOnceInHistory), "0");
   EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(DISTINCT COD_IPT_IHA) FROM IP_HIS_ALTERACOES")),

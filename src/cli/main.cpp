@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringEncoder>
 #include <QStringList>
+#include <charconv>
 #include <cstdio>
+#include <string>
 #include <optional>
 
 #include "config/Settings.h"
@@ -174,9 +177,62 @@ int commandInitDb(const QStringList& args) {
   return kExitOk;
 }
 
-QString escapeLineBreaks(QString text) {
-  return text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
-}
+// The cell listing's output: lines gathered in a buffer and written in
+// large pieces, each line built in place from the cell's address and text.
+class CellListing {
+ public:
+  CellListing() { buffer_.reserve(kFlushAt + 4096); }
+  ~CellListing() { flush(); }
+  CellListing(const CellListing&) = delete;
+  CellListing& operator=(const CellListing&) = delete;
+
+  // "B12<TAB>text" with its line breaks shown as \r and \n.
+  void line(int row, int column, QStringView prefix, QStringView text) {
+    char letters[8];
+    int count = 0;
+    for (int c = column + 1; c > 0 && count < 8; c = (c - 1) / 26) letters[count++] = static_cast<char>('A' + (c - 1) % 26);
+    while (count > 0) buffer_.push_back(letters[--count]);
+    char digits[12];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, row);
+    buffer_.append(digits, end);
+    buffer_.push_back('\t');
+    append(prefix);
+    // Line breaks are escaped, so that one cell stays one line.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t unit = text[i].unicode();
+      if (unit != u'\r' && unit != u'\n') continue;
+      append(text.sliced(from, i - from));
+      buffer_.append(unit == u'\r' ? "\\r" : "\\n");
+      from = i + 1;
+    }
+    append(text.sliced(from));
+    buffer_.push_back('\n');
+    if (buffer_.size() >= kFlushAt) flush();
+  }
+
+  void flush() {
+    if (buffer_.empty()) return;
+    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+    std::fflush(stdout);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kFlushAt = 64 * 1024;
+
+  void append(QStringView text) {
+    if (text.isEmpty()) return;
+    const std::size_t used = buffer_.size();
+    buffer_.resize(used + static_cast<std::size_t>(encoder_.requiredSpace(text.size())));
+    char* end = encoder_.appendToBuffer(buffer_.data() + used, text);
+    buffer_.resize(static_cast<std::size_t>(end - buffer_.data()));
+  }
+
+  std::string buffer_;
+  // As QString::toUtf8 encodes; stateless, so that each piece stands alone.
+  QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+};
 
 struct CellRange {
   CellAddress first;
@@ -201,18 +257,23 @@ int commandCells(const QStringList& args) {
   const Sheet& sheet = workbook.sheet();
   const CellAddress first = range ? range->first : CellAddress{1, 0};
   const CellAddress last = range ? range->last : CellAddress{sheet.lastRow(), 16383};
+  CellListing listing;
   for (int row = first.row; row <= std::min(last.row, sheet.lastRow()); ++row) {
     const int columns = std::min(last.column + 1, sheet.columnCount(row));
     for (int column = first.column; column < columns; ++column) {
       const Cell& cell = sheet.at(row, column);
-      const QString address = CellAddress{row, column}.toString();
-      QString text;
-      if (cell.kind == Cell::Kind::Error) {
-        text = QStringLiteral("#ERROR ") + cell.text;
-      } else {
-        text = cellText(cell, sheet.date1904, address);
+      switch (cell.kind) {
+        case Cell::Kind::Empty: break;
+        case Cell::Kind::Error: listing.line(row, column, u"#ERROR ", cell.text); break;
+        case Cell::Kind::Text:
+          if (!cell.text.isEmpty()) listing.line(row, column, {}, cell.text);
+          break;
+        default: {
+          // Only an error cell's text needs the address.
+          const QString text = cellText(cell, sheet.date1904, QString());
+          if (!text.isEmpty()) listing.line(row, column, {}, text);
+        }
       }
-      if (!text.isEmpty()) writeOut(address + u'\t' + escapeLineBreaks(text));
     }
   }
   return kExitOk;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QStringEncoder>
 #include <QStringList>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -186,29 +187,29 @@ class CellListing {
   CellListing(const CellListing&) = delete;
   CellListing& operator=(const CellListing&) = delete;
 
-  // "B12<TAB>text" with its line breaks shown as \r and \n.
-  void line(int row, int column, QStringView prefix, QStringView text) {
-    char letters[8];
-    int count = 0;
-    for (int c = column + 1; c > 0 && count < 8; c = (c - 1) / 26) letters[count++] = static_cast<char>('A' + (c - 1) % 26);
-    while (count > 0) buffer_.push_back(letters[--count]);
-    char digits[12];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, row);
-    buffer_.append(digits, end);
-    buffer_.push_back('\t');
-    append(prefix);
-    // Line breaks are escaped, so that one cell stays one line.
+  // "B12<TAB>text" with the text's line breaks shown as \r and \n, so
+  // that one cell stays one line.
+  template <class Text>
+  void line(int row, int column, QLatin1StringView prefix, Text text) {
+    address(row, column);
+    buffer_.append(prefix.data(), static_cast<std::size_t>(prefix.size()));
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-      const char16_t unit = text[i].unicode();
+      const char16_t unit = QChar(text[i]).unicode();
       if (unit != u'\r' && unit != u'\n') continue;
       append(text.sliced(from, i - from));
       buffer_.append(unit == u'\r' ? "\\r" : "\\n");
       from = i + 1;
     }
     append(text.sliced(from));
-    buffer_.push_back('\n');
-    if (buffer_.size() >= kFlushAt) flush();
+    endLine();
+  }
+
+  // A number's or truth value's line; its text holds no line break.
+  void valueLine(int row, int column, const Cell& cell, bool date1904) {
+    address(row, column);
+    appendValueText(buffer_, cell, date1904);
+    endLine();
   }
 
   void flush() {
@@ -221,12 +222,43 @@ class CellListing {
  private:
   static constexpr std::size_t kFlushAt = 64 * 1024;
 
+  void address(int row, int column) {
+    char letters[8];
+    int count = 0;
+    for (int c = column + 1; c > 0 && count < 8; c = (c - 1) / 26) letters[count++] = static_cast<char>('A' + (c - 1) % 26);
+    while (count > 0) buffer_.push_back(letters[--count]);
+    char digits[12];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, row);
+    buffer_.append(digits, end);
+    buffer_.push_back('\t');
+  }
+
+  void endLine() {
+    buffer_.push_back('\n');
+    if (buffer_.size() >= kFlushAt) flush();
+  }
+
   void append(QStringView text) {
     if (text.isEmpty()) return;
     const std::size_t used = buffer_.size();
     buffer_.resize(used + static_cast<std::size_t>(encoder_.requiredSpace(text.size())));
     char* end = encoder_.appendToBuffer(buffer_.data() + used, text);
     buffer_.resize(static_cast<std::size_t>(end - buffer_.data()));
+  }
+
+  void append(QLatin1StringView text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+      // ASCII as it stands, the rest as two bytes each.
+      const char* ascii = std::find_if(p, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      buffer_.append(p, ascii);
+      for (p = ascii; p < end && static_cast<unsigned char>(*p) >= 0x80; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        buffer_.push_back(static_cast<char>(0xC0 | c >> 6));
+        buffer_.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      }
+    }
   }
 
   std::string buffer_;
@@ -258,21 +290,24 @@ int commandCells(const QStringList& args) {
   const CellAddress first = range ? range->first : CellAddress{1, 0};
   const CellAddress last = range ? range->last : CellAddress{sheet.lastRow(), 16383};
   CellListing listing;
+  const auto list = [&listing](int row, int column, QLatin1StringView prefix, const SheetText& text) {
+    if (text.isLatin1()) {
+      listing.line(row, column, prefix, text.latin1());
+    } else {
+      listing.line(row, column, prefix, text.utf16());
+    }
+  };
   for (int row = first.row; row <= std::min(last.row, sheet.lastRow()); ++row) {
-    const int columns = std::min(last.column + 1, sheet.columnCount(row));
-    for (int column = first.column; column < columns; ++column) {
-      const Cell& cell = sheet.at(row, column);
-      switch (cell.kind) {
+    for (Sheet::RowCursor cell(sheet, row); cell.next();) {
+      if (cell.column() < first.column) continue;
+      if (cell.column() > last.column) break;
+      switch (cell.kind()) {
         case Cell::Kind::Empty: break;
-        case Cell::Kind::Error: listing.line(row, column, u"#ERROR ", cell.text); break;
+        case Cell::Kind::Error: list(row, cell.column(), QLatin1StringView("#ERROR "), cell.text()); break;
         case Cell::Kind::Text:
-          if (!cell.text.isEmpty()) listing.line(row, column, {}, cell.text);
+          if (!cell.text().isEmpty()) list(row, cell.column(), {}, cell.text());
           break;
-        default: {
-          // Only an error cell's text needs the address.
-          const QString text = cellText(cell, sheet.date1904, QString());
-          if (!text.isEmpty()) listing.line(row, column, {}, text);
-        }
+        default: listing.valueLine(row, cell.column(), cell.value(), sheet.date1904);
       }
     }
   }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <optional>
 
@@ -182,86 +183,109 @@ int commandInitDb(const QStringList& args) {
 // large pieces, each line built in place from the cell's address and text.
 class CellListing {
  public:
-  CellListing() { buffer_.reserve(kFlushAt + 4096); }
+  CellListing() : buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)), capacity_(kCapacity) {}
   ~CellListing() { flush(); }
   CellListing(const CellListing&) = delete;
   CellListing& operator=(const CellListing&) = delete;
 
   // "B12<TAB>text" with the text's line breaks shown as \r and \n, so
   // that one cell stays one line.
-  template <class Text>
-  void line(int row, int column, QLatin1StringView prefix, Text text) {
-    address(row, column);
-    buffer_.append(prefix.data(), static_cast<std::size_t>(prefix.size()));
+  void line(int row, int column, QLatin1StringView prefix, QLatin1StringView text) {
+    // A character takes at most two bytes, as does an escaped line break.
+    char* out = room(row, prefix.size() + 2 * text.size());
+    out = address(out, column);
+    out = std::copy(prefix.begin(), prefix.end(), out);
+    for (const char byte : text) {
+      const auto c = static_cast<unsigned char>(byte);
+      if (c >= 0x80) {
+        *out++ = static_cast<char>(0xC0 | c >> 6);
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+      } else if (c == '\r' || c == '\n') {
+        *out++ = '\\';
+        *out++ = c == '\r' ? 'r' : 'n';
+      } else {
+        *out++ = static_cast<char>(c);
+      }
+    }
+    endLine(out);
+  }
+
+  void line(int row, int column, QLatin1StringView prefix, QStringView text) {
+    char* out = room(row, prefix.size() + encoder_.requiredSpace(text.size()));
+    out = address(out, column);
+    out = std::copy(prefix.begin(), prefix.end(), out);
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-      const char16_t unit = QChar(text[i]).unicode();
+      const char16_t unit = text[i].unicode();
       if (unit != u'\r' && unit != u'\n') continue;
-      append(text.sliced(from, i - from));
-      buffer_.append(unit == u'\r' ? "\\r" : "\\n");
+      out = encoder_.appendToBuffer(out, text.sliced(from, i - from));
+      *out++ = '\\';
+      *out++ = unit == u'\r' ? 'r' : 'n';
       from = i + 1;
     }
-    append(text.sliced(from));
-    endLine();
+    out = encoder_.appendToBuffer(out, text.sliced(from));
+    endLine(out);
   }
 
   // A number's or truth value's line; its text holds no line break.
   void valueLine(int row, int column, const Cell& cell, bool date1904) {
-    address(row, column);
-    appendValueText(buffer_, cell, date1904);
-    endLine();
+    char* out = address(room(row, kMaxValueText), column);
+    endLine(writeValueText(out, cell, date1904));
   }
 
   void flush() {
-    if (buffer_.empty()) return;
-    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+    if (used_ == 0) return;
+    std::fwrite(buffer_.get(), 1, used_, stdout);
     std::fflush(stdout);
-    buffer_.clear();
+    used_ = 0;
   }
 
  private:
   static constexpr std::size_t kFlushAt = 64 * 1024;
+  static constexpr std::size_t kCapacity = 2 * kFlushAt;
+  static constexpr qsizetype kAddress = 24;  // letters, digits, a tab and the line's end
 
-  void address(int row, int column) {
+  // Room for a line of an address and `bytes` more; the row's digits are
+  // spelled once for all its cells.
+  char* room(int row, qsizetype bytes) {
+    const auto needed = static_cast<std::size_t>(bytes + kAddress);
+    if (used_ + needed > capacity_) {
+      flush();
+      if (needed > capacity_) {
+        buffer_ = std::make_unique_for_overwrite<char[]>(needed);
+        capacity_ = needed;
+      }
+    }
+    if (row != digitsRow_) {
+      digitsRow_ = row;
+      digitsLength_ = static_cast<int>(std::to_chars(digits_, digits_ + sizeof digits_, row).ptr - digits_);
+    }
+    return buffer_.get() + used_;
+  }
+
+  // The column's letters and the row's digits that room() spelled.
+  char* address(char* out, int column) {
     char letters[8];
     int count = 0;
     for (int c = column + 1; c > 0 && count < 8; c = (c - 1) / 26) letters[count++] = static_cast<char>('A' + (c - 1) % 26);
-    while (count > 0) buffer_.push_back(letters[--count]);
-    char digits[12];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, row);
-    buffer_.append(digits, end);
-    buffer_.push_back('\t');
+    while (count > 0) *out++ = letters[--count];
+    out = std::copy(digits_, digits_ + digitsLength_, out);
+    *out++ = '\t';
+    return out;
   }
 
-  void endLine() {
-    buffer_.push_back('\n');
-    if (buffer_.size() >= kFlushAt) flush();
+  void endLine(char* out) {
+    *out++ = '\n';
+    used_ = static_cast<std::size_t>(out - buffer_.get());
+    if (used_ >= kFlushAt) flush();
   }
 
-  void append(QStringView text) {
-    if (text.isEmpty()) return;
-    const std::size_t used = buffer_.size();
-    buffer_.resize(used + static_cast<std::size_t>(encoder_.requiredSpace(text.size())));
-    char* end = encoder_.appendToBuffer(buffer_.data() + used, text);
-    buffer_.resize(static_cast<std::size_t>(end - buffer_.data()));
-  }
-
-  void append(QLatin1StringView text) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-      // ASCII as it stands, the rest as two bytes each.
-      const char* ascii = std::find_if(p, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-      buffer_.append(p, ascii);
-      for (p = ascii; p < end && static_cast<unsigned char>(*p) >= 0x80; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        buffer_.push_back(static_cast<char>(0xC0 | c >> 6));
-        buffer_.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-      }
-    }
-  }
-
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  int digitsRow_ = -1;
+  char digits_[12] = {};
+  int digitsLength_ = 0;
   // As QString::toUtf8 encodes; stateless, so that each piece stands alone.
   QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };

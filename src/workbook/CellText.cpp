@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "workbook/Workbook.h"
 
@@ -64,7 +63,6 @@ int copy(char* out, const char* text) {
 
 // Each formatter writes ASCII into `out`, which holds kMaxValueText bytes,
 // and returns the count written.
-constexpr int kMaxValueText = 520;
 
 // General number: 15 significant digits, decimal comma, no grouping; an
 // exponent only where the plain form would need more than 15 places.
@@ -243,10 +241,7 @@ int valueText(const Cell& cell, bool date1904, char* out) {
 
 }  // namespace
 
-void appendValueText(std::string& out, const Cell& cell, bool date1904) {
-  char text[kMaxValueText];
-  out.append(text, static_cast<std::size_t>(valueText(cell, date1904, text)));
-}
+char* writeValueText(char* out, const Cell& cell, bool date1904) { return out + valueText(cell, date1904, out); }
 
 QString cellText(const Cell& cell, bool date1904, const QString& address) {
   switch (cell.kind) {

@@ -3,7 +3,6 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,9 +36,11 @@ class CellValueError : public Error {
 // gave it under the Brazilian locale (decimal comma, dd/MM/yyyy dates).
 // An error cell throws CellValueError naming `address`.
 QString cellText(const Cell& cell, bool date1904, const QString& address);
-// The text of a number or truth value cell as cellText gives it, appended to
-// `out` without a string of its own (its characters are all ASCII).
-void appendValueText(std::string& out, const Cell& cell, bool date1904);
+// The text of a number or truth value cell as cellText gives it, written at
+// `out` without a string of its own: ASCII, at most kMaxValueText
+// characters. Returns the end of what it wrote.
+constexpr int kMaxValueText = 520;
+char* writeValueText(char* out, const Cell& cell, bool date1904);
 
 // "A2" -> row 2, column 0. Throws Error on a malformed address.
 struct CellAddress {

@@ -43,10 +43,15 @@ TEST(CellsCommand, ALongListingComesWholeAndInOrder) {
   std::vector<test::FixtureCell> cells;
   QString expected;
   for (int row = 1; row <= 3000; ++row) {
-    const QString text = u"Ação nº %1 𝄞 €"_qs.arg(row);
+    // Every few rows a line break, in a text beyond Latin-1 and in one within.
+    const QString text = row % 7 == 0 ? u"Ação nº %1\n𝄞 €"_qs.arg(row)
+                         : row % 5 == 0 ? u"Ação\r\nnº %1"_qs.arg(row)
+                                        : u"Ação nº %1 𝄞 €"_qs.arg(row);
+    QString shown = text;
+    shown.replace(u"\r"_qs, u"\\r"_qs).replace(u"\n"_qs, u"\\n"_qs);
     cells.push_back({u"A%1"_qs.arg(row), text});
     cells.push_back({u"AB%1"_qs.arg(row), row * 0.5});
-    expected += u"A%1\t%2\nAB%1\t%3\n"_qs.arg(row).arg(text, QString::number(row * 0.5).replace(u'.', u','));
+    expected += u"A%1\t%2\nAB%1\t%3\n"_qs.arg(row).arg(shown, QString::number(row * 0.5).replace(u'.', u','));
   }
   test::writeWorkbook(workbook, cells);
   const auto run = test::runConversor({u"cells"_qs, workbook}, dir.path());

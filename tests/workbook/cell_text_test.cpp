@@ -53,10 +53,9 @@ TEST(CellText, GeneralNumbersHaveFifteenDigitsAndADecimalComma) {
   };
   for (const NumberCase& c : cases) {
     EXPECT_EQ(cellText(number(c.value), false, QStringLiteral("A1")), QString::fromUtf8(c.text)) << c.value;
-    // The listing's form appends the same characters.
-    std::string appended = "x";
-    appendValueText(appended, number(c.value), false);
-    EXPECT_EQ(appended, std::string("x") + c.text) << c.value;
+    // The listing's form writes the same characters.
+    char written[kMaxValueText];
+    EXPECT_EQ(std::string(written, writeValueText(written, number(c.value), false)), c.text) << c.value;
   }
 }
 
@@ -80,9 +79,9 @@ TEST(CellText, CurrencyIsExactToFourDecimalsWithoutExponent) {
   for (const NumberCase& c : cases) {
     EXPECT_EQ(cellText(number(c.value, NumberStyle::Currency), false, QStringLiteral("A1")), QString::fromUtf8(c.text))
         << c.value;
-    std::string appended;
-    appendValueText(appended, number(c.value, NumberStyle::Currency), false);
-    EXPECT_EQ(appended, c.text) << c.value;
+    char written[kMaxValueText];
+    EXPECT_EQ(std::string(written, writeValueText(written, number(c.value, NumberStyle::Currency), false)), c.text)
+        << c.value;
   }
 }
 

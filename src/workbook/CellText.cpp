@@ -73,7 +73,11 @@ int generalNumberText(double value, char* out) {
   // codes, counts, row numbers).
   if (value > -1e15 && value < 1e15 && value == std::trunc(value))
     return static_cast<int>(std::to_chars(out, out + kMaxValueText, static_cast<std::int64_t>(value)).ptr - out);
-  const Decimal d = decompose(value, 14);
+  // The shortest digits that read back as the value, when there are at most
+  // fifteen, are the value's first fifteen digits (a normal double holds
+  // any decimal of fifteen digits), and take less finding.
+  Decimal d = std::isnormal(value) ? decompose(value, -1) : Decimal{};
+  if (d.count == 0 || d.count > 15) d = decompose(value, 14);
   int n = 0;
   if (d.negative) out[n++] = '-';
   const int e = d.exponent;

@@ -5,7 +5,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake make pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libgl-dev firebird-dev libfbclient2 \
   firebird3.0-server-core firebird3.0-server firebird3.0-utils libgsf-1-dev libgtest-dev libboost-dev \
-  python3 python3-xlwt python3-openpyxl python3-xlrd libxlsxwriter-dev fonts-liberation fonts-dejavu-core
+  python3 python3-xlwt python3-openpyxl python3-xlrd libxlsxwriter-dev fonts-liberation fonts-dejavu-core \
+  strace time
 DEBIAN_PYTHON := /usr/bin/python3
 
 .PHONY: all install build test demo bench screenshot clean corpus

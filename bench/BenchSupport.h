@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QString>
 #include <utility>
 
@@ -14,9 +15,16 @@
 
 namespace conversor::bench {
 
+// BENCH_SERVER in the environment, a server's prefix such as
+// "127.0.0.1/3062:", reaches the file through that server instead (user
+// ZETUSR, the password in FB_TEST_PASSWORD, default "test").
 inline db::ConnectionSettings settingsFor(const QString& path) {
   db::ConnectionSettings settings;
   settings.database = path;
+  if (const QString server = qEnvironmentVariable("BENCH_SERVER"); !server.isEmpty()) {
+    settings.database = server + QFileInfo(path).absoluteFilePath();
+    settings.password = qEnvironmentVariable("FB_TEST_PASSWORD", QStringLiteral("test"));
+  }
   return settings;
 }
 

@@ -117,14 +117,15 @@ void tabiranaStatements(db::Connection& db, const SurveyRow& row) {
                                           {"0048", "0004", "0"}, {"0049", "0002", "0"}, {"0050", "0004", "0"},
                                           {"0051", "0003", "0"}, {"0052", "0003", "0"}, {"0053", "0001", "0"},
                                           {"0999", "0001", "1"}};
+  // The characteristic rows go as one block, as the routine sends them.
   static const std::vector<QString> characteristics = [] {
-    std::vector<QString> texts;
+    QString block = QStringLiteral("EXECUTE BLOCK (AREA INTEGER = ?) AS BEGIN\n");
     for (const auto& pair : kPairs)
-      texts.push_back(QStringLiteral("INSERT INTO IP_REL_AREAS(COD_EMP_REL,COD_REL,COD_ARE_REL,TP_ARE_REL,COD_CRT_REL,"
-                                     "COD_DCR_REL,QTD_REL,LOGIN_INC_REL)VALUES ( 1,GEN_ID(GEN_IP_REL_AREAS,1),?,'E',"
-                                     "'%1','%2','%3','RECADASTRA' )")
-                          .arg(QLatin1StringView(pair[0]), QLatin1StringView(pair[1]), QLatin1StringView(pair[2])));
-    return texts;
+      block += QStringLiteral("INSERT INTO IP_REL_AREAS(COD_EMP_REL,COD_REL,COD_ARE_REL,TP_ARE_REL,COD_CRT_REL,"
+                              "COD_DCR_REL,QTD_REL,LOGIN_INC_REL)VALUES ( 1,GEN_ID(GEN_IP_REL_AREAS,1),:AREA,'E',"
+                              "'%1','%2','%3','RECADASTRA' );\n")
+                   .arg(QLatin1StringView(pair[0]), QLatin1StringView(pair[1]), QLatin1StringView(pair[2]));
+    return std::vector<QString>{block + QStringLiteral("END")};
   }();
   Grava_IPHisAlteracao(db, QStringLiteral("1"), QStringLiteral("RECADASTRA"), code, dataHoraAtual(),
                        QStringLiteral("ÁREA AUTORIZADA"), measured, Currency());

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -66,6 +67,14 @@ struct Slot {
 
 bool isScaledInteger(unsigned type) { return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64; }
 
+// How a text reaches a text blob column without a blob filter: a cast to a
+// string of the column's set, for texts of at most so many characters; no
+// cast where none is needed.
+struct BlobTextCast {
+  QString sql;
+  qsizetype maxCharacters = 0;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -92,6 +101,7 @@ struct Connection::Handles {
   TextDecoders decoders;
 
   std::unordered_map<QString, std::unique_ptr<Statement>> cache;
+  QHash<QString, BlobTextCast> blobPlaceholders;  // by "TABLE.COLUMN"
 
   fb::IStatus* raw() { return status.raw(); }
 
@@ -838,6 +848,7 @@ void Connection::attach() {
 void Connection::detach() {
   Handles& h = *handles_;
   h.releaseStatements();
+  h.blobPlaceholders.clear();
   h.units.assign(h.units.size(), false);
   h.transaction.reset();  // its owner rolls it back
   Owned<fb::IProvider> provider = std::move(h.provider);
@@ -868,6 +879,55 @@ Statement& Connection::statement(const QString& sql) {
   }
   return *h.cache.emplace(sql, std::move(statement)).first->second;
 }
+
+namespace {
+
+BlobTextCast blobTextCast(Connection& connection, const QString& table, const QString& column) {
+  // RDB$FIELD_TYPE 261 is a blob; sub-type 1 a text one.
+  Statement& lookup = connection.statement(QStringLiteral(
+      "select f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, f.RDB$CHARACTER_SET_ID, cs.RDB$CHARACTER_SET_NAME, "
+      "cs.RDB$BYTES_PER_CHARACTER from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = "
+      "rf.RDB$FIELD_SOURCE left join RDB$CHARACTER_SETS cs on cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
+      "where rf.RDB$RELATION_NAME = ? and rf.RDB$FIELD_NAME = ?"));
+  lookup.open({table, column});
+  const unsigned attachmentCharset = connection.handles().charset;  // known once attached
+  BlobTextCast cast;
+  if (!lookup.eof() && lookup.integer(u"RDB$FIELD_TYPE") == 261 && lookup.integer(u"RDB$FIELD_SUB_TYPE") == 1 &&
+      !lookup.isNull(u"RDB$CHARACTER_SET_ID")) {
+    const auto charset = static_cast<unsigned>(lookup.integer(u"RDB$CHARACTER_SET_ID"));
+    // What needs no blob transliteration: NONE and OCTETS take the bytes as
+    // they come, and a UTF8 blob takes the UTF8 text as it is sent when the
+    // parameter is described in UTF8 too (the attachment's set, or under
+    // NONE the column's).
+    const bool asSent = charset == kCharsetNone || charset == kCharsetOctets ||
+                        (charset == kCharsetUtf8 && (attachmentCharset == kCharsetUtf8 || attachmentCharset == kCharsetNone));
+    if (!asSent) {
+      // The string's parameter is described in the attachment's set (under
+      // NONE in the column's), in at most 32,764 bytes.
+      const auto columnBytes = static_cast<qsizetype>(std::max<std::int64_t>(1, lookup.integer(u"RDB$BYTES_PER_CHARACTER")));
+      const auto parameterBytes =
+          attachmentCharset == kCharsetNone ? columnBytes : static_cast<qsizetype>(bytesPerCharacter(attachmentCharset));
+      cast.maxCharacters = std::min<qsizetype>(kMaxVarcharBytes / columnBytes, (kMaxVarcharBytes - 1) / parameterBytes);
+      cast.sql = QStringLiteral("CAST(? AS VARCHAR(%1) CHARACTER SET %2)")
+                     .arg(cast.maxCharacters)
+                     .arg(lookup.text(u"RDB$CHARACTER_SET_NAME").trimmed());
+    }
+  }
+  lookup.close();
+  return cast;
+}
+
+}  // namespace
+
+QString Connection::blobTextPlaceholder(const QString& table, const QString& column, const QString& text) {
+  Handles& h = *handles_;
+  const QString key = table + u'.' + column;
+  auto found = h.blobPlaceholders.constFind(key);
+  if (found == h.blobPlaceholders.cend()) found = h.blobPlaceholders.insert(key, blobTextCast(*this, table, column));
+  // A text longer than the cast carries goes as it is: slower, as exact.
+  return !found->sql.isEmpty() && text.size() <= found->maxCharacters ? found->sql : QStringLiteral("?");
+}
+
 
 bool Connection::inTransaction() const { return handles_->transaction != nullptr; }
 

@@ -134,6 +134,21 @@ class Connection {
   // Shorthands for a statement used once.
   void execute(const QString& sql, const Params& params = {}) { statement(sql).execute(params); }
 
+  // The placeholder that binds a text to a text blob column, for the
+  // statement's text: "?" or a cast of it. A text goes to the engine as
+  // UTF8 and its parameter is described in the attachment's set; between
+  // blobs of different sets the engine transliterates through a blob
+  // filter, which installs and removes its signal handlers on every call
+  // (some thirty system calls a value). Cast to a string of the column's
+  // own set, the text is transliterated as any string is, and the blob is
+  // stored without a filter. The text stays exact either way, and a
+  // character the column's set cannot hold is refused either way. The
+  // column's set is asked of the database once per attachment; a column it
+  // does not know gets "?" (the statement then names it). A string
+  // parameter carries fewer characters than a blob (8,191 under a UTF8
+  // attachment): a longer text gets "?", and the filter.
+  QString blobTextPlaceholder(const QString& table, const QString& column, const QString& text);
+
   // The one explicit transaction. Statements run while none is active take
   // effect on their own at once (each in a transaction of its own).
   bool inTransaction() const;

@@ -54,10 +54,14 @@ void Grava_IPHisAlteracao(db::Connection& db, const QString& empresa, const QStr
                        QStringLiteral("Data da Alteração = ") + datahora;
 
   // The moment goes as the caller spelled it; the engine reads
-  // day.month.year into the timestamp column.
+  // day.month.year into the timestamp column. The note reaches its blob in
+  // the blob's own character set.
+  const QString notePlaceholder =
+      db.blobTextPlaceholder(QStringLiteral("IP_HIS_ALTERACOES"), QStringLiteral("OBS_IHA"), note);
   db.statement(QStringLiteral("insert into IP_HIS_ALTERACOES (COD_IHA, COD_EMP_IHA, COD_IPT_IHA, CAMPO_IHA, "
                               "VALOR_ANT_IHA, VALOR_AUT_IHA, LOGIN_ALT_IHA, DTA_ALT_IHA, OBS_IHA) "
-                              "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"))
+                              "values (?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                   .arg(notePlaceholder))
       .execute({code, company, codiptu, firstCharacters(RemoveApostrofo(campo), kColumnCharacters),
                 firstCharacters(velhoText, kColumnCharacters), firstCharacters(novoText, kColumnCharacters), usuario,
                 datahora, note});

@@ -55,15 +55,29 @@ Decimal decompose(double value, int precision) {
   return d;
 }
 
-QString fromAscii(const char* text, qsizetype length) { return QString::fromLatin1(text, length); }
+int copy(char* out, const char* text) {
+  const auto n = static_cast<int>(std::strlen(text));
+  std::memcpy(out, text, static_cast<std::size_t>(n));
+  return n;
+}
+
+// Each formatter writes ASCII into `out`, which holds kMaxValueText bytes,
+// and returns the count written.
 
 // General number: 15 significant digits, decimal comma, no grouping; an
 // exponent only where the plain form would need more than 15 places.
-QString generalNumberText(double value) {
-  if (value == 0) return QStringLiteral("0");  // also -0
-  if (!std::isfinite(value)) return std::isnan(value) ? QStringLiteral("NaN") : value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-  const Decimal d = decompose(value, 14);
-  char out[48];
+int generalNumberText(double value, char* out) {
+  if (value == 0) return copy(out, "0");  // also -0
+  if (!std::isfinite(value)) return copy(out, std::isnan(value) ? "NaN" : value > 0 ? "INF" : "-INF");
+  // A whole number of at most 15 digits is its digits (the common case:
+  // codes, counts, row numbers).
+  if (value > -1e15 && value < 1e15 && value == std::trunc(value))
+    return static_cast<int>(std::to_chars(out, out + kMaxValueText, static_cast<std::int64_t>(value)).ptr - out);
+  // The shortest digits that read back as the value, when there are at most
+  // fifteen, are the value's first fifteen digits (a normal double holds
+  // any decimal of fifteen digits), and take less finding.
+  Decimal d = std::isnormal(value) ? decompose(value, -1) : Decimal{};
+  if (d.count == 0 || d.count > 15) d = decompose(value, 14);
   int n = 0;
   if (d.negative) out[n++] = '-';
   const int e = d.exponent;
@@ -91,21 +105,21 @@ QString generalNumberText(double value) {
     out[n++] = static_cast<char>('0' + magnitude / 10 % 10);
     out[n++] = static_cast<char>('0' + magnitude % 10);
   }
-  return fromAscii(out, n);
+  return n;
 }
 
 // Currency: the application hands a currency value over, which holds four
 // decimals exactly; the shortest decimal form of the double is rounded half
 // to even at the fourth decimal, so 0.00015 (stored a hair below) still gives
 // 0,0002 as the application shows it.
-QString currencyText(double value) {
-  if (value == 0 || !std::isfinite(value)) return generalNumberText(value);
+int currencyText(double value, char* out) {
+  if (value == 0 || !std::isfinite(value)) return generalNumberText(value, out);
   Decimal d = decompose(value, -1);
   // Digits before the decimal point: d.exponent + 1 (may be <= 0).
   int pointPos = d.exponent + 1;
   const int keep = pointPos + 4;  // digits kept: up to the fourth decimal
   if (keep < d.count) {
-    if (keep < 0) return QStringLiteral("0");
+    if (keep < 0) return copy(out, "0");
     const char rounding = d.digits[keep];
     bool restNonZero = false;
     for (int i = keep + 1; i < d.count; ++i) restNonZero = restNonZero || d.digits[i] != '0';
@@ -125,9 +139,8 @@ QString currencyText(double value) {
       }
     }
     while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
-    if (d.count == 0) return QStringLiteral("0");
+    if (d.count == 0) return copy(out, "0");
   }
-  char out[512];
   int n = 0;
   if (d.negative) out[n++] = '-';
   if (pointPos <= 0) {
@@ -140,7 +153,7 @@ QString currencyText(double value) {
     for (int i = pointPos; i < 0; ++i) out[n++] = '0';
     for (int i = pointPos < 0 ? 0 : pointPos; i < d.count; ++i) out[n++] = d.digits[i];
   }
-  return fromAscii(out, n);
+  return n;
 }
 
 void put2(char* out, int& n, int value) {
@@ -173,17 +186,16 @@ constexpr std::int64_t kLastAutomationDay = 2958465;
 // over as a date, which counts from 1899-12-30 whatever the workbook's date
 // system; its text leaves out a midnight time, and a date of day zero shows
 // the time alone.
-QString dateTimeText(double serial, bool date1904) {
-  if (!std::isfinite(serial)) return generalNumberText(serial);
+int dateTimeText(double serial, bool date1904, char* out) {
+  if (!std::isfinite(serial)) return generalNumberText(serial, out);
   const double whole = std::floor(serial);
-  if (whole < -1e7 || whole > 1e7) return generalNumberText(serial);
+  if (whole < -1e7 || whole > 1e7) return generalNumberText(serial, out);
   auto day = static_cast<std::int64_t>(whole);
   auto seconds = static_cast<std::int64_t>(std::nearbyint((serial - whole) * 86400.0));
   if (seconds >= 86400) {
     ++day;
     seconds = 0;
   }
-  char out[32];
   int n = 0;
   const auto putTime = [&] {
     put2(out, n, static_cast<int>(seconds / 3600));
@@ -194,7 +206,7 @@ QString dateTimeText(double serial, bool date1904) {
   };
   if (!date1904 && day == 0) {
     putTime();
-    return fromAscii(out, n);
+    return n;
   }
   int year = 0, month = 0, dayOfMonth = 0;
   if (!date1904 && day >= 1 && day <= 60) {
@@ -205,7 +217,7 @@ QString dateTimeText(double serial, bool date1904) {
     dayOfMonth = static_cast<int>(day <= 31 ? day : day - 31);
   } else {
     const std::int64_t automationDay = day + (date1904 ? k1904Offset : 0);
-    if (automationDay < kFirstAutomationDay || automationDay > kLastAutomationDay) return generalNumberText(serial);
+    if (automationDay < kFirstAutomationDay || automationDay > kLastAutomationDay) return generalNumberText(serial, out);
     civilFromDays(automationDay - kAutomationEpochToUnix, year, month, dayOfMonth);
   }
   put2(out, n, dayOfMonth);
@@ -218,26 +230,34 @@ QString dateTimeText(double serial, bool date1904) {
     out[n++] = ' ';
     putTime();
   }
-  return fromAscii(out, n);
+  return n;
+}
+
+int valueText(const Cell& cell, bool date1904, char* out) {
+  if (cell.kind == Cell::Kind::Boolean) return copy(out, cell.boolean ? "-1" : "0");
+  switch (cell.style) {
+    case NumberStyle::General: break;
+    case NumberStyle::Currency: return currencyText(cell.number, out);
+    case NumberStyle::DateTime: return dateTimeText(cell.number, date1904, out);
+  }
+  return generalNumberText(cell.number, out);
 }
 
 }  // namespace
+
+char* writeValueText(char* out, const Cell& cell, bool date1904) { return out + valueText(cell, date1904, out); }
 
 QString cellText(const Cell& cell, bool date1904, const QString& address) {
   switch (cell.kind) {
     case Cell::Kind::Empty: return {};
     case Cell::Kind::Text: return cell.text;
-    case Cell::Kind::Boolean: return cell.boolean ? QStringLiteral("-1") : QStringLiteral("0");
+    case Cell::Kind::Boolean: break;
     case Cell::Kind::Error:
       throw CellValueError(QStringLiteral("Cell %1 holds the error value %2").arg(address, cell.text), address, cell.text);
-    case Cell::Kind::Number:
-      switch (cell.style) {
-        case NumberStyle::General: return generalNumberText(cell.number);
-        case NumberStyle::Currency: return currencyText(cell.number);
-        case NumberStyle::DateTime: return dateTimeText(cell.number, date1904);
-      }
+    case Cell::Kind::Number: break;
   }
-  return {};
+  char text[kMaxValueText];
+  return QString::fromLatin1(text, valueText(cell, date1904, text));
 }
 
 }  // namespace conversor

@@ -12,19 +12,28 @@ QString outOfMemoryReason() { return QStringLiteral("the workbook is too large t
 
 void SheetBuilder::add(int row, int column, Cell&& cell) {
   if (++added_ > maxCells_) throw SheetTooLarge{maxCells_};
+  push(row, sheet_.stored(column, std::move(cell)));
+}
+
+void SheetBuilder::addText(int row, int column, TextId text) {
+  if (++added_ > maxCells_) throw SheetTooLarge{maxCells_};
+  push(row, detail::StoredCell{column, Cell::Kind::Text, NumberStyle::General, false, text, 0});
+}
+
+void SheetBuilder::push(int row, const detail::StoredCell& cell) {
   if (row != row_) {
     flushRow();
     row_ = row;
   }
-  rowCells_.emplace_back(column, std::move(cell));
+  rowCells_.push_back(cell);
 }
 
 void SheetBuilder::flushRow() {
   if (rowCells_.empty()) return;
   if (sheet_.columnCount(row_) == 0) {
-    sheet_.setRow(row_, rowCells_);
+    sheet_.storeRow(row_, rowCells_);
   } else {
-    for (auto& [column, cell] : rowCells_) late_.push_back({row_, column, std::move(cell)});
+    for (const detail::StoredCell& cell : rowCells_) late_.push_back({row_, cell});
   }
   rowCells_.clear();
 }
@@ -36,12 +45,14 @@ Sheet SheetBuilder::finish() {
   for (auto first = late_.begin(); first != late_.end();) {
     const int row = first->row;
     auto it = first;
-    for (; it != late_.end() && it->row == row; ++it) rowCells_.emplace_back(it->column, std::move(it->cell));
-    sheet_.setRow(row, rowCells_);
+    for (; it != late_.end() && it->row == row; ++it) rowCells_.push_back(it->cell);
+    sheet_.storeRow(row, rowCells_);
     rowCells_.clear();
     first = it;
   }
-  late_.clear();
+  std::vector<LateCell>().swap(late_);
+  std::vector<detail::StoredCell>().swap(rowCells_);
+  sheet_.releaseScratch();
   return std::move(sheet_);
 }
 

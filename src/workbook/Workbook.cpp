@@ -7,94 +7,6 @@
 
 namespace conversor {
 
-namespace {
-
-const Cell kEmptyCell{};
-
-// A row is indexed by column unless that takes more than about twice the
-// room of its cells: one cell in the last column of a sheet must not cost
-// a row of sixty thousand.
-constexpr std::size_t kDenseSlack = 16;
-
-bool byColumn(const std::pair<int, Cell>& a, const std::pair<int, Cell>& b) { return a.first < b.first; }
-
-}  // namespace
-
-const Cell& Sheet::at(int row, int column) const {
-  if (row < 1 || row > lastRow() || column < 0) return kEmptyCell;
-  const Row& r = rows_[static_cast<std::size_t>(row - 1)];
-  if (r.columns.empty())
-    return static_cast<std::size_t>(column) < r.cells.size() ? r.cells[static_cast<std::size_t>(column)] : kEmptyCell;
-  const auto it = std::lower_bound(r.columns.begin(), r.columns.end(), column);
-  if (it == r.columns.end() || *it != column) return kEmptyCell;
-  return r.cells[static_cast<std::size_t>(it - r.columns.begin())];
-}
-
-int Sheet::columnCount(int row) const {
-  if (row < 1 || row > lastRow()) return 0;
-  const Row& r = rows_[static_cast<std::size_t>(row - 1)];
-  return r.columns.empty() ? static_cast<int>(r.cells.size()) : r.columns.back() + 1;
-}
-
-void Sheet::set(int row, int column, Cell cell) {
-  if (row >= 1 && row <= lastRow() && column >= 0) {
-    Row& r = rows_[static_cast<std::size_t>(row - 1)];
-    if (r.columns.empty() && static_cast<std::size_t>(column) < r.cells.size()) {
-      r.cells[static_cast<std::size_t>(column)] = std::move(cell);
-      return;
-    }
-  }
-  std::vector<std::pair<int, Cell>> one;
-  one.emplace_back(column, std::move(cell));
-  setRow(row, one);
-}
-
-void Sheet::setRow(int row, std::vector<std::pair<int, Cell>>& cells) {
-  std::erase_if(cells, [](const auto& c) { return c.first < 0; });
-  if (row < 1 || cells.empty()) return;
-  if (!std::is_sorted(cells.begin(), cells.end(), byColumn)) std::stable_sort(cells.begin(), cells.end(), byColumn);
-  if (static_cast<std::size_t>(row) > rows_.size()) rows_.resize(static_cast<std::size_t>(row));
-  Row& r = rows_[static_cast<std::size_t>(row - 1)];
-  if (r.cells.empty()) {
-    r = makeRow(cells);
-    return;
-  }
-  // The row's cells first, so that the new ones of a column come after them
-  // and replace them.
-  std::vector<std::pair<int, Cell>> merged;
-  merged.reserve(r.cells.size() + cells.size());
-  auto next = cells.begin();
-  for (std::size_t i = 0; i < r.cells.size(); ++i) {
-    const int column = r.columns.empty() ? static_cast<int>(i) : r.columns[i];
-    if (r.columns.empty() && r.cells[i].kind == Cell::Kind::Empty) continue;
-    for (; next != cells.end() && next->first < column; ++next) merged.push_back(std::move(*next));
-    merged.emplace_back(column, std::move(r.cells[i]));
-  }
-  for (; next != cells.end(); ++next) merged.push_back(std::move(*next));
-  r = makeRow(merged);
-}
-
-Sheet::Row Sheet::makeRow(std::vector<std::pair<int, Cell>>& sorted) {
-  Row r;
-  const auto width = static_cast<std::size_t>(sorted.back().first) + 1;
-  if (width <= 2 * sorted.size() + kDenseSlack) {
-    r.cells.resize(width);
-    for (auto& [column, cell] : sorted) r.cells[static_cast<std::size_t>(column)] = std::move(cell);
-    return r;
-  }
-  r.cells.reserve(sorted.size());
-  r.columns.reserve(sorted.size());
-  for (auto& [column, cell] : sorted) {
-    if (!r.columns.empty() && r.columns.back() == column) {
-      r.cells.back() = std::move(cell);
-    } else {
-      r.columns.push_back(column);
-      r.cells.push_back(std::move(cell));
-    }
-  }
-  return r;
-}
-
 CellAddress CellAddress::parse(const QString& address) {
   CellAddress result;
   int i = 0;
@@ -196,7 +108,7 @@ QString Workbook::text(const QString& address) const {
 }
 
 QString Workbook::text(int row, int column) const {
-  const Cell& cell = sheet_.at(row, column);
+  const Cell cell = sheet_.at(row, column);
   if (cell.kind == Cell::Kind::Empty) return {};
   // Only an error cell's message needs the address; spelling it out for every
   // cell took more time than the rest of reading the cell.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "util/Error.h"
+#include "workbook/Sheet.h"
 
 namespace conversor {
 
@@ -31,55 +32,15 @@ class CellValueError : public Error {
   QString errorValue_;
 };
 
-// How a number cell's format shows it; decides its text.
-enum class NumberStyle : std::uint8_t { General, Currency, DateTime };
-
-// One cell of the first sheet as the file stores it: its value and, for a
-// number, the style of its format. A formula cell is stored as its cached
-// result.
-struct Cell {
-  enum class Kind : std::uint8_t { Empty, Text, Number, Boolean, Error };
-  Kind kind = Kind::Empty;
-  NumberStyle style = NumberStyle::General;
-  bool boolean = false;
-  double number = 0;
-  QString text;  // Text: the text; Error: the error value such as "#N/A"
-};
-
-// The first sheet, indexed once so that each cell read is cheap: O(1) in a
-// row whose cells lie close together, a binary search in one whose cells lie
-// far apart, which costs no more room than its cells.
-class Sheet {
- public:
-  // row counts from 1, column from 0 (A). Cells outside the stored range are
-  // empty.
-  const Cell& at(int row, int column) const;
-  void set(int row, int column, Cell cell);
-  // Stores cells of one row, given as (column, cell) in any order: a later
-  // cell of a column replaces an earlier one, and the row keeps what it held
-  // in the other columns. The cells are moved from.
-  void setRow(int row, std::vector<std::pair<int, Cell>>& cells);
-  int lastRow() const { return static_cast<int>(rows_.size()); }
-  // One past the last stored column of a row (0 for an empty row).
-  int columnCount(int row) const;
-  bool date1904 = false;
-
- private:
-  struct Row {
-    std::vector<Cell> cells;
-    // Empty while cells[c] is column c; otherwise the column of each cell,
-    // ascending.
-    std::vector<int> columns;
-  };
-  static Row makeRow(std::vector<std::pair<int, Cell>>& sorted);
-
-  std::vector<Row> rows_;  // rows_[row - 1]
-};
-
 // The text that a routine reads from a cell, as the spreadsheet application
 // gave it under the Brazilian locale (decimal comma, dd/MM/yyyy dates).
 // An error cell throws CellValueError naming `address`.
 QString cellText(const Cell& cell, bool date1904, const QString& address);
+// The text of a number or truth value cell as cellText gives it, written at
+// `out` without a string of its own: ASCII, at most kMaxValueText
+// characters. Returns the end of what it wrote.
+constexpr int kMaxValueText = 520;
+char* writeValueText(char* out, const Cell& cell, bool date1904);
 
 // "A2" -> row 2, column 0. Throws Error on a malformed address.
 struct CellAddress {

@@ -345,10 +345,13 @@ class XlsxReader {
         if (x.depth() == 1) {
           long long count = 0;
           // A hint only: never trust it beyond what the part could hold.
-          if (parseInt(x.attribute("uniqueCount"), count) && count > 0)
-            strings_.reserve(static_cast<std::size_t>(std::min<long long>(count, part.size() / 8 + 1)));
+          if (parseInt(x.attribute("uniqueCount"), count) && count > 0) {
+            const auto likely = static_cast<std::size_t>(std::min<long long>(count, part.size() / 8 + 1));
+            strings_.reserve(likely);
+            cells_.reserveTexts(likely);
+          }
         } else if (x.depth() == 2 && is(x.name(), "si")) {
-          strings_.push_back(readStringItem(x));
+          strings_.push_back(cells_.keepText(readStringItem(x)));
         }
       }
     });
@@ -419,8 +422,13 @@ class XlsxReader {
         if (column >= 16384) x.fail(QStringLiteral("row %1 has more than 16384 cells").arg(row));
       }
       Cell cell;
-      if (readCell(x, cell, date1904, cellRow, column) && cell.kind != Cell::Kind::Empty)
+      shared_ = false;
+      if (!readCell(x, cell, date1904, cellRow, column)) continue;
+      if (shared_) {
+        cells_.addText(cellRow, column, sharedText_);
+      } else if (cell.kind != Cell::Kind::Empty) {
         cells_.add(cellRow, column, std::move(cell));
+      }
     }
   }
 
@@ -511,8 +519,10 @@ class XlsxReader {
         if (!parseInt(value, index) || index < 0 || static_cast<unsigned long long>(index) >= strings_.size())
           x.fail(QStringLiteral("cell %1 refers to the shared string '%2', which the workbook does not have")
                      .arg(cellName(row, column), qstr(value)));
+        // The sheet keeps the text once, however many cells show it.
         cell.kind = Cell::Kind::Text;
-        cell.text = strings_[static_cast<std::size_t>(index)];
+        shared_ = true;
+        sharedText_ = strings_[static_cast<std::size_t>(index)];
         return true;
       }
       case Type::Inline:
@@ -558,8 +568,10 @@ class XlsxReader {
 
   Package package_;
   std::vector<NumberStyle> xfStyles_;
-  std::vector<QString> strings_;
+  std::vector<SheetBuilder::TextId> strings_;  // the shared strings, kept in the sheet
   SheetBuilder cells_;
+  bool shared_ = false;  // the cell read last shows a shared string: this one
+  SheetBuilder::TextId sharedText_ = 0;
   std::string buffer_;
   std::string item_;
   std::string value_;

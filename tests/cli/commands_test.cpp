@@ -35,6 +35,31 @@ TEST(CellsCommand, PrintsNonEmptyCellsRowsThenColumnsWithLineBreaksEscaped) {
   EXPECT_EQ(single.out, u"B1\ttwo\\r\\nlines\n"_qs);
 }
 
+// More lines than one write carries: every line whole, in order, its text
+// in UTF-8 as it stands.
+TEST(CellsCommand, ALongListingComesWholeAndInOrder) {
+  QTemporaryDir dir;
+  const QString workbook = dir.filePath(u"long.xlsx"_qs);
+  std::vector<test::FixtureCell> cells;
+  QString expected;
+  for (int row = 1; row <= 3000; ++row) {
+    // Every few rows a line break, in a text beyond Latin-1 and in one within.
+    const QString text = row % 7 == 0 ? u"Ação nº %1\n𝄞 €"_qs.arg(row)
+                         : row % 5 == 0 ? u"Ação\r\nnº %1"_qs.arg(row)
+                                        : u"Ação nº %1 𝄞 €"_qs.arg(row);
+    QString shown = text;
+    shown.replace(u"\r"_qs, u"\\r"_qs).replace(u"\n"_qs, u"\\n"_qs);
+    cells.push_back({u"A%1"_qs.arg(row), text});
+    cells.push_back({u"AB%1"_qs.arg(row), row * 0.5});
+    expected += u"A%1\t%2\nAB%1\t%3\n"_qs.arg(row).arg(shown, QString::number(row * 0.5).replace(u'.', u','));
+  }
+  test::writeWorkbook(workbook, cells);
+  const auto run = test::runConversor({u"cells"_qs, workbook}, dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_GT(run.out.toUtf8().size(), 96 * 1024);
+  EXPECT_EQ(run.out, expected);
+}
+
 TEST(CellsCommand, RefusesWhatItCannotRead) {
   QTemporaryDir dir;
   // Text would read as delimited text; these bytes are neither a workbook nor text.

@@ -102,6 +102,17 @@ TEST_F(ChangeHistoryTest, RefusedInsertWritesNothingAndKeepsTheCodeDrawn) {
   EXPECT_EQ(historyRows(), 0);
   EXPECT_EQ(generator().toLongLong(), before + 1);
 
+  // A character the note's character set (the database's WIN1252) cannot
+  // hold, past what the field's column keeps: the note alone refuses it.
+  try {
+    Grava_IPHisAlteracao(database().connection(), u"1"_qs, u"RECADASTRA"_qs, u"1"_qs, dataHoraAtual(),
+                         QString(110, u'X') + u"王"_qs, currency("1"), currency("2"));
+    FAIL() << "a note its character set cannot hold was stored";
+  } catch (const db::DatabaseError& e) {
+    EXPECT_TRUE(e.message().contains(u"Cannot transliterate"_qs)) << e.message().toStdString();
+  }
+  EXPECT_EQ(historyRows(), 0);
+
   EXPECT_THROW(Grava_IPHisAlteracao(database().connection(), u"um"_qs, u"RECADASTRA"_qs, u"1"_qs, dataHoraAtual(),
                                     u"F"_qs, currency("1"), currency("2")),
                ConversionError);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "workbook/NumberFormat.h"
 #include "workbook/Workbook.h"
@@ -35,6 +36,8 @@ TEST(CellText, GeneralNumbersHaveFifteenDigitsAndADecimalComma) {
       {1e20, "1E+20"},
       {1234567890123456, "1,23456789012346E+15"},
       {123456789012345, "123456789012345"},
+      {-999999999999999, "-999999999999999"},
+      {1e15, "1E+15"},
       {999999999999999.9, "1E+15"},  // rounding to 15 digits carries into a new digit
       {1.5e-7, "0,00000015"},
       {1e-5, "0,00001"},
@@ -48,11 +51,16 @@ TEST(CellText, GeneralNumbersHaveFifteenDigitsAndADecimalComma) {
       {std::numeric_limits<double>::max(), "1,79769313486232E+308"},
       {-std::numeric_limits<double>::denorm_min(), "-4,94065645841247E-324"},
   };
-  for (const NumberCase& c : cases)
+  for (const NumberCase& c : cases) {
     EXPECT_EQ(cellText(number(c.value), false, QStringLiteral("A1")), QString::fromUtf8(c.text)) << c.value;
+    // The listing's form writes the same characters.
+    char written[kMaxValueText];
+    EXPECT_EQ(std::string(written, writeValueText(written, number(c.value), false)), c.text) << c.value;
+  }
 }
 
 TEST(CellText, CurrencyIsExactToFourDecimalsWithoutExponent) {
+  const std::string huge = "1" + std::string(300, '0');
   const NumberCase cases[] = {
       {1234.56789, "1234,5679"},
       {0.00015, "0,0002"},  // stored a hair below, shown as written
@@ -66,10 +74,15 @@ TEST(CellText, CurrencyIsExactToFourDecimalsWithoutExponent) {
       {170.5, "170,5"},
       {0.1 + 0.2, "0,3"},
       {1e20, "100000000000000000000"},
+      {1e300, huge.c_str()},  // the longest texts there are
   };
-  for (const NumberCase& c : cases)
+  for (const NumberCase& c : cases) {
     EXPECT_EQ(cellText(number(c.value, NumberStyle::Currency), false, QStringLiteral("A1")), QString::fromUtf8(c.text))
         << c.value;
+    char written[kMaxValueText];
+    EXPECT_EQ(std::string(written, writeValueText(written, number(c.value, NumberStyle::Currency), false)), c.text)
+        << c.value;
+  }
 }
 
 struct DateCase {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -101,6 +104,120 @@ TEST(Sheet, ARowGivenInPiecesKeepsEveryPiece) {
   EXPECT_EQ(at(sheet, 1, 3), "near");
   EXPECT_EQ(at(sheet, 1, 65535), "again");
   EXPECT_EQ(sheet.columnCount(1), 65536);
+}
+
+Cell value(Cell::Kind kind, NumberStyle style, bool boolean, double number, QString text) {
+  return Cell{kind, style, boolean, number, std::move(text)};
+}
+
+bool sameCell(const Cell& a, const Cell& b) {
+  const bool sameNumber = std::memcmp(&a.number, &b.number, sizeof a.number) == 0 ||
+                          (std::isnan(a.number) && std::isnan(b.number));
+  return a.kind == b.kind && a.style == b.style && a.boolean == b.boolean && sameNumber && a.text == b.text;
+}
+
+// Every value as it went in, read by address and by stepping through the
+// row, in a row of cells from A on and in one with gaps.
+TEST(Sheet, EveryValueReadsBackExactly) {
+  using K = Cell::Kind;
+  using S = NumberStyle;
+  const std::vector<Cell> values = {
+      value(K::Number, S::General, false, 0, {}),
+      value(K::Number, S::General, false, -0.0, {}),
+      value(K::Number, S::Currency, false, 1234.5, {}),
+      value(K::Number, S::DateTime, false, 45000, {}),
+      value(K::Number, S::General, false, -123456789012345, {}),
+      value(K::Number, S::General, false, 9007199254740992.0, {}),  // 2^53: past the short integers
+      value(K::Number, S::General, false, -9007199254740991.0, {}),
+      value(K::Number, S::General, false, 1e300, {}),
+      value(K::Number, S::General, false, std::numeric_limits<double>::infinity(), {}),
+      value(K::Number, S::General, false, std::numeric_limits<double>::quiet_NaN(), {}),
+      value(K::Number, S::General, false, std::numeric_limits<double>::denorm_min(), {}),
+      value(K::Boolean, S::General, true, 0, {}),
+      value(K::Boolean, S::General, false, 0, {}),
+      value(K::Text, S::General, false, 0, QString()),
+      value(K::Text, S::General, false, 0, u"AÇÃO ÿ"_qs),       // Latin-1
+      value(K::Text, S::General, false, 0, u"€ 王 𝄞"_qs),       // beyond it, a surrogate pair too
+      value(K::Text, S::General, false, 0, QString(3, QChar(0))),
+      value(K::Error, S::General, false, 0, u"#N/A"_qs),
+  };
+  for (const int gap : {1, 7}) {
+    SCOPED_TRACE(gap == 1 ? "from A on" : "with gaps");
+    Sheet sheet;
+    std::vector<std::pair<int, Cell>> row;
+    for (std::size_t i = 0; i < values.size(); ++i) row.emplace_back(static_cast<int>(i) * gap, values[i]);
+    sheet.setRow(3, row);
+    EXPECT_EQ(sheet.columnCount(3), static_cast<int>(values.size() - 1) * gap + 1);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      EXPECT_TRUE(sameCell(sheet.at(3, static_cast<int>(i) * gap), values[i])) << "cell " << i;
+      if (gap > 1) {
+        EXPECT_EQ(sheet.at(3, static_cast<int>(i) * gap + 1).kind, Cell::Kind::Empty) << "after " << i;
+      }
+    }
+    std::size_t seen = 0;
+    for (Sheet::RowCursor cursor(sheet, 3); cursor.next(); ++seen) {
+      ASSERT_LT(seen, values.size());
+      EXPECT_EQ(cursor.column(), static_cast<int>(seen) * gap);
+      Cell read = cursor.value();
+      read.text = cursor.text().toString();
+      EXPECT_TRUE(sameCell(read, values[seen])) << "cell " << seen;
+    }
+    EXPECT_EQ(seen, values.size());
+    EXPECT_FALSE(Sheet::RowCursor(sheet, 2).next());
+    EXPECT_FALSE(Sheet::RowCursor(sheet, 4).next());
+  }
+}
+
+TEST(Sheet, TextsOfEveryLengthAndRecurringTextsReadBack) {
+  SheetBuilder builder(1000000);
+  // Longer than a chunk of the sheet's storage.
+  const QString huge = QString(1500000, u'x') + u"é"_qs;
+  const QString wideHuge = QString(700000, u'王');
+  builder.add(1, 0, text("before"));
+  builder.add(1, 1, Cell{Cell::Kind::Text, NumberStyle::General, false, 0, huge});
+  builder.add(1, 2, Cell{Cell::Kind::Text, NumberStyle::General, false, 0, wideHuge});
+  builder.add(1, 3, text("after"));
+  // Recurring and distinct short texts: many more than the sheet looks back
+  // on, so that texts meet in its table of recent ones.
+  for (int row = 2; row <= 20001; ++row) {
+    builder.add(row, 0, Cell{Cell::Kind::Text, NumberStyle::General, false, 0, QString::number(row % 37)});
+    builder.add(row, 1, Cell{Cell::Kind::Text, NumberStyle::General, false, 0, u"nº %1"_qs.arg(row)});
+  }
+  const Sheet sheet = builder.finish();
+  EXPECT_EQ(sheet.at(1, 0).text, u"before"_qs);
+  EXPECT_EQ(sheet.at(1, 1).text, huge);
+  EXPECT_EQ(sheet.at(1, 2).text, wideHuge);
+  EXPECT_EQ(sheet.at(1, 3).text, u"after"_qs);
+  for (int row = 2; row <= 20001; ++row) {
+    ASSERT_EQ(sheet.at(row, 0).text, QString::number(row % 37)) << row;
+    ASSERT_EQ(sheet.at(row, 1).text, u"nº %1"_qs.arg(row)) << row;
+  }
+}
+
+// A file's shared texts, kept once and shown by many cells, among cells of
+// its own and rows that come back.
+TEST(SheetBuilder, SharedTextsShowInEveryCellThatRefersToThem) {
+  SheetBuilder builder(100);
+  const SheetBuilder::TextId yes = builder.keepText(u"SIM"_qs);
+  const SheetBuilder::TextId name = builder.keepText(u"João"_qs);
+  builder.addText(1, 0, yes);
+  builder.addText(1, 1, name);
+  builder.add(2, 0, text("own"));
+  builder.addText(2, 2, yes);
+  builder.addText(1, 1, yes);  // row 1 again: replaces its B
+  const Sheet sheet = builder.finish();
+  EXPECT_EQ(at(sheet, 1, 0), "SIM");
+  EXPECT_EQ(at(sheet, 1, 1), "SIM");
+  EXPECT_EQ(at(sheet, 2, 0), "own");
+  EXPECT_EQ(at(sheet, 2, 1), "");
+  EXPECT_EQ(at(sheet, 2, 2), "SIM");
+  try {
+    SheetBuilder small(1);
+    small.addText(1, 0, small.keepText(u"a"_qs));
+    small.addText(1, 1, 0);
+    FAIL() << "the second cell was taken";
+  } catch (const SheetTooLarge&) {
+  }
 }
 
 TEST(SheetBuilder, RowsThatComeBackAreMergedInTheFilesOrder) {

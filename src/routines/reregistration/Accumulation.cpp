@@ -85,8 +85,8 @@ struct Statements {
                                 "AUTAREAE_ARE = AUTAREAE_ARE + CAST(? AS NUMERIC(18,4)), LOGIN_ALT_ARE = '%1' "
                                 "where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ? and COD_ARE = ?")
                      .arg(m.areaLogin)) {
-    for (const Characteristic& c : m.characteristics)
-      characteristics.push_back(sql::insertCharacteristic(c, m.areaLogin));
+    if (!m.characteristics.empty())
+      characteristics.push_back(sql::insertCharacteristicsAtOnce(m.characteristics, m.areaLogin));
   }
 
   QString count, largest, total, setTotal, insertArea, chosenArea, moveArea;

@@ -46,6 +46,18 @@ QString insertCharacteristic(const Characteristic& characteristic, QStringView l
       .arg(characteristic.code, characteristic.value, characteristic.quantity, login);
 }
 
+QString insertCharacteristicsAtOnce(std::span<const Characteristic> characteristics, QStringView login) {
+  if (characteristics.empty()) return {};
+  QString block = QStringLiteral("EXECUTE BLOCK (AREA INTEGER = ?) AS BEGIN\n");
+  for (const Characteristic& characteristic : characteristics) {
+    block += QStringLiteral("INSERT INTO IP_REL_AREAS(COD_EMP_REL,COD_REL,COD_ARE_REL,TP_ARE_REL,COD_CRT_REL,"
+                            "COD_DCR_REL,QTD_REL,LOGIN_INC_REL)VALUES ( 1,GEN_ID(GEN_IP_REL_AREAS,1),:AREA,'E',"
+                            "'%1','%2','%3','%4' );\n")
+                 .arg(characteristic.code, characteristic.value, characteristic.quantity, login);
+  }
+  return block + QStringLiteral("END");
+}
+
 }  // namespace sql
 
 Measured readMeasured(RunScope& run, QStringView column, Written written) {

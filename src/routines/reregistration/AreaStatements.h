@@ -44,6 +44,11 @@ QString setPropertyTotal(QStringView login);
 QString insertBuiltArea(const NewArea& area);
 // One characteristic row of the area whose code is the one parameter.
 QString insertCharacteristic(const Characteristic& characteristic, QStringView login);
+// Every characteristic row of a new area, in the order given, as one
+// statement whose one parameter is the area's code: the same inserts, each
+// drawing its own code, sent to the engine at once (a server answers one
+// round trip, not one for each row). Empty for no rows.
+QString insertCharacteristicsAtOnce(std::span<const Characteristic> characteristics, QStringView login);
 
 }  // namespace sql
 

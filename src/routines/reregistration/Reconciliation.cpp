@@ -199,7 +199,8 @@ struct Statements {
                                          .constructionDate = m.constructionDate,
                                          .inclusionDate = m.inclusionDate,
                                          .login = kLogin});
-      for (const Characteristic& c : m.characteristics) characteristics.push_back(sql::insertCharacteristic(c, kLogin));
+      if (!m.characteristics.empty())
+        characteristics.push_back(sql::insertCharacteristicsAtOnce(m.characteristics, kLogin));
       createdTotal = sql::setPropertyTotal(kLogin);
     }
   }

@@ -403,7 +403,7 @@ TEST_F(WindowRun, AStoppedRunIsContinuedFromWhereItStopped) {
   ASSERT_TRUE(waitUntil([&] { return reopened.runsEnded > before; }));
   ASSERT_EQ(boxes.seen().size(), 1U) << "the question, and no error";
   EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Question);
-  EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("da linha 5"))) << boxes.seen()[0].text.toStdString();
+  EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("from row 5"))) << boxes.seen()[0].text.toStdString();
   EXPECT_EQ(database().value(QStringLiteral("SELECT LIST(COD_CNT, ' ') FROM (SELECT COD_CNT FROM GR_CONTRIBUINTES "
                                             "WHERE COD_EMP_CNT = 9 ORDER BY COD_CNT)")),
             QStringLiteral("R2 R3 R4 R5 R6 R7 R8"));

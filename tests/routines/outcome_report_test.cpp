@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "db/Printing.h"
 #include "reregistration_support.h"
 #include "support/RecordingFrontEnd.h"
 #include "support/Translated.h"

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "db/Printing.h"
 #include "routines/Routine.h"
 #include "support/Translated.h"
 #include "workbook/Workbook.h"

@@ -257,10 +257,11 @@ void TFPrincipal::continueClicked() {
   }
   const QString question =
       offered_.fromRow > 0
-          ? tr("The workbook has changed since run %1. Go on from row %2 anyway?").arg(offered_.run.id).arg(offered_.fromRow)
+          ? tr("The workbook has changed since run %1. Go on from row %2 anyway?")
+                .arg(offered_.run.id)
+                .arg(offered_.fromRow)
           : tr("The workbook has changed since run %1. Go on from the first row anyway?").arg(offered_.run.id);
-  QMessageBox box(QMessageBox::Question, kTitle, question,
-                  QMessageBox::Ok | QMessageBox::Cancel, this);
+  QMessageBox box(QMessageBox::Question, kTitle, question, QMessageBox::Ok | QMessageBox::Cancel, this);
   if (box.exec() != QMessageBox::Ok) return;
   startRun(false, offered_.fromRow);
 }

@@ -128,18 +128,19 @@ QHash<QString, QString> readSettingsFile(const QString& path, QStringList& warni
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString line = decoder(lines[index]);
     if (decoder.hasError())
-      throw Error(Texts::tr("Settings file %1: line %2 is not UTF-8 text (save the file as UTF-8)").arg(path, lineText));
+      throw Error(
+          Texts::tr("Settings file %1: line %2 is not UTF-8 text (save the file as UTF-8)").arg(path, lineText));
     for (const QChar c : line) {
       if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F)
-        throw Error(Texts::tr("Settings file %1 is not a text file: line %2 holds a control character")
-                        .arg(path, lineText));
+        throw Error(
+            Texts::tr("Settings file %1 is not a text file: line %2 holds a control character").arg(path, lineText));
     }
 
     const QString trimmed = line.trimmed();
     if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#')) continue;
     auto notASetting = [&] {
       return Error(Texts::tr("Settings file %1: line %2 is not a setting: it is neither key=value, a [section] "
-                                  "nor a comment (; or #)")
+                             "nor a comment (; or #)")
                        .arg(path, lineText));
     };
     if (trimmed.startsWith(u'[')) {
@@ -164,8 +165,8 @@ QHash<QString, QString> readSettingsFile(const QString& path, QStringList& warni
 
     const QString name = knownName(*sectionKeys, key);
     if (name.isEmpty()) {
-      warnings << Texts::tr("Settings file %1: unknown key %2 in [%3] (line %4), ignored")
-                      .arg(path, key, section, lineText);
+      warnings
+          << Texts::tr("Settings file %1: unknown key %2 in [%3] (line %4), ignored").arg(path, key, section, lineText);
       continue;
     }
     const QString slot = section + u'/' + name;
@@ -246,13 +247,17 @@ Settings Settings::load(const QString& explicitFile) {
 QString Settings::choicesFile() const { return sourceFile.isEmpty() ? userSettingsFile() : sourceFile; }
 
 void Settings::saveBuildChoice(const QString& file, const QString& routine, const QString& workbook) {
-  if (file.isEmpty()) throw Error(Texts::tr("No settings file to keep the choice in: the user's config folder is unknown"));
+  if (file.isEmpty())
+    throw Error(Texts::tr("No settings file to keep the choice in: the user's config folder is unknown"));
   const std::pair<QString, QString> choices[] = {{QStringLiteral("Routine"), routine},
                                                  {QStringLiteral("Workbook"), workbook}};
   QStringList written;
   for (const auto& [key, value] : choices) {
     const std::optional<QString> text = writtenValue(value);
-    if (!text) throw Error(Texts::tr("Settings file %1: the %2 cannot be kept in it: it holds a line break or another control character").arg(file, key));
+    if (!text)
+      throw Error(
+          Texts::tr("Settings file %1: the %2 cannot be kept in it: it holds a line break or another control character")
+              .arg(file, key));
     written << *text;
   }
 

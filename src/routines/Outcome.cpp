@@ -98,14 +98,15 @@ QString RunSummary::text(const QLocale& locale) const {
                  QStringLiteral("; ") + locale.toString(seconds, 'f', 1) + QStringLiteral(" s");
   if (elapsedMs > 0) {
     const qint64 perSecond = qRound64(double(rowsRead) * 1000.0 / double(elapsedMs));
-    line += QStringLiteral(" (") + QCoreApplication::translate("RunSummary", "%1 rows/s").arg(locale.toString(perSecond)) +
-            u')';
+    line += QStringLiteral(" (") +
+            QCoreApplication::translate("RunSummary", "%1 rows/s").arg(locale.toString(perSecond)) + u')';
   }
   if (dryRun) {
     line += QStringLiteral("; ") + QCoreApplication::translate("RunSummary", "dry run: nothing was written");
   } else if (failed) {
-    line += QStringLiteral("; ") + (nothingKept ? QCoreApplication::translate("RunSummary", "stopped by an error, nothing was written")
-                                                : QCoreApplication::translate("RunSummary", "stopped by an error"));
+    line += QStringLiteral("; ") +
+            (nothingKept ? QCoreApplication::translate("RunSummary", "stopped by an error, nothing was written")
+                         : QCoreApplication::translate("RunSummary", "stopped by an error"));
   }
   return line;
 }

@@ -128,7 +128,7 @@ class RoutineLock {
       connection_.rollback();
       const std::optional<RunRecord> holder = runHoldingLock(db, routine);
       throw RunRefused(Texts::tr("%1 is already running on this database (%2); one run of a routine at a "
-                                      "time: this one did not start")
+                                 "time: this one did not start")
                            .arg(routine, holder ? describe(*holder) : Texts::tr("a run that is starting")));
     }
   }
@@ -242,8 +242,9 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
 namespace {
 
 QString workbookChangedText(const Routine& routine, const QString& workbookPath, const RunRecord& run) {
-  return Texts::tr("%1 has changed since %2 of %3 (last row committed: %4): --resume does not go on over a "
-                        "changed workbook. Check its rows, then choose the row to start at with --from-row N")
+  return Texts::tr(
+             "%1 has changed since %2 of %3 (last row committed: %4): --resume does not go on over a "
+             "changed workbook. Check its rows, then choose the row to start at with --from-row N")
       .arg(workbookPath, describe(run), routineName(routine))
       .arg(run.lastRowCommitted);
 }
@@ -256,10 +257,11 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
   const QString name = routineName(routine);
   RunLog log(db);
   if (!log.exists() && log.create()) {
-    notice(Texts::tr("Made the run log (tables CONVERSOR_EXECUCOES and CONVERSOR_TRAVAS, generator "
-                          "GEN_CONVERSOR_EXECUCOES) in this database: it records every run, lets a stopped run "
-                          "go on (--resume) and keeps one run of a routine at a time. For a database that must "
-                          "not get them: --no-run-log, or RunLog=0 in [Conexao] of the settings."));
+    notice(
+        Texts::tr("Made the run log (tables CONVERSOR_EXECUCOES and CONVERSOR_TRAVAS, generator "
+                  "GEN_CONVERSOR_EXECUCOES) in this database: it records every run, lets a stopped run "
+                  "go on (--resume) and keeps one run of a routine at a time. For a database that must "
+                  "not get them: --no-run-log, or RunLog=0 in [Conexao] of the settings."));
   }
   lock.emplace(db, name);
   // Holding the lock, any other run of this routine still marked as
@@ -273,7 +275,7 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
     options.fromRow = point.fromRow;
     notice(point.fromRow == 0
                ? Texts::tr("Going on from run %1 of %2: it starts again from its first row (a run in one "
-                                "transaction, or of a query, keeps all or nothing)")
+                           "transaction, or of a query, keeps all or nothing)")
                      .arg(point.run.id)
                      .arg(name)
                : Texts::tr("Going on from run %1 of %2 at row %3").arg(point.run.id).arg(name).arg(point.fromRow));

@@ -24,9 +24,8 @@ constexpr int kMaxPower = 18;
 }
 
 [[noreturn]] void outOfRange(std::int64_t value, int scale) {
-  throw ConversionError(Texts::tr("The value %1 with %2 decimals is out of the range of a currency value")
-                            .arg(value)
-                            .arg(scale));
+  throw ConversionError(
+      Texts::tr("The value %1 with %2 decimals is out of the range of a currency value").arg(value).arg(scale));
 }
 
 }  // namespace
@@ -124,9 +123,8 @@ std::int64_t Currency::toScaled(int scale) const {
   if (scale <= kScale) return decimal::divideRounded(ticks_, decimal::kPowersOfTen[kScale - scale]);
   std::int64_t value = 0;
   if (__builtin_mul_overflow(ticks_, decimal::kPowersOfTen[scale - kScale], &value)) {
-    throw ConversionError(Texts::tr("The value %1 does not fit in a number with %2 decimals")
-                              .arg(toText(u'.'))
-                              .arg(scale));
+    throw ConversionError(
+        Texts::tr("The value %1 does not fit in a number with %2 decimals").arg(toText(u'.')).arg(scale));
   }
   return value;
 }

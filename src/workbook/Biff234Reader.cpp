@@ -178,7 +178,8 @@ class Biff234Parser {
 
   void record(std::uint16_t type, const std::uint8_t* d, std::size_t n, bool inWorksheet) {
     switch (type) {
-      case rec::kFilePass: throw Damaged{Texts::tr("the workbook is encrypted (protected by a password)")};
+      case rec::kFilePass:
+        throw Damaged{Texts::tr("the workbook is encrypted (protected by a password)")};
       case rec::kCodePage:
         if (n >= 2) codePageNumber_ = u16(d);
         return;
@@ -328,7 +329,8 @@ class Biff234Parser {
     const std::size_t header = wideLength ? 2 : 1;
     if (offset + header > n) damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
     const std::size_t length = wideLength ? u16(d + offset) : d[offset];
-    if (offset + header + length > n) damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
+    if (offset + header + length > n)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
     if (!codePage_ || codePageUsed_ != codePageNumber_) {
       codePage_.emplace(codePageNumber_);
       codePageUsed_ = codePageNumber_;

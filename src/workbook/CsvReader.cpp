@@ -58,7 +58,7 @@ void refuseBinary(const QString& text) {
     const char16_t c = text[i].unicode();
     if (!isTextCharacter(c))
       throw Refused{Texts::tr("not a workbook of a kind that can be read (.xls, .xlsx, .ods) nor a text file "
-                                   "(.csv): it holds the control character 0x%1 at character %2")
+                              "(.csv): it holds the control character 0x%1 at character %2")
                         .arg(static_cast<int>(c), 2, 16, QLatin1Char('0'))
                         .arg(i + 1)};
   }

@@ -168,7 +168,8 @@ class OdsReader {
         // The flat file names its kind on its root.
         const std::string_view type = x.attribute("mimetype");
         if (!type.empty() && type.substr(0, kSpreadsheetType.size()) != kSpreadsheetType)
-          throw PackageFailure{Texts::tr("an OpenDocument file of another kind (%1), not a spreadsheet").arg(qstr(type))};
+          throw PackageFailure{
+              Texts::tr("an OpenDocument file of another kind (%1), not a spreadsheet").arg(qstr(type))};
       } else if (x.depth() == 3 && is(x.name(), "spreadsheet")) {
         inSpreadsheet = true;
       } else if (x.depth() == 2 && (is(x.name(), "styles") || is(x.name(), "automatic-styles") ||
@@ -450,8 +451,10 @@ void scan(PartStream& part, Body body) {
     XmlScanner scanner(part);
     body(scanner);
   } catch (const XmlFailure& failure) {
-    throw PackageFailure{
-        Texts::tr("the part %1 is damaged at line %2: %3").arg(qstr(part.name())).arg(failure.line).arg(failure.reason)};
+    throw PackageFailure{Texts::tr("the part %1 is damaged at line %2: %3")
+                             .arg(qstr(part.name()))
+                             .arg(failure.line)
+                             .arg(failure.reason)};
   }
 }
 

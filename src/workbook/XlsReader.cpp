@@ -8,8 +8,8 @@
 
 #include <gsf/gsf.h>
 
-#include <QCoreApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -51,9 +51,7 @@ struct Unreadable {
 [[noreturn]] void refuse(const QString& reason) { throw Unreadable{reason}; }
 // `reason` is marked for translation (QT_TRANSLATE_NOOP) in the Workbook
 // context.
-[[noreturn]] void damaged(const char* reason) {
-  refuse(Texts::tr("the file is damaged (%1)").arg(Texts::tr(reason)));
-}
+[[noreturn]] void damaged(const char* reason) { refuse(Texts::tr("the file is damaged (%1)").arg(Texts::tr(reason))); }
 
 QString encrypted() { return Texts::tr("the workbook is encrypted (protected by a password)"); }
 
@@ -112,7 +110,8 @@ WorkbookStream readWorkbookStream(const QString& path) {
   const gsf_off_t size = gsf_input_size(stream);
   // A stream longer than the file is a damaged directory; refuse it before
   // allocating what it claims.
-  if (size < 0 || size > fileSize) fail(path, Texts::tr("the file is damaged (its workbook stream is longer than the file)"));
+  if (size < 0 || size > fileSize)
+    fail(path, Texts::tr("the file is damaged (its workbook stream is longer than the file)"));
   result.namedBook = index == bookIndex;
   result.size = static_cast<std::size_t>(size);
   if (size > 0) {
@@ -201,7 +200,8 @@ class RecordStream {
     Record r;
     r.type = u16(data_ + pos_);
     const std::size_t length = u16(data_ + pos_ + 2);
-    if (pos_ + 4 + length > size_) damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook stream ends in the middle of a record"));
+    if (pos_ + 4 + length > size_)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook stream ends in the middle of a record"));
     r.body = {data_ + pos_ + 4, length};
     pos_ += 4 + length;
     return r;
@@ -265,7 +265,8 @@ class SegmentReader {
 
   QString characters(std::size_t count, bool compressed) {
     if (count == 0) return {};
-    if (seg_ >= segments_.size() || pos_ > segments_[seg_].size) damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
+    if (seg_ >= segments_.size() || pos_ > segments_[seg_].size)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
     QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     std::size_t done = 0;
@@ -289,7 +290,8 @@ class SegmentReader {
       if (pos_ != s.size) damaged(QT_TRANSLATE_NOOP("Workbook", "a string is cut in the middle of a character"));
       ++seg_;
       pos_ = 0;
-      if (seg_ >= segments_.size() || segments_[seg_].size == 0) damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
+      if (seg_ >= segments_.size() || segments_[seg_].size == 0)
+        damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
       compressed = (segments_[seg_].data[0] & 0x01) == 0;
       pos_ = 1;
     }
@@ -337,10 +339,12 @@ class XlsParser {
     const Record bof = records_.next();
     if (bof.type == rec::kBof2 || bof.type == rec::kBof3 || bof.type == rec::kBof4)
       refuse(Texts::tr("the workbook is in an Excel 2.x-4.x format, which is not supported"));
-    if (bof.type != rec::kBof || bof.body.size < 4) damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook stream does not start with a BOF record"));
+    if (bof.type != rec::kBof || bof.body.size < 4)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook stream does not start with a BOF record"));
     const std::uint16_t version = u16(bof.body.data);
     biff8_ = version == 0x0600 || (version != 0x0500 && !stream_.namedBook);
-    if (u16(bof.body.data + 2) != 0x0005) damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook stream does not start with the workbook globals"));
+    if (u16(bof.body.data + 2) != 0x0005)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook stream does not start with the workbook globals"));
 
     QHash<int, QString> formats;
     std::vector<int> xfFormats;
@@ -408,7 +412,8 @@ class XlsParser {
   void readFirstSheet() {
     records_.seek(sheetOffset_);
     const Record bof = records_.next();
-    if (bof.type != rec::kBof) damaged(QT_TRANSLATE_NOOP("Workbook", "the first worksheet does not start with a BOF record"));
+    if (bof.type != rec::kBof)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "the first worksheet does not start with a BOF record"));
     int depth = 1;
     // A formula whose text result comes in the STRING record that follows.
     int pendingRow = -1;
@@ -430,7 +435,8 @@ class XlsParser {
         case rec::kLabelSst: {
           if (n < 10) damaged(QT_TRANSLATE_NOOP("Workbook", "a LABELSST record is too short"));
           const std::uint32_t index = u32(d + 6);
-          if (index >= sst_.size()) damaged(QT_TRANSLATE_NOOP("Workbook", "a cell refers to a string missing from the shared string table"));
+          if (index >= sst_.size())
+            damaged(QT_TRANSLATE_NOOP("Workbook", "a cell refers to a string missing from the shared string table"));
           setText(u16(d), u16(d + 2), sst_[index]);
           break;
         }
@@ -511,7 +517,8 @@ class XlsParser {
     const std::size_t header = wideLength ? 2 : 1;
     if (offset + header > body.size) damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
     const std::size_t length = wideLength ? u16(body.data + offset) : body.data[offset];
-    if (offset + header + length > body.size) damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
+    if (offset + header + length > body.size)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
     if (!codePage_) codePage_.emplace(codePageNumber_);
     return codePage_->decode(body.data + offset + header, length);
   }

@@ -210,8 +210,10 @@ class XlsxReader {
       XmlScanner scanner(part);
       body(scanner);
     } catch (const XmlFailure& failure) {
-      throw PackageFailure{
-          Texts::tr("the part %1 is damaged at line %2: %3").arg(qstr(part.name())).arg(failure.line).arg(failure.reason)};
+      throw PackageFailure{Texts::tr("the part %1 is damaged at line %2: %3")
+                               .arg(qstr(part.name()))
+                               .arg(failure.line)
+                               .arg(failure.reason)};
     }
   }
 
@@ -444,7 +446,8 @@ class XlsxReader {
     else if (is(t, "b")) type = Type::Boolean;
     else if (is(t, "e")) type = Type::Error;
     else if (is(t, "d")) type = Type::Date;
-    else x.fail(Texts::tr("cell %1 has the unknown type '%2'").arg(cellName(row, column), qstr(t)));
+    else
+      x.fail(Texts::tr("cell %1 has the unknown type '%2'").arg(cellName(row, column), qstr(t)));
 
     NumberStyle style = NumberStyle::General;
     const std::string_view s = x.attribute("s");
@@ -539,7 +542,8 @@ class XlsxReader {
         if (!hasValue) return false;
         if (value == "1" || value == "true") cell.boolean = true;
         else if (value == "0" || value == "false") cell.boolean = false;
-        else x.fail(Texts::tr("cell %1 holds the malformed boolean '%2'").arg(cellName(row, column), qstr(value)));
+        else
+          x.fail(Texts::tr("cell %1 holds the malformed boolean '%2'").arg(cellName(row, column), qstr(value)));
         cell.kind = Cell::Kind::Boolean;
         return true;
       case Type::Error:

@@ -19,8 +19,8 @@
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 
-#include <QCoreApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <algorithm>
@@ -65,7 +65,8 @@ class PartStream {
       for (std::size_t i = 0; i < got; ++i) pending_.push_back(head[i]);
       return;
     }
-    if (remaining_ > kMaxConvertedPart) throw PackageFailure{QCoreApplication::translate("Workbook", "the part %1 is too large").arg(qstr(name_))};
+    if (remaining_ > kMaxConvertedPart)
+      throw PackageFailure{QCoreApplication::translate("Workbook", "the part %1 is too large").arg(qstr(name_))};
     std::string bytes(static_cast<std::size_t>(remaining_), '\0');
     bytes.resize(readRaw(bytes.data(), bytes.size()));
     std::u16string units(bytes.size() / 2, u'\0');
@@ -97,7 +98,9 @@ class PartStream {
     const std::size_t n = static_cast<std::size_t>(std::min<gsf_off_t>(remaining_, static_cast<gsf_off_t>(max)));
     if (n == 0) return 0;
     if (!gsf_input_read(input_.get(), n, reinterpret_cast<guint8*>(dest)))
-      throw PackageFailure{QCoreApplication::translate("Workbook", "the part %1 is damaged (its data cannot be inflated)").arg(qstr(name_))};
+      throw PackageFailure{
+          QCoreApplication::translate("Workbook", "the part %1 is damaged (its data cannot be inflated)")
+              .arg(qstr(name_))};
     remaining_ -= static_cast<gsf_off_t>(n);
     return n;
   }
@@ -125,7 +128,8 @@ class Package {
     gsf::ErrorHolder zipError;
     zip_.reset(gsf_infile_zip_new(input.get(), zipError.out()));
     if (!zip_)
-      throw PackageFailure{QCoreApplication::translate("Workbook", "not a readable zip package (%1)").arg(zipError.message("damaged"))};
+      throw PackageFailure{
+          QCoreApplication::translate("Workbook", "not a readable zip package (%1)").arg(zipError.message("damaged"))};
   }
 
   // The part, or null when the package has no part of that name.
@@ -135,8 +139,8 @@ class Package {
     if (!part) {
       // A part that libgsf found but could not open is damaged, not missing.
       if (!gsf::note().empty())
-        throw PackageFailure{
-            QCoreApplication::translate("Workbook", "the part %1 is damaged (%2)").arg(qstr(name), QString::fromStdString(gsf::note()))};
+        throw PackageFailure{QCoreApplication::translate("Workbook", "the part %1 is damaged (%2)")
+                                 .arg(qstr(name), QString::fromStdString(gsf::note()))};
       return nullptr;
     }
     return std::make_unique<PartStream>(std::move(part), name);
@@ -365,7 +369,8 @@ class XmlScanner {
       const char c = raw[i];
       if (c == '&') {
         const std::size_t semi = raw.find(';', i);
-        if (semi == std::string_view::npos || semi - i > 12) fail(QCoreApplication::translate("Workbook", "an entity is not closed"));
+        if (semi == std::string_view::npos || semi - i > 12)
+          fail(QCoreApplication::translate("Workbook", "an entity is not closed"));
         const std::string_view entity = raw.substr(i + 1, semi - i - 1);
         if (entity == "lt") out += '<';
         else if (entity == "gt") out += '>';
@@ -380,7 +385,8 @@ class XmlScanner {
           const auto [end, ec] = std::from_chars(first, last, code, hex ? 16 : 10);
           if (ec != std::errc() || end != last || first == last || code == 0 || code > 0x10FFFF ||
               (code >= 0xD800 && code <= 0xDFFF))
-            fail(QCoreApplication::translate("Workbook", "the character reference &%1; is not valid").arg(qstr(entity)));
+            fail(
+                QCoreApplication::translate("Workbook", "the character reference &%1; is not valid").arg(qstr(entity)));
           appendUtf8(out, static_cast<char32_t>(code));
         } else {
           fail(QCoreApplication::translate("Workbook", "the entity &%1; is not known").arg(qstr(entity)));
@@ -461,7 +467,8 @@ class XmlScanner {
   bool scanToken(Token& token) {
     if (p_ >= end_) {
       if (!exhausted_) throw Starved{};
-      if (!open_.empty()) fail(QCoreApplication::translate("Workbook", "the document ends inside <%1>").arg(qstr(topOpen())));
+      if (!open_.empty())
+        fail(QCoreApplication::translate("Workbook", "the document ends inside <%1>").arg(qstr(topOpen())));
       token = EndOfDocument;
       return true;
     }
@@ -568,10 +575,12 @@ class XmlScanner {
       }
       const std::string_view attrName = scanName();
       skipSpaces();
-      if (*p_ != '=') fail(QCoreApplication::translate("Workbook", "an attribute without a value in <%1>").arg(qstr(qualified)));
+      if (*p_ != '=')
+        fail(QCoreApplication::translate("Workbook", "an attribute without a value in <%1>").arg(qstr(qualified)));
       ++p_;
       skipSpaces();
-      if (*p_ != '"' && *p_ != '\'') fail(QCoreApplication::translate("Workbook", "an unquoted attribute in <%1>").arg(qstr(qualified)));
+      if (*p_ != '"' && *p_ != '\'')
+        fail(QCoreApplication::translate("Workbook", "an unquoted attribute in <%1>").arg(qstr(qualified)));
       const char quote = *p_++;
       const char* close = p_;
       while (close < end_ && *close != quote) ++close;

@@ -124,13 +124,25 @@ TEST(WindowControls, MenusSpeakTheUsersLanguage) {
     QString continueButton;
   };
   const LanguageCase cases[] = {
-      {"pt_BR", true, {QStringLiteral("&Arquivo"), QStringLiteral("&Rotina")}, QStringLiteral("Simular (não gravar)"),
+      {"pt_BR",
+       true,
+       {QStringLiteral("&Arquivo"), QStringLiteral("&Rotina")},
+       QStringLiteral("Simular (não gravar)"),
        QStringLiteral("Continuar de onde parou")},
-      {"pt_PT", true, {QStringLiteral("&Arquivo"), QStringLiteral("&Rotina")}, QStringLiteral("Simular (não gravar)"),
+      {"pt_PT",
+       true,
+       {QStringLiteral("&Arquivo"), QStringLiteral("&Rotina")},
+       QStringLiteral("Simular (não gravar)"),
        QStringLiteral("Continuar de onde parou")},
-      {"en_US", false, {QStringLiteral("&File"), QStringLiteral("&Routine")}, QStringLiteral("Simulate (do not write)"),
+      {"en_US",
+       false,
+       {QStringLiteral("&File"), QStringLiteral("&Routine")},
+       QStringLiteral("Simulate (do not write)"),
        QStringLiteral("Continue where it stopped")},
-      {"de_DE", false, {QStringLiteral("&File"), QStringLiteral("&Routine")}, QStringLiteral("Simulate (do not write)"),
+      {"de_DE",
+       false,
+       {QStringLiteral("&File"), QStringLiteral("&Routine")},
+       QStringLiteral("Simulate (do not write)"),
        QStringLiteral("Continue where it stopped")},
   };
   for (const LanguageCase& c : cases) {

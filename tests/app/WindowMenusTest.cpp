@@ -165,7 +165,8 @@ TEST_F(WindowMenus, ASimulatedRunLeavesTheDatabaseAsItWas) {
   ASSERT_EQ(boxes.seen().size(), 1U);
   EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("Quantidade 0"));
   EXPECT_EQ(documentNumbers(), before);
-  EXPECT_TRUE(window.summary().contains(QStringLiteral("dry run: nothing was written"))) << window.summary().toStdString();
+  EXPECT_TRUE(window.summary().contains(QStringLiteral("dry run: nothing was written")))
+      << window.summary().toStdString();
 
   // Unchecked, the same press writes.
   window.action(QStringLiteral("SimularNaoGravar"))->trigger();

@@ -396,7 +396,8 @@ TEST_F(WindowRun, AStoppedRunIsContinuedFromWhereItStopped) {
   Window reopened(settingsWith(database().path(), QStringLiteral("IncluiCPFCNPJCorvelo1"), workbook), &resumable);
   auto* reopenedButton = reopened.window.findChild<QPushButton*>(QStringLiteral("ButtonContinuar"));
   ASSERT_TRUE(waitUntil([&] { return reopened.window.offersToContinue(); }));
-  EXPECT_TRUE(reopenedButton->toolTip().contains(QStringLiteral("has changed"))) << reopenedButton->toolTip().toStdString();
+  EXPECT_TRUE(reopenedButton->toolTip().contains(QStringLiteral("has changed")))
+      << reopenedButton->toolTip().toStdString();
   boxes.clear();
   const int before = reopened.runsEnded;
   QTest::mouseClick(reopenedButton, Qt::LeftButton);

@@ -150,7 +150,8 @@ TEST_F(DryRunTest, TheReportAndTheSummaryOfARun) {
   const QStringList err = run.err.split(u'\n', Qt::SkipEmptyParts);
   // The error, how to go on from its row, and the summary.
   ASSERT_EQ(err.size(), 3) << run.err.toStdString();
-  EXPECT_TRUE(err[0].startsWith(u"'x' is not a valid floating point value (linha 4, célula B4 de "_qs)) << run.err.toStdString();
+  EXPECT_TRUE(err[0].startsWith(u"'x' is not a valid floating point value (linha 4, célula B4 de "_qs))
+      << run.err.toStdString();
   EXPECT_TRUE(err[1].contains(u"--from-row 4"_qs)) << run.err.toStdString();
   EXPECT_TRUE(err[2].startsWith(u"3 linhas: 0 atualizadas, 1 criada, 0 contadas, 1 ignorada, 1 com erro; "_qs))
       << run.err.toStdString();

@@ -19,10 +19,10 @@ TEST(Language, HelpAndErrorsFollowTheLocale) {
     QString notPositive;
   };
   const LanguageCase cases[] = {
-      {"pt_BR.UTF-8", u"Uso:\n  conversor run [ROTINA [PLANILHA]]"_qs, u"Comando desconhecido: voar\nVeja 'conversor --help'.\n"_qs,
-       u"--limit precisa de um número positivo\n"_qs},
-      {"C.UTF-8", u"Usage:\n  conversor run [ROUTINE [WORKBOOK]]"_qs, u"Unknown command voar\nTry 'conversor --help'.\n"_qs,
-       u"--limit takes a positive number\n"_qs},
+      {"pt_BR.UTF-8", u"Uso:\n  conversor run [ROTINA [PLANILHA]]"_qs,
+       u"Comando desconhecido: voar\nVeja 'conversor --help'.\n"_qs, u"--limit precisa de um número positivo\n"_qs},
+      {"C.UTF-8", u"Usage:\n  conversor run [ROUTINE [WORKBOOK]]"_qs,
+       u"Unknown command voar\nTry 'conversor --help'.\n"_qs, u"--limit takes a positive number\n"_qs},
   };
   for (const LanguageCase& c : cases) {
     SCOPED_TRACE(c.locale);

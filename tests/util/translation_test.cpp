@@ -41,15 +41,17 @@ TEST(LibraryTexts, EnglishWithoutATranslationAndBrazilianPortugueseWithIt) {
     QString row, item, missing, cut;
   };
   const auto texts = [&] {
-    return Texts{inRow.withPlace(), inItem.withPlace(), workbookError(readXls, missing), workbookError(readBiff234, cut)};
+    return Texts{inRow.withPlace(), inItem.withPlace(), workbookError(readXls, missing),
+                 workbookError(readBiff234, cut)};
   };
   const Texts english = texts();
   EXPECT_EQ(english.row, u"'x' is not a valid floating point value (row 57, cell E57 of /m/survey.xls)"_qs);
   EXPECT_EQ(english.item, u"Field 'COD' not found (item 12)"_qs);
   EXPECT_EQ(english.missing, u"Cannot open workbook %1: the file does not exist"_qs.arg(missing));
-  EXPECT_EQ(english.cut,
-            u"Cannot open workbook %1: the file is damaged (the file ends before the end of the first worksheet)"_qs.arg(
-                cut));
+  EXPECT_EQ(
+      english.cut,
+      u"Cannot open workbook %1: the file is damaged (the file ends before the end of the first worksheet)"_qs.arg(
+          cut));
 
   const test::BrazilianPortuguese portuguese;
   ASSERT_TRUE(portuguese.installed());

@@ -92,9 +92,9 @@ run      runs a conversion routine on a workbook against the target database;
          stdout holds only the routine&apos;s own messages and list lines.
          Every run is recorded in the database&apos;s run log (made on the first
          run); one run of a routine at a time. --resume goes on after the last
-         row committed by the last unfinished run of the routine on the same
-         workbook; --from-row N starts at row N; --no-run-log (or RunLog=0 in
-         the settings) keeps the database free of the log.
+         row committed by the last run of the routine on the same workbook
+         that did not finish; --from-row N starts at row N; --no-run-log (or
+         RunLog=0 in the settings) keeps the database free of the log.
 runs     lists the recent runs of the run log, newest first.
 list     lists the routines.
 init-db  creates a database holding every table and generator the routines use.
@@ -164,6 +164,120 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
         <source>--from-row is for routines that read a workbook</source>
         <translation>--from-row é para rotinas que leem uma planilha</translation>
     </message>
+    <message>
+        <source>Stopped by the user</source>
+        <translation>Interrompida pelo usuário</translation>
+    </message>
+    <message>
+        <source>%1 takes a positive number</source>
+        <translation>%1 precisa de um número positivo</translation>
+    </message>
+    <message>
+        <source>Rows before %1 are committed. Once row %1 is fixed, go on from it with: conversor run %2 &quot;%3&quot; --from-row %1 (and the same database options)</source>
+        <translation>As linhas antes da %1 estão gravadas. Corrigida a linha %1, continue a partir dela com: conversor run %2 &quot;%3&quot; --from-row %1 (e as mesmas opções de banco)</translation>
+    </message>
+    <message>
+        <source>Go on with: conversor run %1 &quot;%2&quot; --resume (and the same database options)</source>
+        <translation>Continue com: conversor run %1 &quot;%2&quot; --resume (e as mesmas opções de banco)</translation>
+    </message>
+    <message>
+        <source>This database has no run log yet.</source>
+        <translation>Este banco ainda não tem registro de execuções.</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>ROUTINE</source>
+        <translation>ROTINA</translation>
+    </message>
+    <message>
+        <source>STARTED</source>
+        <translation>INÍCIO</translation>
+    </message>
+    <message>
+        <source>ENDED</source>
+        <translation>FIM</translation>
+    </message>
+    <message>
+        <source>STATE</source>
+        <translation>SITUAÇÃO</translation>
+    </message>
+    <message>
+        <source>ROWS</source>
+        <translation>LINHAS</translation>
+    </message>
+    <message>
+        <source>USER@HOST</source>
+        <translation>USUÁRIO@MÁQUINA</translation>
+    </message>
+    <message>
+        <source>WORKBOOK</source>
+        <translation>PLANILHA</translation>
+    </message>
+    <message>
+        <source>       error: %1</source>
+        <translation>       erro: %1</translation>
+    </message>
+    <message>
+        <source>       counts: %1</source>
+        <translation>       contagens: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Currency</name>
+    <message>
+        <source>The value %1 with %2 decimals is out of the range of a currency value</source>
+        <translation>O valor %1 com %2 casas decimais está fora do intervalo de um valor monetário</translation>
+    </message>
+    <message>
+        <source>%1 %2 %3 is out of the range of a currency value</source>
+        <translation>%1 %2 %3 está fora do intervalo de um valor monetário</translation>
+    </message>
+    <message>
+        <source>The value %1 does not fit in a number with %2 decimals</source>
+        <translation>O valor %1 não cabe em um número com %2 casas decimais</translation>
+    </message>
+</context>
+<context>
+    <name>OutcomeReport</name>
+    <message>
+        <source>row</source>
+        <translation>linha</translation>
+    </message>
+    <message>
+        <source>key</source>
+        <translation>chave</translation>
+    </message>
+    <message>
+        <source>outcome</source>
+        <translation>resultado</translation>
+    </message>
+    <message>
+        <source>detail</source>
+        <translation>detalhe</translation>
+    </message>
+    <message>
+        <source>Cannot write the report %1: %2</source>
+        <translation>Não é possível gravar o relatório %1: %2</translation>
+    </message>
+    <message>
+        <source>libxlsxwriter cannot start a workbook</source>
+        <translation>a libxlsxwriter não consegue iniciar uma planilha</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Relatório</translation>
+    </message>
+    <message>
+        <source>libxlsxwriter cannot add a sheet</source>
+        <translation>a libxlsxwriter não consegue acrescentar uma aba</translation>
+    </message>
+    <message>
+        <source>Cannot write the report %1: the name must end in .csv, .xlsx or .jsonl</source>
+        <translation>Não é possível gravar o relatório %1: o nome deve terminar em .csv, .xlsx ou .jsonl</translation>
+    </message>
 </context>
 <context>
     <name>RunFrame</name>
@@ -171,69 +285,564 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
         <source>A dry run needs a connection with no open transaction</source>
         <translation>Uma simulação precisa de uma conexão sem transação aberta</translation>
     </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Memória insuficiente</translation>
+    </message>
+    <message>
+        <source>Field &apos;%1&apos; not found</source>
+        <translation>Campo &apos;%1&apos; não encontrado</translation>
+    </message>
+    <message>
+        <source>This routine reads no workbook</source>
+        <translation>Esta rotina não lê planilha</translation>
+    </message>
+    <message>
+        <source>This routine walks no query</source>
+        <translation>Esta rotina não percorre consulta</translation>
+    </message>
+    <message>
+        <source>item %1</source>
+        <translation>item %1</translation>
+    </message>
+    <message>
+        <source>row %1</source>
+        <translation>linha %1</translation>
+    </message>
+    <message>
+        <source>%1, cell %2</source>
+        <translation>%1, célula %2</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <comment>a row of a workbook</comment>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <source>%1 reads no workbook: it cannot start at a row</source>
+        <translation>%1 não lê planilha: não pode começar em uma linha</translation>
+    </message>
+    <message>
+        <source>Row %1 is outside the rows of %2 (%3 to %4)</source>
+        <translation>A linha %1 está fora das linhas de %2 (%3 a %4)</translation>
+    </message>
+</context>
+<context>
+    <name>RunLog</name>
+    <message>
+        <source>run %1 by %2 on %3, started %4</source>
+        <translation>execução %1 de %2 em %3, iniciada em %4</translation>
+    </message>
+    <message>
+        <source>%1 is already running on this database (%2); one run of a routine at a time: this one did not start</source>
+        <translation>%1 já está em execução neste banco (%2); uma execução de cada rotina por vez: esta não começou</translation>
+    </message>
+    <message>
+        <source>a run that is starting</source>
+        <translation>uma execução que está começando</translation>
+    </message>
+    <message>
+        <source>Nothing to resume: this database has no run log yet</source>
+        <translation>Nada a continuar: este banco ainda não tem registro de execuções</translation>
+    </message>
+    <message>
+        <source>Nothing to resume: the run log holds no run of %1</source>
+        <translation>Nada a continuar: o registro de execuções não tem execução de %1</translation>
+    </message>
+    <message>
+        <source>Nothing to resume: the run log holds no run of %1 on %2</source>
+        <translation>Nada a continuar: o registro de execuções não tem execução de %1 sobre %2</translation>
+    </message>
+    <message>
+        <source>Nothing to resume: the last run of %1 (%2) finished</source>
+        <translation>Nada a continuar: a última execução de %1 (%2) terminou</translation>
+    </message>
+    <message>
+        <source>Nothing to resume: %1 committed the last row of %2 (%3)</source>
+        <translation>Nada a continuar: a %1 gravou a última linha de %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1 has changed since %2 of %3 (last row committed: %4): --resume does not go on over a changed workbook. Check its rows, then choose the row to start at with --from-row N</source>
+        <translation>%1 mudou desde a %2 de %3 (última linha gravada: %4): --resume não continua sobre uma planilha alterada. Confira as linhas e escolha a linha de início com --from-row N</translation>
+    </message>
+    <message>
+        <source>Made the run log (tables CONVERSOR_EXECUCOES and CONVERSOR_TRAVAS, generator GEN_CONVERSOR_EXECUCOES) in this database: it records every run, lets a stopped run go on (--resume) and keeps one run of a routine at a time. For a database that must not get them: --no-run-log, or RunLog=0 in [Conexao] of the settings.</source>
+        <translation>Criado o registro de execuções (tabelas CONVERSOR_EXECUCOES e CONVERSOR_TRAVAS, gerador GEN_CONVERSOR_EXECUCOES) neste banco: ele registra cada execução, deixa continuar uma execução interrompida (--resume) e mantém uma execução de cada rotina por vez. Para um banco que não deve recebê-los: --no-run-log, ou RunLog=0 em [Conexao] das configurações.</translation>
+    </message>
+    <message>
+        <source>Going on from run %1 of %2: it starts again from its first row (a run in one transaction, or of a query, keeps all or nothing)</source>
+        <translation>Continuando a execução %1 de %2: ela recomeça da primeira linha (uma execução em uma só transação, ou de uma consulta, grava tudo ou nada)</translation>
+    </message>
+    <message>
+        <source>Going on from run %1 of %2 at row %3</source>
+        <translation>Continuando a execução %1 de %2 na linha %3</translation>
+    </message>
+    <message>
+        <source>--resume needs the run log, which is turned off</source>
+        <translation>--resume precisa do registro de execuções, que está desligado</translation>
+    </message>
+    <message>
+        <source>The run ended, but the run log did not take its end: %1</source>
+        <translation>A execução terminou, mas o registro de execuções não registrou o fim: %1</translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>
     <message>
-        <source>linhas/s</source>
-        <translation type="unfinished"></translation>
+        <source>%1 row</source>
+        <comment>one</comment>
+        <translation>%1 linha</translation>
     </message>
     <message>
-        <source>simulação: nada foi gravado</source>
-        <translation type="unfinished"></translation>
+        <source>%1 rows</source>
+        <comment>several</comment>
+        <translation>%1 linhas</translation>
     </message>
     <message>
-        <source>interrompida por erro, nada foi gravado</source>
-        <translation type="unfinished"></translation>
+        <source>%1 updated</source>
+        <comment>one</comment>
+        <translation>%1 atualizada</translation>
     </message>
     <message>
-        <source>interrompida por erro</source>
-        <translation type="unfinished"></translation>
+        <source>%1 updated</source>
+        <comment>several</comment>
+        <translation>%1 atualizadas</translation>
+    </message>
+    <message>
+        <source>%1 created</source>
+        <comment>one</comment>
+        <translation>%1 criada</translation>
+    </message>
+    <message>
+        <source>%1 created</source>
+        <comment>several</comment>
+        <translation>%1 criadas</translation>
+    </message>
+    <message>
+        <source>%1 counted</source>
+        <comment>one</comment>
+        <translation>%1 contada</translation>
+    </message>
+    <message>
+        <source>%1 counted</source>
+        <comment>several</comment>
+        <translation>%1 contadas</translation>
+    </message>
+    <message>
+        <source>%1 not found</source>
+        <comment>one</comment>
+        <translation>%1 não encontrada</translation>
+    </message>
+    <message>
+        <source>%1 not found</source>
+        <comment>several</comment>
+        <translation>%1 não encontradas</translation>
+    </message>
+    <message>
+        <source>%1 skipped</source>
+        <comment>one</comment>
+        <translation>%1 ignorada</translation>
+    </message>
+    <message>
+        <source>%1 skipped</source>
+        <comment>several</comment>
+        <translation>%1 ignoradas</translation>
+    </message>
+    <message>
+        <source>%1 refused</source>
+        <comment>one</comment>
+        <translation>%1 recusada</translation>
+    </message>
+    <message>
+        <source>%1 refused</source>
+        <comment>several</comment>
+        <translation>%1 recusadas</translation>
+    </message>
+    <message>
+        <source>%1 failed</source>
+        <comment>one</comment>
+        <translation>%1 com erro</translation>
+    </message>
+    <message>
+        <source>%1 failed</source>
+        <comment>several</comment>
+        <translation>%1 com erro</translation>
+    </message>
+    <message>
+        <source>%1 unchanged</source>
+        <comment>one</comment>
+        <translation>%1 sem alteração</translation>
+    </message>
+    <message>
+        <source>%1 unchanged</source>
+        <comment>several</comment>
+        <translation>%1 sem alteração</translation>
+    </message>
+    <message>
+        <source>%1 rows/s</source>
+        <translation>%1 linhas/s</translation>
+    </message>
+    <message>
+        <source>dry run: nothing was written</source>
+        <translation>simulação: nada foi gravado</translation>
+    </message>
+    <message>
+        <source>stopped by an error, nothing was written</source>
+        <translation>interrompida por erro, nada foi gravado</translation>
+    </message>
+    <message>
+        <source>stopped by an error</source>
+        <translation>interrompida por erro</translation>
     </message>
 </context>
 <context>
-    <name>conversor</name>
+    <name>Settings</name>
     <message>
-        <source>row</source>
-        <translation type="unfinished"></translation>
+        <source>Settings file %1 (%2) does not exist</source>
+        <translation>O arquivo de configurações %1 (%2) não existe</translation>
     </message>
     <message>
-        <source>key</source>
-        <translation type="unfinished"></translation>
+        <source>Settings file %1 cannot be read: %2</source>
+        <translation>O arquivo de configurações %1 não pode ser lido: %2</translation>
     </message>
     <message>
-        <source>outcome</source>
-        <translation type="unfinished"></translation>
+        <source>Settings file %1 is not a settings file: it is larger than 1 MiB</source>
+        <translation>O arquivo de configurações %1 não é um arquivo de configurações: tem mais de 1 MiB</translation>
     </message>
     <message>
-        <source>detail</source>
-        <translation type="unfinished"></translation>
+        <source>Settings file %1: line %2 is not UTF-8 text (save the file as UTF-8)</source>
+        <translation>Arquivo de configurações %1: a linha %2 não é texto UTF-8 (salve o arquivo como UTF-8)</translation>
     </message>
     <message>
-        <source>Cannot write the report %1: %2</source>
-        <translation type="unfinished"></translation>
+        <source>Settings file %1 is not a text file: line %2 holds a control character</source>
+        <translation>O arquivo de configurações %1 não é um arquivo de texto: a linha %2 contém um caractere de controle</translation>
     </message>
     <message>
-        <source>Report</source>
-        <translation type="unfinished"></translation>
+        <source>Settings file %1: line %2 is not a setting: it is neither key=value, a [section] nor a comment (; or #)</source>
+        <translation>Arquivo de configurações %1: a linha %2 não é uma configuração: não é chave=valor, nem uma [seção], nem um comentário (; ou #)</translation>
     </message>
     <message>
-        <source>libxlsxwriter cannot add a sheet</source>
-        <translation type="unfinished"></translation>
+        <source>Settings file %1: unknown key %2 in [%3] (line %4), ignored</source>
+        <translation>Arquivo de configurações %1: chave desconhecida %2 em [%3] (linha %4), ignorada</translation>
+    </message>
+    <message>
+        <source>Settings file %1: %2 in [%3] is given on lines %4 and %5; line %5 counts</source>
+        <translation>Arquivo de configurações %1: %2 em [%3] aparece nas linhas %4 e %5; vale a linha %5</translation>
+    </message>
+    <message>
+        <source>Settings file %1: SQLDialect must be 1, 2 or 3</source>
+        <translation>Arquivo de configurações %1: SQLDialect deve ser 1, 2 ou 3</translation>
+    </message>
+    <message>
+        <source>Settings file %1: RunLog must be 1 or 0</source>
+        <translation>Arquivo de configurações %1: RunLog deve ser 1 ou 0</translation>
+    </message>
+    <message>
+        <source>Settings file %1: DecimalSeparator must be one character</source>
+        <translation>Arquivo de configurações %1: DecimalSeparator deve ser um só caractere</translation>
+    </message>
+    <message>
+        <source>No settings file to keep the choice in: the user&apos;s config folder is unknown</source>
+        <translation>Não há arquivo de configurações onde guardar a escolha: a pasta de configurações do usuário é desconhecida</translation>
+    </message>
+    <message>
+        <source>Settings file %1: the %2 cannot be kept in it: it holds a line break or another control character</source>
+        <translation>Arquivo de configurações %1: não é possível guardar nele o valor de %2: contém uma quebra de linha ou outro caractere de controle</translation>
+    </message>
+    <message>
+        <source>Settings file %1 cannot be written: its folder cannot be made</source>
+        <translation>O arquivo de configurações %1 não pode ser gravado: sua pasta não pode ser criada</translation>
+    </message>
+    <message>
+        <source>Settings file %1 cannot be written: %2</source>
+        <translation>O arquivo de configurações %1 não pode ser gravado: %2</translation>
     </message>
 </context>
 <context>
-    <name>conversor::OutcomeReport</name>
+    <name>Workbook</name>
     <message>
-        <source>Cannot write the report %1: the name must end in .csv, .xlsx or .jsonl</source>
-        <translation type="unfinished"></translation>
+        <source>the file is damaged (%1)</source>
+        <translation>o arquivo está danificado (%1)</translation>
     </message>
-</context>
-<context>
-    <name>conversor::XlsxWorkbook</name>
     <message>
-        <source>libxlsxwriter cannot start a workbook</source>
-        <translation type="unfinished"></translation>
+        <source>the file ends before the end of the first worksheet</source>
+        <translation>o arquivo termina antes do fim da primeira aba</translation>
+    </message>
+    <message>
+        <source>the file ends in the middle of a record</source>
+        <translation>o arquivo termina no meio de um registro</translation>
+    </message>
+    <message>
+        <source>the workbook is encrypted (protected by a password)</source>
+        <translation>a planilha está criptografada (protegida por senha)</translation>
+    </message>
+    <message>
+        <source>an XF record is too short</source>
+        <translation>um registro XF é curto demais</translation>
+    </message>
+    <message>
+        <source>an INTEGER record is too short</source>
+        <translation>um registro INTEGER é curto demais</translation>
+    </message>
+    <message>
+        <source>a NUMBER record is too short</source>
+        <translation>um registro NUMBER é curto demais</translation>
+    </message>
+    <message>
+        <source>a LABEL record is too short</source>
+        <translation>um registro LABEL é curto demais</translation>
+    </message>
+    <message>
+        <source>a BOOLERR record is too short</source>
+        <translation>um registro BOOLERR é curto demais</translation>
+    </message>
+    <message>
+        <source>a FORMULA record is too short</source>
+        <translation>um registro FORMULA é curto demais</translation>
+    </message>
+    <message>
+        <source>an RK record is too short</source>
+        <translation>um registro RK é curto demais</translation>
+    </message>
+    <message>
+        <source>a string runs past the end of its record</source>
+        <translation>um texto passa do fim de seu registro</translation>
+    </message>
+    <message>
+        <source>Cannot open workbook %1: %2</source>
+        <translation>Não é possível abrir a planilha %1: %2</translation>
+    </message>
+    <message>
+        <source>not a workbook of a kind that can be read (.xls, .xlsx, .ods) nor a text file (.csv): it holds the control character 0x%1 at character %2</source>
+        <translation>não é uma planilha de um tipo que possa ser lido (.xls, .xlsx, .ods) nem um arquivo de texto (.csv): contém o caractere de controle 0x%1 na posição %2</translation>
+    </message>
+    <message>
+        <source>the quoted field that starts on line %1 is never closed</source>
+        <translation>o campo entre aspas que começa na linha %1 nunca é fechado</translation>
+    </message>
+    <message>
+        <source>line %1 has more than %2 fields</source>
+        <translation>a linha %1 tem mais de %2 campos</translation>
+    </message>
+    <message>
+        <source>the file has more than %1 lines, more than a sheet holds</source>
+        <translation>o arquivo tem mais de %1 linhas, mais do que cabe em uma aba</translation>
+    </message>
+    <message>
+        <source>the repeat count &apos;%1&apos; is not valid</source>
+        <translation>a contagem de repetições &apos;%1&apos; não é válida</translation>
+    </message>
+    <message>
+        <source>an OpenDocument file of another kind (%1), not a spreadsheet</source>
+        <translation>um arquivo OpenDocument de outro tipo (%1), não uma planilha</translation>
+    </message>
+    <message>
+        <source>the workbook has no sheet</source>
+        <translation>a planilha não tem nenhuma aba</translation>
+    </message>
+    <message>
+        <source>a cell of type %1 holds the malformed value &apos;%2&apos;</source>
+        <translation>uma célula do tipo %1 contém o valor malformado &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>a cell has the unknown value type &apos;%1&apos;</source>
+        <translation>uma célula tem o tipo de valor desconhecido &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>the part %1 is damaged at line %2: %3</source>
+        <translation>a parte %1 está danificada na linha %2: %3</translation>
+    </message>
+    <message>
+        <source>the OpenDocument package has no content.xml, the part that holds the sheets</source>
+        <translation>o pacote OpenDocument não tem content.xml, a parte que contém as abas</translation>
+    </message>
+    <message>
+        <source>the file is damaged at line %1: %2</source>
+        <translation>o arquivo está danificado na linha %1: %2</translation>
+    </message>
+    <message>
+        <source>not an Excel workbook (the compound file holds no workbook stream)</source>
+        <translation>não é uma planilha do Excel (o arquivo composto não contém o fluxo Workbook)</translation>
+    </message>
+    <message>
+        <source>the file is damaged (its workbook stream cannot be opened)</source>
+        <translation>o arquivo está danificado (seu fluxo Workbook não pode ser aberto)</translation>
+    </message>
+    <message>
+        <source>the file is damaged (its workbook stream is longer than the file)</source>
+        <translation>o arquivo está danificado (seu fluxo Workbook é maior que o arquivo)</translation>
+    </message>
+    <message>
+        <source>the file is damaged (its workbook stream cannot be read)</source>
+        <translation>o arquivo está danificado (seu fluxo Workbook não pode ser lido)</translation>
+    </message>
+    <message>
+        <source>a sheet starts past the end of the workbook stream</source>
+        <translation>uma aba começa depois do fim do fluxo Workbook</translation>
+    </message>
+    <message>
+        <source>the workbook stream ends in the middle of the data</source>
+        <translation>o fluxo Workbook termina no meio dos dados</translation>
+    </message>
+    <message>
+        <source>the workbook stream ends in the middle of a record</source>
+        <translation>o fluxo Workbook termina no meio de um registro</translation>
+    </message>
+    <message>
+        <source>a record ends in the middle of its data</source>
+        <translation>um registro termina no meio de seus dados</translation>
+    </message>
+    <message>
+        <source>a string is cut in the middle of a character</source>
+        <translation>um texto é cortado no meio de um caractere</translation>
+    </message>
+    <message>
+        <source>the workbook is in an Excel 2.x-4.x format, which is not supported</source>
+        <translation>a planilha está em um formato do Excel 2.x-4.x, que não é suportado</translation>
+    </message>
+    <message>
+        <source>the workbook stream does not start with a BOF record</source>
+        <translation>o fluxo Workbook não começa com um registro BOF</translation>
+    </message>
+    <message>
+        <source>the workbook stream does not start with the workbook globals</source>
+        <translation>o fluxo Workbook não começa com os dados globais da planilha</translation>
+    </message>
+    <message>
+        <source>the workbook has no worksheet</source>
+        <translation>a planilha não tem nenhuma aba de dados</translation>
+    </message>
+    <message>
+        <source>the first worksheet does not start with a BOF record</source>
+        <translation>a primeira aba não começa com um registro BOF</translation>
+    </message>
+    <message>
+        <source>a LABELSST record is too short</source>
+        <translation>um registro LABELSST é curto demais</translation>
+    </message>
+    <message>
+        <source>a cell refers to a string missing from the shared string table</source>
+        <translation>uma célula se refere a um texto que falta na tabela de textos compartilhados</translation>
+    </message>
+    <message>
+        <source>a MULRK record is too short</source>
+        <translation>um registro MULRK é curto demais</translation>
+    </message>
+    <message>
+        <source>the file does not exist</source>
+        <translation>o arquivo não existe</translation>
+    </message>
+    <message>
+        <source>the first sheet (relationship &apos;%1&apos;) has no part</source>
+        <translation>a primeira aba (relação &apos;%1&apos;) não tem parte</translation>
+    </message>
+    <message>
+        <source>the first sheet is a chart</source>
+        <translation>a primeira aba é um gráfico</translation>
+    </message>
+    <message>
+        <source>the first sheet is a dialog sheet</source>
+        <translation>a primeira aba é uma folha de diálogo</translation>
+    </message>
+    <message>
+        <source>the row number &apos;%1&apos; is not valid</source>
+        <translation>o número de linha &apos;%1&apos; não é válido</translation>
+    </message>
+    <message>
+        <source>the cell reference &apos;%1&apos; is not valid</source>
+        <translation>a referência de célula &apos;%1&apos; não é válida</translation>
+    </message>
+    <message>
+        <source>row %1 has more than 16384 cells</source>
+        <translation>a linha %1 tem mais de 16384 células</translation>
+    </message>
+    <message>
+        <source>cell %1 has the unknown type &apos;%2&apos;</source>
+        <translation>a célula %1 tem o tipo desconhecido &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>cell %1 holds the malformed number &apos;%2&apos;</source>
+        <translation>a célula %1 contém o número malformado &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>cell %1 refers to the shared string &apos;%2&apos;, which the workbook does not have</source>
+        <translation>a célula %1 se refere ao texto compartilhado &apos;%2&apos;, que a planilha não tem</translation>
+    </message>
+    <message>
+        <source>cell %1 holds the malformed boolean &apos;%2&apos;</source>
+        <translation>a célula %1 contém o booleano malformado &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>cell %1 holds the malformed date &apos;%2&apos;</source>
+        <translation>a célula %1 contém a data malformada &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>the part %1 is too large</source>
+        <translation>a parte %1 é grande demais</translation>
+    </message>
+    <message>
+        <source>the part %1 is damaged (its data cannot be inflated)</source>
+        <translation>a parte %1 está danificada (seus dados não podem ser descompactados)</translation>
+    </message>
+    <message>
+        <source>not a readable zip package (%1)</source>
+        <translation>não é um pacote zip legível (%1)</translation>
+    </message>
+    <message>
+        <source>the part %1 is damaged (%2)</source>
+        <translation>a parte %1 está danificada (%2)</translation>
+    </message>
+    <message>
+        <source>the part %1 is missing</source>
+        <translation>falta a parte %1</translation>
+    </message>
+    <message>
+        <source>an entity is not closed</source>
+        <translation>uma entidade não está fechada</translation>
+    </message>
+    <message>
+        <source>the character reference &amp;%1; is not valid</source>
+        <translation>a referência de caractere &amp;%1; não é válida</translation>
+    </message>
+    <message>
+        <source>the entity &amp;%1; is not known</source>
+        <translation>a entidade &amp;%1; é desconhecida</translation>
+    </message>
+    <message>
+        <source>a single element is too large</source>
+        <translation>um único elemento é grande demais</translation>
+    </message>
+    <message>
+        <source>the document ends inside %1</source>
+        <translation>o documento termina dentro de %1</translation>
+    </message>
+    <message>
+        <source>the document ends inside &lt;%1&gt;</source>
+        <translation>o documento termina dentro de &lt;%1&gt;</translation>
+    </message>
+    <message>
+        <source>a tag has no name</source>
+        <translation>uma tag não tem nome</translation>
+    </message>
+    <message>
+        <source>a malformed tag &lt;%1&gt;</source>
+        <translation>uma tag malformada &lt;%1&gt;</translation>
+    </message>
+    <message>
+        <source>an attribute without a value in &lt;%1&gt;</source>
+        <translation>um atributo sem valor em &lt;%1&gt;</translation>
+    </message>
+    <message>
+        <source>an unquoted attribute in &lt;%1&gt;</source>
+        <translation>um atributo sem aspas em &lt;%1&gt;</translation>
+    </message>
+    <message>
+        <source>a malformed end tag &lt;/%1&gt;</source>
+        <translation>uma tag de fechamento malformada &lt;/%1&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/%1&gt; does not close the open element</source>
+        <translation>&lt;/%1&gt; não fecha o elemento aberto</translation>
     </message>
 </context>
 <context>
@@ -317,6 +926,34 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     <message>
         <source>%1 left</source>
         <translation>Faltam %1</translation>
+    </message>
+    <message>
+        <source>Continue where it stopped</source>
+        <translation>Continuar de onde parou</translation>
+    </message>
+    <message>
+        <source>Goes on from row %1 (run %2)</source>
+        <translation>Continua da linha %1 (execução %2)</translation>
+    </message>
+    <message>
+        <source>Starts again from the first row (run %1)</source>
+        <translation>Recomeça da primeira linha (execução %1)</translation>
+    </message>
+    <message>
+        <source>; the workbook has changed since</source>
+        <translation>; a planilha mudou desde então</translation>
+    </message>
+    <message>
+        <source>The workbook has changed since run %1. Go on from row %2 anyway?</source>
+        <translation>A planilha mudou desde a execução %1. Continuar da linha %2 mesmo assim?</translation>
+    </message>
+    <message>
+        <source>The workbook has changed since run %1. Go on from the first row anyway?</source>
+        <translation>A planilha mudou desde a execução %1. Continuar da primeira linha mesmo assim?</translation>
+    </message>
+    <message>
+        <source>Rows before %1 are committed. Fix row %1 in the workbook and use &quot;Continue where it stopped&quot; to go on from it.</source>
+        <translation>As linhas antes da %1 estão gravadas. Corrija a linha %1 na planilha e use &quot;Continuar de onde parou&quot; para seguir a partir dela.</translation>
     </message>
 </context>
 <context>

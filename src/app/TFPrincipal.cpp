@@ -188,7 +188,7 @@ void TFPrincipal::buildControls() {
 
   // Shown only while the run log holds a stopped run of the routine on the
   // workbook: goes on after its last row committed.
-  continueButton_ = new QPushButton(QStringLiteral("Continuar de onde parou"), client_);
+  continueButton_ = new QPushButton(tr("Continue where it stopped"), client_);
   continueButton_->setObjectName(QStringLiteral("ButtonContinuar"));
   continueButton_->setGeometry(104, 48, 329, 33);
   continueButton_->hide();
@@ -232,9 +232,9 @@ void TFPrincipal::checkResumeOffer() {
     try {
       db::Connection connection(settings_.connection);
       point = resumePoint(connection, *routine, settings_.workbook);
-      detail = point.fromRow > 0 ? QStringLiteral("Continua da linha %1 (execução %2)").arg(point.fromRow).arg(point.run.id)
-                                 : QStringLiteral("Recomeça da primeira linha (execução %1)").arg(point.run.id);
-      if (point.workbookChanged) detail += QStringLiteral("; a planilha mudou desde então");
+      detail = point.fromRow > 0 ? tr("Goes on from row %1 (run %2)").arg(point.fromRow).arg(point.run.id)
+                                 : tr("Starts again from the first row (run %1)").arg(point.run.id);
+      if (point.workbookChanged) detail += tr("; the workbook has changed since");
     } catch (const std::exception&) {
       // No log, nothing stopped, a database out of reach: nothing to offer.
     }
@@ -255,13 +255,13 @@ void TFPrincipal::continueClicked() {
     startRun(true);
     return;
   }
-  const QString row = offered_.fromRow > 0 ? QStringLiteral("da linha %1").arg(offered_.fromRow)
-                                           : QStringLiteral("da primeira linha");
-  QMessageBox box(QMessageBox::Question, kTitle,
-                  QStringLiteral("A planilha mudou desde a execução %1. Continuar %2 mesmo assim?")
-                      .arg(offered_.run.id)
-                      .arg(row),
-                  QMessageBox::Ok | QMessageBox::Cancel, this);
+  const QString question =
+      offered_.fromRow > 0
+          ? tr("The workbook has changed since run %1. Go on from row %2 anyway?")
+                .arg(offered_.run.id)
+                .arg(offered_.fromRow)
+          : tr("The workbook has changed since run %1. Go on from the first row anyway?").arg(offered_.run.id);
+  QMessageBox box(QMessageBox::Question, kTitle, question, QMessageBox::Ok | QMessageBox::Cancel, this);
   if (box.exec() != QMessageBox::Ok) return;
   startRun(false, offered_.fromRow);
 }
@@ -316,8 +316,8 @@ void TFPrincipal::startRun(bool resume, int fromRow) {
     } catch (const RunError& error) {
       if (request.useLog && error.row() > 0 && routine->readsWorkbook() &&
           routine->transactions == Transactions::Grouped) {
-        errorHint_ = QStringLiteral("As linhas antes da %1 estão gravadas. Corrija a linha %1 na planilha e use "
-                                    "\"Continuar de onde parou\" para seguir a partir dela.")
+        errorHint_ = tr("Rows before %1 are committed. Fix row %1 in the workbook and use \"Continue where it "
+                        "stopped\" to go on from it.")
                          .arg(error.row());
       }
       frontEnd_->finish(true, error.withPlace());

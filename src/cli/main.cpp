@@ -71,9 +71,9 @@ const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "         stdout holds only the routine's own messages and list lines.\n"
     "         Every run is recorded in the database's run log (made on the first\n"
     "         run); one run of a routine at a time. --resume goes on after the last\n"
-    "         row committed by the last unfinished run of the routine on the same\n"
-    "         workbook; --from-row N starts at row N; --no-run-log (or RunLog=0 in\n"
-    "         the settings) keeps the database free of the log.\n"
+    "         row committed by the last run of the routine on the same workbook\n"
+    "         that did not finish; --from-row N starts at row N; --no-run-log (or\n"
+    "         RunLog=0 in the settings) keeps the database free of the log.\n"
     "runs     lists the recent runs of the run log, newest first.\n"
     "list     lists the routines.\n"
     "init-db  creates a database holding every table and generator the routines use.\n"
@@ -153,7 +153,7 @@ class ConsoleFrontEnd : public FrontEnd {
 
   void setLabel(Label label, const QString& text) override {
     // Label1 is set between rows, outside any row's work.
-    if (label == Label::Label1 && stopRequested.load()) throw Error(QStringLiteral("Stopped by the user"));
+    if (label == Label::Label1 && stopRequested.load()) throw Error(Cli::tr("Stopped by the user"));
     if (label == Label::Label5) key_ = text;
   }
   void progress(int done, int total) override {
@@ -230,7 +230,7 @@ int positiveNumber(QStringList& args, int& i) {
   const QString option = args[i];
   bool ok = false;
   const int value = takeValue(args, i).toInt(&ok);
-  if (!ok || value <= 0) throw UsageError(QStringLiteral("%1 takes a positive number").arg(option));
+  if (!ok || value <= 0) throw UsageError(Cli::tr("%1 takes a positive number").arg(option));
   return value;
 }
 
@@ -250,7 +250,7 @@ const Routine& routineNamed(const QString& name) {
 QString goingOnHint(const Routine& routine, const QString& workbook, const RunError& error) {
   if (error.row() <= 0 || !routine.readsWorkbook() || routine.transactions != Transactions::Grouped) return {};
   const QString name = QString::fromLatin1(routine.name.data(), static_cast<qsizetype>(routine.name.size()));
-  return QStringLiteral("Rows before %1 are committed. Once row %1 is fixed, go on from it with: conversor run %2 "
+  return Cli::tr("Rows before %1 are committed. Once row %1 is fixed, go on from it with: conversor run %2 "
                         "\"%3\" --from-row %1 (and the same database options)")
       .arg(error.row())
       .arg(name, workbook);
@@ -259,7 +259,7 @@ QString goingOnHint(const Routine& routine, const QString& workbook, const RunEr
 QString stoppedHint(const Routine& routine, const QString& workbook, bool useLog) {
   if (!useLog) return {};
   const QString name = QString::fromLatin1(routine.name.data(), static_cast<qsizetype>(routine.name.size()));
-  return QStringLiteral("Go on with: conversor run %1 \"%2\" --resume (and the same database options)")
+  return Cli::tr("Go on with: conversor run %1 \"%2\" --resume (and the same database options)")
       .arg(name, workbook);
 }
 
@@ -364,7 +364,7 @@ int commandRuns(QStringList args) {
     if (databaseOptions.take(args, i)) continue;
     if (a == u"--routine") routineName = takeValue(args, i);
     else if (a == u"--limit") limit = positiveNumber(args, i);
-    else throw UsageError(QStringLiteral("Unknown option %1").arg(a));
+    else throw UsageError(Cli::tr("Unknown option %1").arg(a));
   }
   if (!routineName.isEmpty()) {
     const std::string_view name = routineNamed(routineName).name;
@@ -374,20 +374,20 @@ int commandRuns(QStringList args) {
   db::Connection connection(settings.connection);
   RunLog log(connection);
   if (!log.exists()) {
-    writeOut(QStringLiteral("This database has no run log yet."));
+    writeOut(Cli::tr("This database has no run log yet."));
     return kExitOk;
   }
   const std::vector<RunRecord> runs = log.recent(routineName, limit);
   // Rows: the row the run started at, then the last row it committed.
   writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
-               .arg(QStringLiteral("ID"), 5)
-               .arg(QStringLiteral("ROUTINE"), -24)
-               .arg(QStringLiteral("STARTED"), -19)
-               .arg(QStringLiteral("ENDED"), -19)
-               .arg(QStringLiteral("STATE"), -12)
-               .arg(QStringLiteral("ROWS"), -11)
-               .arg(QStringLiteral("USER@HOST"), -20)
-               .arg(QStringLiteral("WORKBOOK")));
+               .arg(Cli::tr("ID"), 5)
+               .arg(Cli::tr("ROUTINE"), -24)
+               .arg(Cli::tr("STARTED"), -19)
+               .arg(Cli::tr("ENDED"), -19)
+               .arg(Cli::tr("STATE"), -12)
+               .arg(Cli::tr("ROWS"), -11)
+               .arg(Cli::tr("USER@HOST"), -20)
+               .arg(Cli::tr("WORKBOOK")));
   for (const RunRecord& run : runs) {
     writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
                  .arg(run.id, 5)
@@ -398,8 +398,8 @@ int commandRuns(QStringList args) {
                  .arg(rowsText(run), -11)
                  .arg(run.user + u'@' + run.host, -20)
                  .arg(run.workbook));
-    if (!run.error.isEmpty()) writeOut(QStringLiteral("       error: %1").arg(escapeLineBreaks(run.error)));
-    if (!run.counts.isEmpty()) writeOut(QStringLiteral("       counts: %1").arg(run.counts));
+    if (!run.error.isEmpty()) writeOut(Cli::tr("       error: %1").arg(escapeLineBreaks(run.error)));
+    if (!run.counts.isEmpty()) writeOut(Cli::tr("       counts: %1").arg(run.counts));
   }
   return kExitOk;
 }

@@ -1,5 +1,6 @@
 #include "config/Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,11 @@
 namespace conversor {
 
 namespace {
+
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Settings)
+};
 
 // The connection as the workbench ships: the municipal server on this
 // machine, the conversion login. The password is not among them: it comes
@@ -49,7 +55,7 @@ QString userSettingsFile() {
 QString findSettingsFile(const QString& explicitFile) {
   auto mustExist = [](const QString& file, const char* origin) {
     if (!QFileInfo(file).isFile())
-      throw Error(QStringLiteral("Settings file %1 (%2) does not exist").arg(file, QLatin1String(origin)));
+      throw Error(Texts::tr("Settings file %1 (%2) does not exist").arg(file, QLatin1String(origin)));
     return file;
   };
   if (!explicitFile.isEmpty()) return mustExist(explicitFile, "--config");
@@ -99,12 +105,12 @@ QString knownName(const QStringList& names, const QString& name) {
 QHash<QString, QString> readSettingsFile(const QString& path, QStringList& warnings) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw Error(QStringLiteral("Settings file %1 cannot be read: %2").arg(path, file.errorString()));
+    throw Error(Texts::tr("Settings file %1 cannot be read: %2").arg(path, file.errorString()));
   QByteArray bytes = file.read(kMaxFileSize + 1);
   if (file.error() != QFileDevice::NoError)
-    throw Error(QStringLiteral("Settings file %1 cannot be read: %2").arg(path, file.errorString()));
+    throw Error(Texts::tr("Settings file %1 cannot be read: %2").arg(path, file.errorString()));
   if (bytes.size() > kMaxFileSize)
-    throw Error(QStringLiteral("Settings file %1 is not a settings file: it is larger than 1 MiB").arg(path));
+    throw Error(Texts::tr("Settings file %1 is not a settings file: it is larger than 1 MiB").arg(path));
   // Windows, Unix and old Mac line ends alike, so that line numbers match
   // what an editor shows.
   bytes.replace("\r\n", "\n");
@@ -122,18 +128,19 @@ QHash<QString, QString> readSettingsFile(const QString& path, QStringList& warni
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString line = decoder(lines[index]);
     if (decoder.hasError())
-      throw Error(QStringLiteral("Settings file %1: line %2 is not UTF-8 text (save the file as UTF-8)").arg(path, lineText));
+      throw Error(
+          Texts::tr("Settings file %1: line %2 is not UTF-8 text (save the file as UTF-8)").arg(path, lineText));
     for (const QChar c : line) {
       if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F)
-        throw Error(QStringLiteral("Settings file %1 is not a text file: line %2 holds a control character")
-                        .arg(path, lineText));
+        throw Error(
+            Texts::tr("Settings file %1 is not a text file: line %2 holds a control character").arg(path, lineText));
     }
 
     const QString trimmed = line.trimmed();
     if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#')) continue;
     auto notASetting = [&] {
-      return Error(QStringLiteral("Settings file %1: line %2 is not a setting: it is neither key=value, a [section] "
-                                  "nor a comment (; or #)")
+      return Error(Texts::tr("Settings file %1: line %2 is not a setting: it is neither key=value, a [section] "
+                             "nor a comment (; or #)")
                        .arg(path, lineText));
     };
     if (trimmed.startsWith(u'[')) {
@@ -158,13 +165,13 @@ QHash<QString, QString> readSettingsFile(const QString& path, QStringList& warni
 
     const QString name = knownName(*sectionKeys, key);
     if (name.isEmpty()) {
-      warnings << QStringLiteral("Settings file %1: unknown key %2 in [%3] (line %4), ignored")
-                      .arg(path, key, section, lineText);
+      warnings
+          << Texts::tr("Settings file %1: unknown key %2 in [%3] (line %4), ignored").arg(path, key, section, lineText);
       continue;
     }
     const QString slot = section + u'/' + name;
     if (lineOfKey.contains(slot)) {
-      warnings << QStringLiteral("Settings file %1: %2 in [%3] is given on lines %4 and %5; line %5 counts")
+      warnings << Texts::tr("Settings file %1: %2 in [%3] is given on lines %4 and %5; line %5 counts")
                       .arg(path, name, section, lineOfKey.value(slot), lineText);
     }
     lineOfKey.insert(slot, lineText);
@@ -214,12 +221,12 @@ Settings Settings::load(const QString& explicitFile) {
     bool dialectOk = false;
     connection.dialect = dialect.toInt(&dialectOk);
     if (!dialectOk || connection.dialect < 1 || connection.dialect > 3)
-      throw Error(QStringLiteral("Settings file %1: SQLDialect must be 1, 2 or 3").arg(settings.sourceFile));
+      throw Error(Texts::tr("Settings file %1: SQLDialect must be 1, 2 or 3").arg(settings.sourceFile));
 
     QString runLog = QStringLiteral("1");
     take(kConnectionSection, "RunLog", runLog);
     if (runLog != u"0" && runLog != u"1")
-      throw Error(QStringLiteral("Settings file %1: RunLog must be 1 or 0").arg(settings.sourceFile));
+      throw Error(Texts::tr("Settings file %1: RunLog must be 1 or 0").arg(settings.sourceFile));
     settings.runLog = runLog == u"1";
 
     take(kBuildSection, "Routine", settings.routine);
@@ -227,7 +234,7 @@ Settings Settings::load(const QString& explicitFile) {
     QString separator = QStringLiteral(",");
     take(kBuildSection, "DecimalSeparator", separator);
     if (separator.size() != 1)
-      throw Error(QStringLiteral("Settings file %1: DecimalSeparator must be one character").arg(settings.sourceFile));
+      throw Error(Texts::tr("Settings file %1: DecimalSeparator must be one character").arg(settings.sourceFile));
     settings.decimalSeparator = separator[0];
   }
 
@@ -240,13 +247,17 @@ Settings Settings::load(const QString& explicitFile) {
 QString Settings::choicesFile() const { return sourceFile.isEmpty() ? userSettingsFile() : sourceFile; }
 
 void Settings::saveBuildChoice(const QString& file, const QString& routine, const QString& workbook) {
-  if (file.isEmpty()) throw Error(QStringLiteral("No settings file to keep the choice in: the user's config folder is unknown"));
+  if (file.isEmpty())
+    throw Error(Texts::tr("No settings file to keep the choice in: the user's config folder is unknown"));
   const std::pair<QString, QString> choices[] = {{QStringLiteral("Routine"), routine},
                                                  {QStringLiteral("Workbook"), workbook}};
   QStringList written;
   for (const auto& [key, value] : choices) {
     const std::optional<QString> text = writtenValue(value);
-    if (!text) throw Error(QStringLiteral("Settings file %1: the %2 cannot be kept in it: it holds a line break or another control character").arg(file, key));
+    if (!text)
+      throw Error(
+          Texts::tr("Settings file %1: the %2 cannot be kept in it: it holds a line break or another control character")
+              .arg(file, key));
     written << *text;
   }
 
@@ -258,7 +269,7 @@ void Settings::saveBuildChoice(const QString& file, const QString& routine, cons
     static_cast<void>(readSettingsFile(file, ignored));  // refuses what is not a settings file
     QFile existing(file);
     if (!existing.open(QIODevice::ReadOnly))
-      throw Error(QStringLiteral("Settings file %1 cannot be read: %2").arg(file, existing.errorString()));
+      throw Error(Texts::tr("Settings file %1 cannot be read: %2").arg(file, existing.errorString()));
     QByteArray bytes = existing.readAll();
     byteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
     if (byteOrderMark) bytes.remove(0, 3);
@@ -313,12 +324,12 @@ void Settings::saveBuildChoice(const QString& file, const QString& routine, cons
   }
 
   if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-    throw Error(QStringLiteral("Settings file %1 cannot be written: its folder cannot be made").arg(file));
+    throw Error(Texts::tr("Settings file %1 cannot be written: its folder cannot be made").arg(file));
   QSaveFile out(file);
   QByteArray bytes = byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
   bytes += (lines.join(lineEnd) + lineEnd).toUtf8();
   if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-    throw Error(QStringLiteral("Settings file %1 cannot be written: %2").arg(file, out.errorString()));
+    throw Error(Texts::tr("Settings file %1 cannot be written: %2").arg(file, out.errorString()));
 }
 
 }  // namespace conversor

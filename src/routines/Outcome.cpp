@@ -24,69 +24,89 @@ QString outcomeName(Outcome outcome) {
 
 namespace {
 
-// The operators read the summary in Brazilian Portuguese whatever the
-// machine's locale: its numbers keep the Brazilian form ("9.998", "1,6 s").
-const QLocale& brazilian() {
-  static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
-  return locale;
-}
-
-QString number(qint64 n) { return brazilian().toString(n); }
-
-// The summary's words, singular and plural. Written in the users' language,
-// as the operators compare it with the routines' own texts; kept apart so
-// that a translation can replace them.
+// The summary's words, singular and plural, in English; the translation
+// gives each its own form. One is the only singular in both languages
+// ("0 rows", "0 linhas"): Qt's plural rule for Brazilian Portuguese would
+// make zero singular, so the two forms are two texts rather than one
+// numerus text. The disambiguation keeps apart the forms English shares.
+struct Text {
+  const char* source;
+  const char* disambiguation;
+};
 struct Word {
-  const char* one;
-  const char* many;
+  Text one;
+  Text many;
 };
 
-QString counted(qint64 n, Word word) {
-  const char* text = n == 1 ? word.one : word.many;
-  return number(n) + u' ' + QCoreApplication::translate("RunSummary", text);
+QString counted(const QLocale& locale, qint64 n, Word word) {
+  const Text& text = n == 1 ? word.one : word.many;
+  return QCoreApplication::translate("RunSummary", text.source, text.disambiguation).arg(locale.toString(n));
 }
 
 // The four totals of every summary, then the others when they happened.
 constexpr Outcome kAlwaysShown[] = {Outcome::Updated, Outcome::Created, Outcome::Counted, Outcome::Skipped};
 
+// lupdate reads the words here; counted() translates them.
+constexpr Word kRows = {QT_TRANSLATE_NOOP3("RunSummary", "%1 row", "one"),
+                        QT_TRANSLATE_NOOP3("RunSummary", "%1 rows", "several")};
+
 Word wordFor(Outcome outcome) {
   switch (outcome) {
-    case Outcome::Updated: return {"atualizada", "atualizadas"};
-    case Outcome::Created: return {"criada", "criadas"};
-    case Outcome::Counted: return {"contada", "contadas"};
-    case Outcome::NotFound: return {"não encontrada", "não encontradas"};
-    case Outcome::Skipped: return {"ignorada", "ignoradas"};
-    case Outcome::Refused: return {"recusada", "recusadas"};
-    case Outcome::Failed: return {"com erro", "com erro"};
-    case Outcome::Unchanged: return {"sem alteração", "sem alteração"};
+    case Outcome::Updated:
+      return {QT_TRANSLATE_NOOP3("RunSummary", "%1 updated", "one"),
+              QT_TRANSLATE_NOOP3("RunSummary", "%1 updated", "several")};
+    case Outcome::Created:
+      return {QT_TRANSLATE_NOOP3("RunSummary", "%1 created", "one"),
+              QT_TRANSLATE_NOOP3("RunSummary", "%1 created", "several")};
+    case Outcome::Counted:
+      return {QT_TRANSLATE_NOOP3("RunSummary", "%1 counted", "one"),
+              QT_TRANSLATE_NOOP3("RunSummary", "%1 counted", "several")};
+    case Outcome::NotFound:
+      return {QT_TRANSLATE_NOOP3("RunSummary", "%1 not found", "one"),
+              QT_TRANSLATE_NOOP3("RunSummary", "%1 not found", "several")};
+    case Outcome::Skipped:
+      return {QT_TRANSLATE_NOOP3("RunSummary", "%1 skipped", "one"),
+              QT_TRANSLATE_NOOP3("RunSummary", "%1 skipped", "several")};
+    case Outcome::Refused:
+      return {QT_TRANSLATE_NOOP3("RunSummary", "%1 refused", "one"),
+              QT_TRANSLATE_NOOP3("RunSummary", "%1 refused", "several")};
+    case Outcome::Failed:
+      return {QT_TRANSLATE_NOOP3("RunSummary", "%1 failed", "one"),
+              QT_TRANSLATE_NOOP3("RunSummary", "%1 failed", "several")};
+    case Outcome::Unchanged:
+      return {QT_TRANSLATE_NOOP3("RunSummary", "%1 unchanged", "one"),
+              QT_TRANSLATE_NOOP3("RunSummary", "%1 unchanged", "several")};
   }
-  return {"", ""};
+  return {};
 }
 
 }  // namespace
 
-QString RunSummary::text() const {
+QString RunSummary::text(const QLocale& locale) const {
   const auto alwaysShown = [](Outcome outcome) {
     return std::find(std::begin(kAlwaysShown), std::end(kAlwaysShown), outcome) != std::end(kAlwaysShown);
   };
   QStringList totals;
-  for (Outcome outcome : kAlwaysShown) totals << counted(count(outcome), wordFor(outcome));
+  for (Outcome outcome : kAlwaysShown) totals << counted(locale, count(outcome), wordFor(outcome));
   for (int i = 0; i < kOutcomeCount; ++i) {
     const auto outcome = static_cast<Outcome>(i);
-    if (!alwaysShown(outcome) && byOutcome[i] != 0) totals << counted(byOutcome[i], wordFor(outcome));
+    if (!alwaysShown(outcome) && byOutcome[i] != 0) totals << counted(locale, byOutcome[i], wordFor(outcome));
   }
 
   const double seconds = double(elapsedMs) / 1000.0;
-  QString line = counted(rowsRead, {"linha", "linhas"}) + QStringLiteral(": ") + totals.join(QStringLiteral(", ")) +
-                 QStringLiteral("; ") + brazilian().toString(seconds, 'f', 1) + QStringLiteral(" s");
-  if (elapsedMs > 0)
-    line += QStringLiteral(" (%1 %2)").arg(number(qRound64(double(rowsRead) * 1000.0 / double(elapsedMs))),
-                                            QCoreApplication::translate("RunSummary", "linhas/s"));
+  QString line = counted(locale, rowsRead, kRows) + QStringLiteral(": ") + totals.join(QStringLiteral(", ")) +
+                 QStringLiteral("; ") + locale.toString(seconds, 'f', 1) + QStringLiteral(" s");
+  if (elapsedMs > 0) {
+    const qint64 perSecond = qRound64(double(rowsRead) * 1000.0 / double(elapsedMs));
+    line += QStringLiteral(" (") +
+            QCoreApplication::translate("RunSummary", "%1 rows/s").arg(locale.toString(perSecond)) + u')';
+  }
   if (dryRun) {
-    line += QStringLiteral("; ") + QCoreApplication::translate("RunSummary", "simulação: nada foi gravado");
+    line += QStringLiteral("; ") + QCoreApplication::translate("RunSummary", "dry run: nothing was written");
   } else if (failed) {
-    line += QStringLiteral("; ") + (nothingKept ? QCoreApplication::translate("RunSummary", "interrompida por erro, nada foi gravado")
-                                                : QCoreApplication::translate("RunSummary", "interrompida por erro"));
+    line += QStringLiteral("; ") +
+            (nothingKept ? QCoreApplication::translate("RunSummary", "stopped by an error, nothing was written")
+                         : QCoreApplication::translate("RunSummary", "stopped by an error"));
   }
   return line;
 }

@@ -3,6 +3,7 @@
 // What a run did to each of its rows, in one vocabulary for every routine,
 // and the closing summary whose totals add up to the rows read.
 
+#include <QLocale>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -44,9 +45,12 @@ struct RunSummary {
   // rows' outcomes say what they did, but none of it was kept.
   bool nothingKept = false;
   int count(Outcome outcome) const { return byOutcome[static_cast<int>(outcome)]; }
-  // The one closing line, e.g. "9.998 linhas: 3.333 atualizadas, 3.333
-  // criadas, 3.332 contadas, 0 ignoradas; 1,6 s (6.155 linhas/s)".
-  QString text() const;
+  // The one closing line in the user's language, its numbers in the form of
+  // `locale`: "9,998 rows: 3,333 updated, 3,333 created, 3,332 counted,
+  // 0 skipped; 1.6 s (6,155 rows/s)", in Brazilian Portuguese "9.998 linhas:
+  // 3.333 atualizadas, 3.333 criadas, 3.332 contadas, 0 ignoradas; 1,6 s
+  // (6.155 linhas/s)".
+  QString text(const QLocale& locale = QLocale()) const;
 };
 
 // Every row's outcome of one run and its summary, filled by the run frame

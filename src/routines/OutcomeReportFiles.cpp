@@ -27,14 +27,17 @@ Format formatOf(const QString& path) {
   return Format::Unknown;
 }
 
-QString tr(const char* text) { return QCoreApplication::translate("OutcomeReport", text); }
+// The file's own texts, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(OutcomeReport)
+};
 
 // The column headings of the .csv and .xlsx reports, read by people and so
 // translated; the .jsonl keys stay fixed for the scripts that read them.
-QStringList headings() { return {tr("row"), tr("key"), tr("outcome"), tr("detail")}; }
+QStringList headings() { return {Texts::tr("row"), Texts::tr("key"), Texts::tr("outcome"), Texts::tr("detail")}; }
 
 [[noreturn]] void cannotWrite(const QString& path, const QString& why) {
-  throw Error(tr("Cannot write the report %1: %2").arg(path, why));
+  throw Error(Texts::tr("Cannot write the report %1: %2").arg(path, why));
 }
 
 void writeWhole(const QString& path, const QByteArray& bytes) {
@@ -99,7 +102,7 @@ class XlsxWorkbook {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;  // rows go to disk as they are written
     workbook_ = workbook_new_opt(QFile::encodeName(path).constData(), &options);
-    if (workbook_ == nullptr) cannotWrite(path, tr("libxlsxwriter cannot start a workbook"));
+    if (workbook_ == nullptr) cannotWrite(path, Texts::tr("libxlsxwriter cannot start a workbook"));
   }
   ~XlsxWorkbook() {
     if (workbook_ != nullptr) workbook_close(workbook_);
@@ -126,8 +129,8 @@ QByteArray cellText(const QString& text) { return text.left(32767).toUtf8(); }
 
 void saveXlsx(const OutcomeReport& report, const QString& path) {
   XlsxWorkbook workbook(path);
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), tr("Report").toUtf8().constData());
-  if (sheet == nullptr) cannotWrite(path, tr("libxlsxwriter cannot add a sheet"));
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), Texts::tr("Report").toUtf8().constData());
+  if (sheet == nullptr) cannotWrite(path, Texts::tr("libxlsxwriter cannot add a sheet"));
   lxw_format* bold = workbook_add_format(workbook.get());
   format_set_bold(bold);
   // Set before the first cell: constant-memory mode writes rows as they come.
@@ -164,7 +167,7 @@ void OutcomeReport::save(const QString& path) const {
     case Format::Jsonl: return saveJsonl(*this, path);
     case Format::Unknown: break;
   }
-  throw Error(tr("Cannot write the report %1: the name must end in .csv, .xlsx or .jsonl").arg(path));
+  throw Error(Texts::tr("Cannot write the report %1: the name must end in .csv, .xlsx or .jsonl").arg(path));
 }
 
 }  // namespace conversor

@@ -10,6 +10,11 @@ namespace conversor {
 
 namespace {
 
+// The run's own texts (its errors), under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(RunFrame)
+};
+
 int columnIndex(QStringView letters) {
   int column = 0;
   for (QChar c : letters) column = column * 26 + (c.toUpper().unicode() - 'A' + 1);
@@ -18,7 +23,7 @@ int columnIndex(QStringView letters) {
 
 QString errorText(const std::exception& e) {
   if (const auto* own = dynamic_cast<const Error*>(&e)) return own->message();
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return QStringLiteral("Out of memory");
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return Texts::tr("Out of memory");
   return QString::fromLocal8Bit(e.what());
 }
 
@@ -40,7 +45,7 @@ QueryItems readQuery(db::Connection& db, const Routine& routine) {
                                     [&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
     if (found == all.end()) {
       select.close();
-      throw db::DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+      throw db::DatabaseError(Texts::tr("Field '%1' not found").arg(name));
     }
     kept.push_back(int(found - all.begin()));
   }
@@ -56,7 +61,7 @@ QueryItems readQuery(db::Connection& db, const Routine& routine) {
 }  // namespace
 
 QString RunScope::cell(QStringView column) const {
-  if (workbook_ == nullptr) throw Error(QStringLiteral("This routine reads no workbook"));
+  if (workbook_ == nullptr) throw Error(Texts::tr("This routine reads no workbook"));
   lastCell_ = column.toString().toUpper() + QString::number(row_);
   return Trim(workbook_->text(row_, columnIndex(column)));
 }
@@ -68,20 +73,19 @@ Currency RunScope::currencyCell(QStringView column) const {
 }
 
 QString RunScope::field(QStringView name) const {
-  if (item_ == nullptr) throw Error(QStringLiteral("This routine walks no query"));
+  if (item_ == nullptr) throw Error(Texts::tr("This routine walks no query"));
   for (qsizetype i = 0; i < fieldNames_->size(); ++i)
     if (fieldNames_->at(i).compare(name, Qt::CaseInsensitive) == 0) return item_->at(i);
-  throw db::DatabaseError(QStringLiteral("Field '%1' not found").arg(name.toString()));
+  throw db::DatabaseError(Texts::tr("Field '%1' not found").arg(name.toString()));
 }
 
 // An error before the first row (the workbook, the database, the start
 // step) names its own file: adding the workbook's would point the wrong way.
 QString RunError::withPlace() const {
   if (row_ <= 0) return message();
-  QString where = QStringLiteral("%1 %2").arg(source_ == RowSource::Query ? QStringLiteral("item") : QStringLiteral("row"))
-                      .arg(row_);
-  if (!cell_.isEmpty()) where += QStringLiteral(", cell %1").arg(cell_);
-  if (!workbookPath_.isEmpty()) where += QStringLiteral(" of %1").arg(workbookPath_);
+  QString where = (source_ == RowSource::Query ? Texts::tr("item %1") : Texts::tr("row %1")).arg(row_);
+  if (!cell_.isEmpty()) where = Texts::tr("%1, cell %2").arg(where, cell_);
+  if (!workbookPath_.isEmpty()) where = Texts::tr("%1 of %2", "a row of a workbook").arg(where, workbookPath_);
   return QStringLiteral("%1 (%2)").arg(message(), where);
 }
 
@@ -120,7 +124,7 @@ class RunFrame {
       // A dry run rolls back at its end everything in the transaction: one
       // opened before the run would lose work that is not the run's.
       if (options_.dryRun && db_.inTransaction())
-        throw Error(QCoreApplication::translate("RunFrame", "A dry run needs a connection with no open transaction"));
+        throw Error(Texts::tr("A dry run needs a connection with no open transaction"));
       beginTransaction();
       if (routine_.start) {
         runUnit(scope, routine_.start);
@@ -196,9 +200,9 @@ class RunFrame {
     const QString name = QString::fromUtf8(routine_.name.data(), qsizetype(routine_.name.size()));
     QString problem;
     if (!routine_.readsWorkbook()) {
-      problem = QStringLiteral("%1 reads no workbook: it cannot start at a row").arg(name);
+      problem = Texts::tr("%1 reads no workbook: it cannot start at a row").arg(name);
     } else if (options_.fromRow < routine_.firstRow || options_.fromRow > routine_.lastRow) {
-      problem = QStringLiteral("Row %1 is outside the rows of %2 (%3 to %4)")
+      problem = Texts::tr("Row %1 is outside the rows of %2 (%3 to %4)")
                     .arg(options_.fromRow)
                     .arg(name)
                     .arg(routine_.firstRow)

@@ -1,5 +1,6 @@
 #include "routines/RunLog.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSysInfo>
@@ -8,6 +9,12 @@
 namespace conversor {
 
 namespace {
+
+// The run log's texts (its refusals and notices), under one translation
+// context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(RunLog)
+};
 
 // The database's own character set may be WIN1252 or NONE: the texts of the
 // log (file names, the engine's messages) keep every character in UTF8.
@@ -95,7 +102,7 @@ std::optional<RunRecord> runHoldingLock(db::Connection& db, const QString& routi
 }
 
 QString describe(const RunRecord& run) {
-  return QStringLiteral("run %1 by %2 on %3, started %4").arg(run.id).arg(run.user, run.host, run.started);
+  return Texts::tr("run %1 by %2 on %3, started %4").arg(run.id).arg(run.user, run.host, run.started);
 }
 
 // The routine's lock: an update of its row of CONVERSOR_TRAVAS, held by a
@@ -120,9 +127,9 @@ class RoutineLock {
     } catch (const db::LockConflict&) {
       connection_.rollback();
       const std::optional<RunRecord> holder = runHoldingLock(db, routine);
-      throw RunRefused(QStringLiteral("%1 is already running on this database (%2); one run of a routine at a "
-                                      "time: this one did not start")
-                           .arg(routine, holder ? describe(*holder) : QStringLiteral("a run that is starting")));
+      throw RunRefused(Texts::tr("%1 is already running on this database (%2); one run of a routine at a "
+                                 "time: this one did not start")
+                           .arg(routine, holder ? describe(*holder) : Texts::tr("a run that is starting")));
     }
   }
   RoutineLock(const RoutineLock&) = delete;
@@ -207,16 +214,17 @@ std::optional<RunRecord> RunLog::lastRunOn(const QString& routine, const QString
 ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QString& workbookPath) {
   const QString name = routineName(routine);
   RunLog log(db);
-  if (!log.exists()) throw RunRefused(QStringLiteral("Nothing to resume: this database has no run log yet"));
+  if (!log.exists()) throw RunRefused(Texts::tr("Nothing to resume: this database has no run log yet"));
   const QString hash = routine.readsWorkbook() ? workbookHash(workbookPath) : QString();
   const QString workbook = routine.readsWorkbook() ? workbookPath : QString();
   const std::optional<RunRecord> last = log.lastRunOn(name, workbook, hash);
   if (!last) {
-    throw RunRefused(QStringLiteral("Nothing to resume: the run log holds no run of %1%2")
-                         .arg(name, workbook.isEmpty() ? QString() : QStringLiteral(" on %1").arg(workbook)));
+    throw RunRefused(workbook.isEmpty()
+                         ? Texts::tr("Nothing to resume: the run log holds no run of %1").arg(name)
+                         : Texts::tr("Nothing to resume: the run log holds no run of %1 on %2").arg(name, workbook));
   }
   if (last->state == QLatin1String(kRunFinished)) {
-    throw RunRefused(QStringLiteral("Nothing to resume: the last run of %1 (%2) finished").arg(name, describe(*last)));
+    throw RunRefused(Texts::tr("Nothing to resume: the last run of %1 (%2) finished").arg(name, describe(*last)));
   }
   ResumePoint point{0, *last, last->workbookHash != hash};
   // A routine run in one transaction keeps all of a run or nothing, and a
@@ -224,7 +232,7 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
   if (!routine.readsWorkbook() || routine.transactions != Transactions::Grouped) return point;
   point.fromRow = last->lastRowCommitted > 0 ? last->lastRowCommitted + 1 : std::max(last->firstRow, routine.firstRow);
   if (point.fromRow > routine.lastRow) {
-    throw RunRefused(QStringLiteral("Nothing to resume: %1 committed the last row of %2 (%3)")
+    throw RunRefused(Texts::tr("Nothing to resume: %1 committed the last row of %2 (%3)")
                          .arg(describe(*last), name)
                          .arg(routine.lastRow));
   }
@@ -234,8 +242,9 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
 namespace {
 
 QString workbookChangedText(const Routine& routine, const QString& workbookPath, const RunRecord& run) {
-  return QStringLiteral("%1 has changed since %2 of %3 (last row committed: %4): --resume does not go on over a "
-                        "changed workbook. Check its rows, then choose the row to start at with --from-row N")
+  return Texts::tr(
+             "%1 has changed since %2 of %3 (last row committed: %4): --resume does not go on over a "
+             "changed workbook. Check its rows, then choose the row to start at with --from-row N")
       .arg(workbookPath, describe(run), routineName(routine))
       .arg(run.lastRowCommitted);
 }
@@ -248,10 +257,11 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
   const QString name = routineName(routine);
   RunLog log(db);
   if (!log.exists() && log.create()) {
-    notice(QStringLiteral("Made the run log (tables CONVERSOR_EXECUCOES and CONVERSOR_TRAVAS, generator "
-                          "GEN_CONVERSOR_EXECUCOES) in this database: it records every run, lets a stopped run "
-                          "go on (--resume) and keeps one run of a routine at a time. For a database that must "
-                          "not get them: --no-run-log, or RunLog=0 in [Conexao] of the settings."));
+    notice(
+        Texts::tr("Made the run log (tables CONVERSOR_EXECUCOES and CONVERSOR_TRAVAS, generator "
+                  "GEN_CONVERSOR_EXECUCOES) in this database: it records every run, lets a stopped run "
+                  "go on (--resume) and keeps one run of a routine at a time. For a database that must "
+                  "not get them: --no-run-log, or RunLog=0 in [Conexao] of the settings."));
   }
   lock.emplace(db, name);
   // Holding the lock, any other run of this routine still marked as
@@ -264,11 +274,11 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
     if (point.workbookChanged) throw RunRefused(workbookChangedText(routine, workbookPath, point.run));
     options.fromRow = point.fromRow;
     notice(point.fromRow == 0
-               ? QStringLiteral("Going on from run %1 of %2: it starts again from its first row (a run in one "
-                                "transaction, or of a query, keeps all or nothing)")
+               ? Texts::tr("Going on from run %1 of %2: it starts again from its first row (a run in one "
+                           "transaction, or of a query, keeps all or nothing)")
                      .arg(point.run.id)
                      .arg(name)
-               : QStringLiteral("Going on from run %1 of %2 at row %3").arg(point.run.id).arg(name).arg(point.fromRow));
+               : Texts::tr("Going on from run %1 of %2 at row %3").arg(point.run.id).arg(name).arg(point.fromRow));
   }
 
   const bool readsWorkbook = routine.readsWorkbook();
@@ -290,7 +300,7 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
                const std::function<void(const QString&)>& notice) {
   options.fromRow = request.fromRow;
   if (!request.useLog) {
-    if (request.resume) throw RunRefused(QStringLiteral("--resume needs the run log, which is turned off"));
+    if (request.resume) throw RunRefused(Texts::tr("--resume needs the run log, which is turned off"));
     return runRoutine(routine, workbookPath, db, ui, options);
   }
   if (options.dryRun) {
@@ -342,7 +352,7 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
   try {
     recordEnd(kRunFinished, {});
   } catch (const Error& e) {
-    notice(QStringLiteral("The run ended, but the run log did not take its end: %1").arg(e.message()));
+    notice(Texts::tr("The run ended, but the run log did not take its end: %1").arg(e.message()));
   }
   return count;
 }

@@ -1,5 +1,6 @@
 #include "util/Currency.h"
 
+#include <QCoreApplication>
 #include <limits>
 
 #include "util/Decimal.h"
@@ -8,6 +9,11 @@
 namespace conversor {
 
 namespace {
+
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Currency)
+};
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
@@ -18,15 +24,14 @@ constexpr int kMaxPower = 18;
 }
 
 [[noreturn]] void outOfRange(std::int64_t value, int scale) {
-  throw ConversionError(QStringLiteral("The value %1 with %2 decimals is out of the range of a currency value")
-                            .arg(value)
-                            .arg(scale));
+  throw ConversionError(
+      Texts::tr("The value %1 with %2 decimals is out of the range of a currency value").arg(value).arg(scale));
 }
 
 }  // namespace
 
 void Currency::arithmeticOutOfRange(Currency left, QChar operation, Currency right) {
-  throw ConversionError(QStringLiteral("%1 %2 %3 is out of the range of a currency value")
+  throw ConversionError(Texts::tr("%1 %2 %3 is out of the range of a currency value")
                             .arg(left.toText(u'.'), operation, right.toText(u'.')));
 }
 
@@ -118,9 +123,8 @@ std::int64_t Currency::toScaled(int scale) const {
   if (scale <= kScale) return decimal::divideRounded(ticks_, decimal::kPowersOfTen[kScale - scale]);
   std::int64_t value = 0;
   if (__builtin_mul_overflow(ticks_, decimal::kPowersOfTen[scale - kScale], &value)) {
-    throw ConversionError(QStringLiteral("The value %1 does not fit in a number with %2 decimals")
-                              .arg(toText(u'.'))
-                              .arg(scale));
+    throw ConversionError(
+        Texts::tr("The value %1 does not fit in a number with %2 decimals").arg(toText(u'.')).arg(scale));
   }
   return value;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-// The tool's own texts (menus, status, errors and help of the front ends)
-// are written in English and translated through Qt's translation system;
-// the system's own texts (routines' messages, list lines, the conversion
-// error) are not translated.
+// The tool's own texts (menus, status, help, the closing summary, and the
+// errors and notices of the front ends and of the library, each area under
+// its own translation context) are written in English and translated
+// through Qt's translation system; the system's own texts (routines'
+// messages, list lines, the conversion error) and the report's outcome
+// words are not translated.
 
 #include <QLocale>
 

@@ -7,6 +7,7 @@
 // store every format, the built-in ones too), so a format's style comes from
 // its code alone. Texts are byte strings in the file's code page.
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdint>
@@ -24,12 +25,19 @@ namespace conversor {
 
 namespace {
 
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Workbook)
+};
+
 struct Damaged {
   QString reason;
 };
 
+// `reason` is marked for translation (QT_TRANSLATE_NOOP) in the Workbook
+// context.
 [[noreturn]] void damaged(const char* reason) {
-  throw Damaged{QStringLiteral("the file is damaged (%1)").arg(QLatin1String(reason))};
+  throw Damaged{Texts::tr("the file is damaged (%1)").arg(Texts::tr(reason))};
 }
 
 namespace rec {
@@ -151,10 +159,10 @@ class Biff234Parser {
   };
 
   Record next() {
-    if (pos_ + 4 > size_) damaged("the file ends before the end of the first worksheet");
+    if (pos_ + 4 > size_) damaged(QT_TRANSLATE_NOOP("Workbook", "the file ends before the end of the first worksheet"));
     const std::uint16_t type = u16(data_ + pos_);
     const std::size_t length = u16(data_ + pos_ + 2);
-    if (pos_ + 4 + length > size_) damaged("the file ends in the middle of a record");
+    if (pos_ + 4 + length > size_) damaged(QT_TRANSLATE_NOOP("Workbook", "the file ends in the middle of a record"));
     const Record r{type, data_ + pos_ + 4, length};
     pos_ += 4 + length;
     return r;
@@ -170,7 +178,8 @@ class Biff234Parser {
 
   void record(std::uint16_t type, const std::uint8_t* d, std::size_t n, bool inWorksheet) {
     switch (type) {
-      case rec::kFilePass: throw Damaged{QStringLiteral("the workbook is encrypted (protected by a password)")};
+      case rec::kFilePass:
+        throw Damaged{Texts::tr("the workbook is encrypted (protected by a password)")};
       case rec::kCodePage:
         if (n >= 2) codePageNumber_ = u16(d);
         return;
@@ -190,7 +199,7 @@ class Biff234Parser {
       case rec::kXf2:
       case rec::kXf3:
       case rec::kXf4:
-        if (n < 3) damaged("an XF record is too short");
+        if (n < 3) damaged(QT_TRANSLATE_NOOP("Workbook", "an XF record is too short"));
         if (inWorksheet && !worksheetXfs_) {
           worksheetXfs_ = true;
           xfFormats_.clear();
@@ -203,44 +212,44 @@ class Biff234Parser {
     switch (type) {
       case rec::kBlank2: return;
       case rec::kInteger2:
-        need(n, 9, "an INTEGER record is too short");
+        need(n, 9, QT_TRANSLATE_NOOP("Workbook", "an INTEGER record is too short"));
         setNumber(d, formatOfAttributes(d), u16(d + 7));
         return;
       case rec::kNumber2:
-        need(n, 15, "a NUMBER record is too short");
+        need(n, 15, QT_TRANSLATE_NOOP("Workbook", "a NUMBER record is too short"));
         setNumber(d, formatOfAttributes(d), f64(d + 7));
         return;
       case rec::kLabel2:
-        need(n, 8, "a LABEL record is too short");
+        need(n, 8, QT_TRANSLATE_NOOP("Workbook", "a LABEL record is too short"));
         setText(d, byteString(d, n, 7, false));
         return;
       case rec::kBoolErr2:
-        need(n, 9, "a BOOLERR record is too short");
+        need(n, 9, QT_TRANSLATE_NOOP("Workbook", "a BOOLERR record is too short"));
         setBoolErr(d, d[7], d[8] != 0);
         return;
       case rec::kFormula2:
-        need(n, 15, "a FORMULA record is too short");
+        need(n, 15, QT_TRANSLATE_NOOP("Workbook", "a FORMULA record is too short"));
         setFormula(d, formatOfAttributes(d), d + 7);
         return;
       case rec::kNumber:
-        need(n, 14, "a NUMBER record is too short");
+        need(n, 14, QT_TRANSLATE_NOOP("Workbook", "a NUMBER record is too short"));
         setNumber(d, formatOfXf(u16(d + 4)), f64(d + 6));
         return;
       case rec::kRk:
-        need(n, 10, "an RK record is too short");
+        need(n, 10, QT_TRANSLATE_NOOP("Workbook", "an RK record is too short"));
         setNumber(d, formatOfXf(u16(d + 4)), rkValue(u32(d + 6)));
         return;
       case rec::kLabel:
-        need(n, 8, "a LABEL record is too short");
+        need(n, 8, QT_TRANSLATE_NOOP("Workbook", "a LABEL record is too short"));
         setText(d, byteString(d, n, 6, true));
         return;
       case rec::kBoolErr:
-        need(n, 8, "a BOOLERR record is too short");
+        need(n, 8, QT_TRANSLATE_NOOP("Workbook", "a BOOLERR record is too short"));
         setBoolErr(d, d[6], d[7] != 0);
         return;
       case rec::kFormula3:
       case rec::kFormula4:
-        need(n, 14, "a FORMULA record is too short");
+        need(n, 14, QT_TRANSLATE_NOOP("Workbook", "a FORMULA record is too short"));
         setFormula(d, formatOfXf(u16(d + 4)), d + 6);
         return;
       case rec::kString2:
@@ -318,9 +327,10 @@ class Biff234Parser {
 
   QString byteString(const std::uint8_t* d, std::size_t n, std::size_t offset, bool wideLength) {
     const std::size_t header = wideLength ? 2 : 1;
-    if (offset + header > n) damaged("a string runs past the end of its record");
+    if (offset + header > n) damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
     const std::size_t length = wideLength ? u16(d + offset) : d[offset];
-    if (offset + header + length > n) damaged("a string runs past the end of its record");
+    if (offset + header + length > n)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
     if (!codePage_ || codePageUsed_ != codePageNumber_) {
       codePage_.emplace(codePageNumber_);
       codePageUsed_ = codePageNumber_;
@@ -348,7 +358,7 @@ class Biff234Parser {
 
 Sheet readBiff234(const QString& path, long long maxCells) {
   const auto fail = [&path](const QString& reason) {
-    return WorkbookError(QStringLiteral("Cannot open workbook %1: %2").arg(path, reason));
+    return WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, reason));
   };
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) throw fail(file.errorString());

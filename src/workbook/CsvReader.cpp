@@ -4,6 +4,7 @@
 // "0123" or a 14-digit CNPJ must reach the routine as the system that wrote
 // the file wrote it.
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringDecoder>
 #include <array>
@@ -17,6 +18,11 @@
 namespace conversor {
 
 namespace {
+
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Workbook)
+};
 
 struct Refused {
   QString reason;
@@ -51,8 +57,8 @@ void refuseBinary(const QString& text) {
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = text[i].unicode();
     if (!isTextCharacter(c))
-      throw Refused{QStringLiteral("not a workbook of a kind that can be read (.xls, .xlsx, .ods) nor a text file "
-                                   "(.csv): it holds the control character 0x%1 at character %2")
+      throw Refused{Texts::tr("not a workbook of a kind that can be read (.xls, .xlsx, .ods) nor a text file "
+                              "(.csv): it holds the control character 0x%1 at character %2")
                         .arg(static_cast<int>(c), 2, 16, QLatin1Char('0'))
                         .arg(i + 1)};
   }
@@ -156,7 +162,7 @@ class CsvParser {
             ++q;
           }
           if (q == end)
-            throw Refused{QStringLiteral("the quoted field that starts on line %1 is never closed").arg(firstLine)};
+            throw Refused{Texts::tr("the quoted field that starts on line %1 is never closed").arg(firstLine)};
           field.append(QStringView(p, q - p));
           p = q + 1;
           if (p < end && *p == u'"') {
@@ -178,7 +184,7 @@ class CsvParser {
       if (*p == separator_ && hasSeparator) {
         ++p;
         if (++column >= kMaxColumns)
-          throw Refused{QStringLiteral("line %1 has more than %2 fields").arg(line).arg(kMaxColumns)};
+          throw Refused{Texts::tr("line %1 has more than %2 fields").arg(line).arg(kMaxColumns)};
         continue;
       }
       // A line break: \r\n, \n or a lone \r.
@@ -187,7 +193,7 @@ class CsvParser {
       ++line;
       column = 0;
       if (p < end && ++row > kMaxRows)
-        throw Refused{QStringLiteral("the file has more than %1 lines, more than a sheet holds").arg(kMaxRows)};
+        throw Refused{Texts::tr("the file has more than %1 lines, more than a sheet holds").arg(kMaxRows)};
     }
     return cells_.finish();
   }
@@ -210,7 +216,7 @@ class CsvParser {
 
 Sheet readCsv(const QString& path, long long maxCells) {
   const auto fail = [&path](const QString& reason) {
-    return WorkbookError(QStringLiteral("Cannot open workbook %1: %2").arg(path, reason));
+    return WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, reason));
   };
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) throw fail(file.errorString());

@@ -8,6 +8,7 @@
 // empty rows that fill a sheet to its last row cost nothing. Covered cells
 // (the rest of a merged range) read as empty, as in the other formats.
 
+#include <QCoreApplication>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +24,11 @@
 namespace conversor {
 
 namespace {
+
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Workbook)
+};
 
 using namespace xml;
 
@@ -143,7 +149,7 @@ bool durationDays(std::string_view s, double& days) {
 long long repeatCount(XmlScanner& x, std::string_view raw) {
   if (raw.empty()) return 1;
   long long count = 0;
-  if (!parseInt(raw, count) || count < 1) x.fail(QStringLiteral("the repeat count '%1' is not valid").arg(qstr(raw)));
+  if (!parseInt(raw, count) || count < 1) x.fail(Texts::tr("the repeat count '%1' is not valid").arg(qstr(raw)));
   return std::min(count, 1LL << 32);
 }
 
@@ -162,7 +168,8 @@ class OdsReader {
         // The flat file names its kind on its root.
         const std::string_view type = x.attribute("mimetype");
         if (!type.empty() && type.substr(0, kSpreadsheetType.size()) != kSpreadsheetType)
-          throw PackageFailure{QStringLiteral("an OpenDocument file of another kind (%1), not a spreadsheet").arg(qstr(type))};
+          throw PackageFailure{
+              Texts::tr("an OpenDocument file of another kind (%1), not a spreadsheet").arg(qstr(type))};
       } else if (x.depth() == 3 && is(x.name(), "spreadsheet")) {
         inSpreadsheet = true;
       } else if (x.depth() == 2 && (is(x.name(), "styles") || is(x.name(), "automatic-styles") ||
@@ -175,7 +182,7 @@ class OdsReader {
         return cells_.finish();
       }
     }
-    throw PackageFailure{QStringLiteral("the workbook has no sheet")};
+    throw PackageFailure{Texts::tr("the workbook has no sheet")};
   }
 
  private:
@@ -294,7 +301,7 @@ class OdsReader {
   bool numberCell(XmlScanner& x, std::string_view type, std::string_view value, std::string_view dateValue,
                   std::string_view timeValue, std::string_view booleanValue, Cell& cell) {
     const auto malformed = [&](std::string_view raw) {
-      x.fail(QStringLiteral("a cell of type %1 holds the malformed value '%2'").arg(qstr(type), qstr(raw)));
+      x.fail(Texts::tr("a cell of type %1 holds the malformed value '%2'").arg(qstr(type), qstr(raw)));
     };
     if (is(type, "float") || is(type, "percentage") || is(type, "currency")) {
       double number = 0;
@@ -332,7 +339,7 @@ class OdsReader {
       cell.kind = Cell::Kind::Boolean;
       return true;
     }
-    x.fail(QStringLiteral("a cell has the unknown value type '%1'").arg(qstr(type)));
+    x.fail(Texts::tr("a cell has the unknown value type '%1'").arg(qstr(type)));
   }
 
   // The text of the cell's paragraphs, one line each, into text_; reads the
@@ -444,8 +451,10 @@ void scan(PartStream& part, Body body) {
     XmlScanner scanner(part);
     body(scanner);
   } catch (const XmlFailure& failure) {
-    throw PackageFailure{
-        QStringLiteral("the part %1 is damaged at line %2: %3").arg(qstr(part.name())).arg(failure.line).arg(failure.reason)};
+    throw PackageFailure{Texts::tr("the part %1 is damaged at line %2: %3")
+                             .arg(qstr(part.name()))
+                             .arg(failure.line)
+                             .arg(failure.reason)};
   }
 }
 
@@ -467,11 +476,11 @@ Sheet readPackage(const QString& path, long long maxCells) {
   const Package package(path);
   const std::string type = mimetypeOf(package);
   if (!type.empty() && std::string_view(type).substr(0, kSpreadsheetType.size()) != kSpreadsheetType)
-    throw PackageFailure{QStringLiteral("an OpenDocument file of another kind (%1), not a spreadsheet").arg(qstr(type))};
-  if (isEncrypted(package)) throw PackageFailure{QStringLiteral("the workbook is encrypted (protected by a password)")};
+    throw PackageFailure{Texts::tr("an OpenDocument file of another kind (%1), not a spreadsheet").arg(qstr(type))};
+  if (isEncrypted(package)) throw PackageFailure{Texts::tr("the workbook is encrypted (protected by a password)")};
   auto content = package.open("content.xml");
   if (!content)
-    throw PackageFailure{QStringLiteral("the OpenDocument package has no content.xml, the part that holds the sheets")};
+    throw PackageFailure{Texts::tr("the OpenDocument package has no content.xml, the part that holds the sheets")};
   Sheet sheet;
   scan(*content, [&](XmlScanner& x) { sheet = OdsReader(maxCells).read(x); });
   return sheet;
@@ -489,7 +498,7 @@ Sheet readFlat(const QString& path, long long maxCells) {
     XmlScanner scanner(document);
     sheet = OdsReader(maxCells).read(scanner);
   } catch (const XmlFailure& failure) {
-    throw PackageFailure{QStringLiteral("the file is damaged at line %1: %2").arg(failure.line).arg(failure.reason)};
+    throw PackageFailure{Texts::tr("the file is damaged at line %1: %2").arg(failure.line).arg(failure.reason)};
   }
   return sheet;
 }
@@ -506,7 +515,7 @@ bool isOpenDocumentPackage(const QString& path) {
   // at a fixed place of the file.
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw WorkbookError(QStringLiteral("Cannot open workbook %1: %2").arg(path, file.errorString()));
+    throw WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, file.errorString()));
   const QByteArray head = file.read(30 + 8 + kOpenDocumentType.size());
   file.close();
   if (head.size() >= 38 && head.mid(26, 2) == QByteArrayLiteral("\x08\x00") && head.mid(30, 8) == "mimetype")
@@ -524,7 +533,7 @@ bool isOpenDocumentPackage(const QString& path) {
 
 Sheet readOds(const QString& path, long long maxCells) {
   const auto fail = [&path](const QString& reason) {
-    return WorkbookError(QStringLiteral("Cannot open workbook %1: %2").arg(path, reason));
+    return WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, reason));
   };
   const gsf::Capture capture;
   try {

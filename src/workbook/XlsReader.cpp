@@ -9,6 +9,7 @@
 #include <gsf/gsf.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -32,9 +33,13 @@ namespace conversor {
 
 namespace {
 
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Workbook)
+};
 
 [[noreturn]] void fail(const QString& path, const QString& reason) {
-  throw WorkbookError(QStringLiteral("Cannot open workbook %1: %2").arg(path, reason));
+  throw WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, reason));
 }
 
 // Raised inside the record parser, turned into a WorkbookError naming the
@@ -44,11 +49,11 @@ struct Unreadable {
 };
 
 [[noreturn]] void refuse(const QString& reason) { throw Unreadable{reason}; }
-[[noreturn]] void damaged(const char* reason) {
-  refuse(QStringLiteral("the file is damaged (%1)").arg(QLatin1String(reason)));
-}
+// `reason` is marked for translation (QT_TRANSLATE_NOOP) in the Workbook
+// context.
+[[noreturn]] void damaged(const char* reason) { refuse(Texts::tr("the file is damaged (%1)").arg(Texts::tr(reason))); }
 
-const QString kEncrypted = QStringLiteral("the workbook is encrypted (protected by a password)");
+QString encrypted() { return Texts::tr("the workbook is encrypted (protected by a password)"); }
 
 // The workbook stream, read in one piece. The bytes belong to the libgsf
 // objects held here: with the file mapped and the stream's sectors in one run
@@ -81,7 +86,7 @@ WorkbookStream readWorkbookStream(const QString& path) {
   gsf::ErrorHolder oleError;
   result.ole.reset(gsf_infile_msole_new(result.file.get(), oleError.out()));
   GsfInfile* ole = result.ole.get();
-  if (!ole) fail(path, QStringLiteral("the file is damaged (%1)").arg(oleError.message()));
+  if (!ole) fail(path, Texts::tr("the file is damaged (%1)").arg(oleError.message()));
 
   int workbookIndex = -1;
   int bookIndex = -1;
@@ -95,22 +100,23 @@ WorkbookStream readWorkbookStream(const QString& path) {
     else if (n.compare("Book", Qt::CaseInsensitive) == 0) bookIndex = i;
     else if (n == "EncryptedPackage" || n == "EncryptionInfo") encryptedPackage = true;
   }
-  if (encryptedPackage) fail(path, kEncrypted);
+  if (encryptedPackage) fail(path, encrypted());
   const int index = workbookIndex >= 0 ? workbookIndex : bookIndex;
-  if (index < 0) fail(path, QStringLiteral("not an Excel workbook (the compound file holds no workbook stream)"));
+  if (index < 0) fail(path, Texts::tr("not an Excel workbook (the compound file holds no workbook stream)"));
 
   result.stream.reset(gsf_infile_child_by_index(ole, index));
   GsfInput* stream = result.stream.get();
-  if (!stream) fail(path, QStringLiteral("the file is damaged (its workbook stream cannot be opened)"));
+  if (!stream) fail(path, Texts::tr("the file is damaged (its workbook stream cannot be opened)"));
   const gsf_off_t size = gsf_input_size(stream);
   // A stream longer than the file is a damaged directory; refuse it before
   // allocating what it claims.
-  if (size < 0 || size > fileSize) fail(path, QStringLiteral("the file is damaged (its workbook stream is longer than the file)"));
+  if (size < 0 || size > fileSize)
+    fail(path, Texts::tr("the file is damaged (its workbook stream is longer than the file)"));
   result.namedBook = index == bookIndex;
   result.size = static_cast<std::size_t>(size);
   if (size > 0) {
     result.data = gsf_input_read(stream, result.size, nullptr);
-    if (!result.data) fail(path, QStringLiteral("the file is damaged (its workbook stream cannot be read)"));
+    if (!result.data) fail(path, Texts::tr("the file is damaged (its workbook stream cannot be read)"));
   }
   return result;
 }
@@ -183,18 +189,19 @@ class RecordStream {
   RecordStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   void seek(std::size_t offset) {
-    if (offset > size_) damaged("a sheet starts past the end of the workbook stream");
+    if (offset > size_) damaged(QT_TRANSLATE_NOOP("Workbook", "a sheet starts past the end of the workbook stream"));
     pos_ = offset;
   }
 
   // The next record; throws when the stream ends before the reader is done,
   // which is how a truncated file shows.
   Record next() {
-    if (pos_ + 4 > size_) damaged("the workbook stream ends in the middle of the data");
+    if (pos_ + 4 > size_) damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook stream ends in the middle of the data"));
     Record r;
     r.type = u16(data_ + pos_);
     const std::size_t length = u16(data_ + pos_ + 2);
-    if (pos_ + 4 + length > size_) damaged("the workbook stream ends in the middle of a record");
+    if (pos_ + 4 + length > size_)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook stream ends in the middle of a record"));
     r.body = {data_ + pos_ + 4, length};
     pos_ += 4 + length;
     return r;
@@ -227,7 +234,7 @@ class SegmentReader {
   }
 
   std::uint8_t byte() {
-    if (atEnd()) damaged("a record ends in the middle of its data");
+    if (atEnd()) damaged(QT_TRANSLATE_NOOP("Workbook", "a record ends in the middle of its data"));
     return segments_[seg_].data[pos_++];
   }
   std::uint16_t word() {
@@ -258,7 +265,8 @@ class SegmentReader {
 
   QString characters(std::size_t count, bool compressed) {
     if (count == 0) return {};
-    if (seg_ >= segments_.size() || pos_ > segments_[seg_].size) damaged("a string runs past the end of its record");
+    if (seg_ >= segments_.size() || pos_ > segments_[seg_].size)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
     QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     std::size_t done = 0;
@@ -279,10 +287,11 @@ class SegmentReader {
       }
       if (done == count) return text;
       // The rest is in the next CONTINUE record, after a flag byte of its own.
-      if (pos_ != s.size) damaged("a string is cut in the middle of a character");
+      if (pos_ != s.size) damaged(QT_TRANSLATE_NOOP("Workbook", "a string is cut in the middle of a character"));
       ++seg_;
       pos_ = 0;
-      if (seg_ >= segments_.size() || segments_[seg_].size == 0) damaged("a string runs past the end of its record");
+      if (seg_ >= segments_.size() || segments_[seg_].size == 0)
+        damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
       compressed = (segments_[seg_].data[0] & 0x01) == 0;
       pos_ = 1;
     }
@@ -329,11 +338,13 @@ class XlsParser {
   void readGlobals() {
     const Record bof = records_.next();
     if (bof.type == rec::kBof2 || bof.type == rec::kBof3 || bof.type == rec::kBof4)
-      refuse(QStringLiteral("the workbook is in an Excel 2.x-4.x format, which is not supported"));
-    if (bof.type != rec::kBof || bof.body.size < 4) damaged("the workbook stream does not start with a BOF record");
+      refuse(Texts::tr("the workbook is in an Excel 2.x-4.x format, which is not supported"));
+    if (bof.type != rec::kBof || bof.body.size < 4)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook stream does not start with a BOF record"));
     const std::uint16_t version = u16(bof.body.data);
     biff8_ = version == 0x0600 || (version != 0x0500 && !stream_.namedBook);
-    if (u16(bof.body.data + 2) != 0x0005) damaged("the workbook stream does not start with the workbook globals");
+    if (u16(bof.body.data + 2) != 0x0005)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook stream does not start with the workbook globals"));
 
     QHash<int, QString> formats;
     std::vector<int> xfFormats;
@@ -342,7 +353,7 @@ class XlsParser {
       const Record r = records_.next();
       switch (r.type) {
         case rec::kEof: end = true; break;
-        case rec::kFilePass: refuse(kEncrypted);
+        case rec::kFilePass: refuse(encrypted());
         case rec::kCodePage:
           if (r.body.size >= 2) codePageNumber_ = u16(r.body.data);
           break;
@@ -363,7 +374,7 @@ class XlsParser {
           break;
         }
         case rec::kXf:
-          if (r.body.size < 4) damaged("an XF record is too short");
+          if (r.body.size < 4) damaged(QT_TRANSLATE_NOOP("Workbook", "an XF record is too short"));
           xfFormats.push_back(u16(r.body.data + 2));
           break;
         case rec::kSst:
@@ -377,7 +388,7 @@ class XlsParser {
         default: break;
       }
     }
-    if (!sheetOffset) damaged("the workbook has no worksheet");
+    if (!sheetOffset) damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook has no worksheet"));
     sheetOffset_ = *sheetOffset;
     xfStyles_.reserve(xfFormats.size());
     for (const int id : xfFormats) xfStyles_.push_back(numberStyleOf(id, formats.value(id)));
@@ -401,7 +412,8 @@ class XlsParser {
   void readFirstSheet() {
     records_.seek(sheetOffset_);
     const Record bof = records_.next();
-    if (bof.type != rec::kBof) damaged("the first worksheet does not start with a BOF record");
+    if (bof.type != rec::kBof)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "the first worksheet does not start with a BOF record"));
     int depth = 1;
     // A formula whose text result comes in the STRING record that follows.
     int pendingRow = -1;
@@ -421,28 +433,29 @@ class XlsParser {
       if (depth != 1) continue;
       switch (r.type) {
         case rec::kLabelSst: {
-          if (n < 10) damaged("a LABELSST record is too short");
+          if (n < 10) damaged(QT_TRANSLATE_NOOP("Workbook", "a LABELSST record is too short"));
           const std::uint32_t index = u32(d + 6);
-          if (index >= sst_.size()) damaged("a cell refers to a string missing from the shared string table");
+          if (index >= sst_.size())
+            damaged(QT_TRANSLATE_NOOP("Workbook", "a cell refers to a string missing from the shared string table"));
           setText(u16(d), u16(d + 2), sst_[index]);
           break;
         }
         case rec::kLabel:
         case rec::kRString: {
-          if (n < 8) damaged("a LABEL record is too short");
+          if (n < 8) damaged(QT_TRANSLATE_NOOP("Workbook", "a LABEL record is too short"));
           setText(u16(d), u16(d + 2), recordString(r, 6));
           break;
         }
         case rec::kNumber:
-          if (n < 14) damaged("a NUMBER record is too short");
+          if (n < 14) damaged(QT_TRANSLATE_NOOP("Workbook", "a NUMBER record is too short"));
           setNumber(u16(d), u16(d + 2), u16(d + 4), f64(d + 6));
           break;
         case rec::kRk:
-          if (n < 10) damaged("an RK record is too short");
+          if (n < 10) damaged(QT_TRANSLATE_NOOP("Workbook", "an RK record is too short"));
           setNumber(u16(d), u16(d + 2), u16(d + 4), rkValue(u32(d + 6)));
           break;
         case rec::kMulRk: {
-          if (n < 6) damaged("a MULRK record is too short");
+          if (n < 6) damaged(QT_TRANSLATE_NOOP("Workbook", "a MULRK record is too short"));
           const int row = u16(d);
           const int first = u16(d + 2);
           const std::size_t count = (n - 6) / 6;
@@ -453,12 +466,12 @@ class XlsParser {
           break;
         }
         case rec::kBoolErr:
-          if (n < 8) damaged("a BOOLERR record is too short");
+          if (n < 8) damaged(QT_TRANSLATE_NOOP("Workbook", "a BOOLERR record is too short"));
           if (d[7]) setError(u16(d), u16(d + 2), d[6]);
           else setBoolean(u16(d), u16(d + 2), d[6] != 0);
           break;
         case rec::kFormula: {
-          if (n < 14) damaged("a FORMULA record is too short");
+          if (n < 14) damaged(QT_TRANSLATE_NOOP("Workbook", "a FORMULA record is too short"));
           const int row = u16(d);
           const int column = u16(d + 2);
           const std::uint8_t* result = d + 6;
@@ -502,9 +515,10 @@ class XlsParser {
   // A BIFF5 byte string: 8- or 16-bit length, then bytes in the code page.
   QString byteString(const Bytes& body, std::size_t offset, bool wideLength) {
     const std::size_t header = wideLength ? 2 : 1;
-    if (offset + header > body.size) damaged("a string runs past the end of its record");
+    if (offset + header > body.size) damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
     const std::size_t length = wideLength ? u16(body.data + offset) : body.data[offset];
-    if (offset + header + length > body.size) damaged("a string runs past the end of its record");
+    if (offset + header + length > body.size)
+      damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
     if (!codePage_) codePage_.emplace(codePageNumber_);
     return codePage_->decode(body.data + offset + header, length);
   }
@@ -557,7 +571,7 @@ class XlsParser {
 }  // namespace
 
 Sheet readXls(const QString& path, long long maxCells) {
-  if (!QFileInfo::exists(path)) fail(path, QStringLiteral("the file does not exist"));
+  if (!QFileInfo::exists(path)) fail(path, Texts::tr("the file does not exist"));
   const gsf::Capture capture;
   try {
     const WorkbookStream stream = readWorkbookStream(path);

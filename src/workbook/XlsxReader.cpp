@@ -1,6 +1,7 @@
 // The .xlsx reader (also .xlsm, .xltx, .xltm: the same package): the zip
 // package through libgsf, its XML parts through the scanner of XmlPackage.h.
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -17,6 +18,11 @@
 namespace conversor {
 
 namespace {
+
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Workbook)
+};
 
 using namespace xml;
 
@@ -173,7 +179,7 @@ class XlsxReader {
     bool date1904 = false;
     bool anySheet = false;
     parseWorkbook(*package_.require(workbookPart), firstSheetId, date1904, anySheet);
-    if (!anySheet) throw PackageFailure{QStringLiteral("the workbook has no sheet")};
+    if (!anySheet) throw PackageFailure{Texts::tr("the workbook has no sheet")};
 
     std::string sheetPart, stringsPart, stylesPart;
     for (const Relationship& r : readRelationships(workbookPart)) {
@@ -182,7 +188,7 @@ class XlsxReader {
       if (stylesPart.empty() && endsWith(r.type, "/styles")) stylesPart = r.target;
     }
     if (sheetPart.empty())
-      throw PackageFailure{QStringLiteral("the first sheet (relationship '%1') has no part").arg(qstr(firstSheetId))};
+      throw PackageFailure{Texts::tr("the first sheet (relationship '%1') has no part").arg(qstr(firstSheetId))};
     const std::string folder = folderOf(workbookPart);
     if (stringsPart.empty()) stringsPart = folder + "sharedStrings.xml";
     if (stylesPart.empty()) stylesPart = folder + "styles.xml";
@@ -204,8 +210,10 @@ class XlsxReader {
       XmlScanner scanner(part);
       body(scanner);
     } catch (const XmlFailure& failure) {
-      throw PackageFailure{
-          QStringLiteral("the part %1 is damaged at line %2: %3").arg(qstr(part.name())).arg(failure.line).arg(failure.reason)};
+      throw PackageFailure{Texts::tr("the part %1 is damaged at line %2: %3")
+                               .arg(qstr(part.name()))
+                               .arg(failure.line)
+                               .arg(failure.reason)};
     }
   }
 
@@ -365,8 +373,8 @@ class XlsxReader {
         if (t != XmlScanner::StartElement) continue;
         if (!sawRoot) {
           sawRoot = true;
-          if (x.name() == "chartsheet") throw PackageFailure{QStringLiteral("the first sheet is a chart")};
-          if (x.name() == "dialogsheet") throw PackageFailure{QStringLiteral("the first sheet is a dialog sheet")};
+          if (x.name() == "chartsheet") throw PackageFailure{Texts::tr("the first sheet is a chart")};
+          if (x.name() == "dialogsheet") throw PackageFailure{Texts::tr("the first sheet is a dialog sheet")};
         }
         if (x.depth() == 2 && x.name() == "sheetData") {
           readSheetData(x, date1904);
@@ -391,7 +399,7 @@ class XlsxReader {
       if (x.hasAttribute("r")) {
         long long r = 0;
         if (!parseInt(x.attribute("r"), r) || r < 1 || r > 1048576)
-          x.fail(QStringLiteral("the row number '%1' is not valid").arg(qstr(x.attribute("r"))));
+          x.fail(Texts::tr("the row number '%1' is not valid").arg(qstr(x.attribute("r"))));
         row = static_cast<int>(r);
       } else {
         ++row;  // rows without a number follow the previous one
@@ -416,10 +424,10 @@ class XlsxReader {
       if (x.hasAttribute("r")) {
         const std::string_view ref = trimmed(x.attribute("r"));
         if (!parseReference(ref, cellRow, column))
-          x.fail(QStringLiteral("the cell reference '%1' is not valid").arg(qstr(ref)));
+          x.fail(Texts::tr("the cell reference '%1' is not valid").arg(qstr(ref)));
       } else {
         ++column;  // cells without a reference follow the previous one
-        if (column >= 16384) x.fail(QStringLiteral("row %1 has more than 16384 cells").arg(row));
+        if (column >= 16384) x.fail(Texts::tr("row %1 has more than 16384 cells").arg(row));
       }
       Cell cell;
       shared_ = false;
@@ -446,7 +454,8 @@ class XlsxReader {
     else if (is(t, "b")) type = Type::Boolean;
     else if (is(t, "e")) type = Type::Error;
     else if (is(t, "d")) type = Type::Date;
-    else x.fail(QStringLiteral("cell %1 has the unknown type '%2'").arg(cellName(row, column), qstr(t)));
+    else
+      x.fail(Texts::tr("cell %1 has the unknown type '%2'").arg(cellName(row, column), qstr(t)));
 
     NumberStyle style = NumberStyle::General;
     const std::string_view s = x.attribute("s");
@@ -507,7 +516,7 @@ class XlsxReader {
         if (!hasValue) return false;
         double number = 0;
         if (!parseNumber(value, number))
-          x.fail(QStringLiteral("cell %1 holds the malformed number '%2'").arg(cellName(row, column), qstr(value)));
+          x.fail(Texts::tr("cell %1 holds the malformed number '%2'").arg(cellName(row, column), qstr(value)));
         cell.kind = Cell::Kind::Number;
         cell.number = number;
         cell.style = style;
@@ -517,7 +526,7 @@ class XlsxReader {
         if (!hasValue) return false;
         long long index = 0;
         if (!parseInt(value, index) || index < 0 || static_cast<unsigned long long>(index) >= strings_.size())
-          x.fail(QStringLiteral("cell %1 refers to the shared string '%2', which the workbook does not have")
+          x.fail(Texts::tr("cell %1 refers to the shared string '%2', which the workbook does not have")
                      .arg(cellName(row, column), qstr(value)));
         // The sheet keeps the text once, however many cells show it.
         cell.kind = Cell::Kind::Text;
@@ -543,7 +552,8 @@ class XlsxReader {
         if (!hasValue) return false;
         if (value == "1" || value == "true") cell.boolean = true;
         else if (value == "0" || value == "false") cell.boolean = false;
-        else x.fail(QStringLiteral("cell %1 holds the malformed boolean '%2'").arg(cellName(row, column), qstr(value)));
+        else
+          x.fail(Texts::tr("cell %1 holds the malformed boolean '%2'").arg(cellName(row, column), qstr(value)));
         cell.kind = Cell::Kind::Boolean;
         return true;
       case Type::Error:
@@ -555,7 +565,7 @@ class XlsxReader {
         if (!hasValue) return false;
         double serial = 0;
         if (!isoDateSerial(qstr(value), date1904, serial))
-          x.fail(QStringLiteral("cell %1 holds the malformed date '%2'").arg(cellName(row, column), qstr(value)));
+          x.fail(Texts::tr("cell %1 holds the malformed date '%2'").arg(cellName(row, column), qstr(value)));
         cell.kind = Cell::Kind::Number;
         cell.number = serial;
         // A stored date is a date whatever its format says.
@@ -581,7 +591,7 @@ class XlsxReader {
 
 Sheet readXlsx(const QString& path, long long maxCells) {
   const auto fail = [&path](const QString& reason) {
-    return WorkbookError(QStringLiteral("Cannot open workbook %1: %2").arg(path, reason));
+    return WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, reason));
   };
   const gsf::Capture capture;
   try {

@@ -20,6 +20,7 @@
 #include <gsf/gsf-input.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <algorithm>
@@ -64,7 +65,8 @@ class PartStream {
       for (std::size_t i = 0; i < got; ++i) pending_.push_back(head[i]);
       return;
     }
-    if (remaining_ > kMaxConvertedPart) throw PackageFailure{QStringLiteral("the part %1 is too large").arg(qstr(name_))};
+    if (remaining_ > kMaxConvertedPart)
+      throw PackageFailure{QCoreApplication::translate("Workbook", "the part %1 is too large").arg(qstr(name_))};
     std::string bytes(static_cast<std::size_t>(remaining_), '\0');
     bytes.resize(readRaw(bytes.data(), bytes.size()));
     std::u16string units(bytes.size() / 2, u'\0');
@@ -96,7 +98,9 @@ class PartStream {
     const std::size_t n = static_cast<std::size_t>(std::min<gsf_off_t>(remaining_, static_cast<gsf_off_t>(max)));
     if (n == 0) return 0;
     if (!gsf_input_read(input_.get(), n, reinterpret_cast<guint8*>(dest)))
-      throw PackageFailure{QStringLiteral("the part %1 is damaged (its data cannot be inflated)").arg(qstr(name_))};
+      throw PackageFailure{
+          QCoreApplication::translate("Workbook", "the part %1 is damaged (its data cannot be inflated)")
+              .arg(qstr(name_))};
     remaining_ -= static_cast<gsf_off_t>(n);
     return n;
   }
@@ -124,7 +128,8 @@ class Package {
     gsf::ErrorHolder zipError;
     zip_.reset(gsf_infile_zip_new(input.get(), zipError.out()));
     if (!zip_)
-      throw PackageFailure{QStringLiteral("not a readable zip package (%1)").arg(zipError.message("damaged"))};
+      throw PackageFailure{
+          QCoreApplication::translate("Workbook", "not a readable zip package (%1)").arg(zipError.message("damaged"))};
   }
 
   // The part, or null when the package has no part of that name.
@@ -134,8 +139,8 @@ class Package {
     if (!part) {
       // A part that libgsf found but could not open is damaged, not missing.
       if (!gsf::note().empty())
-        throw PackageFailure{
-            QStringLiteral("the part %1 is damaged (%2)").arg(qstr(name), QString::fromStdString(gsf::note()))};
+        throw PackageFailure{QCoreApplication::translate("Workbook", "the part %1 is damaged (%2)")
+                                 .arg(qstr(name), QString::fromStdString(gsf::note()))};
       return nullptr;
     }
     return std::make_unique<PartStream>(std::move(part), name);
@@ -143,7 +148,7 @@ class Package {
 
   std::unique_ptr<PartStream> require(const std::string& name) const {
     std::unique_ptr<PartStream> part = open(name);
-    if (!part) throw PackageFailure{QStringLiteral("the part %1 is missing").arg(qstr(name))};
+    if (!part) throw PackageFailure{QCoreApplication::translate("Workbook", "the part %1 is missing").arg(qstr(name))};
     return part;
   }
 
@@ -364,7 +369,8 @@ class XmlScanner {
       const char c = raw[i];
       if (c == '&') {
         const std::size_t semi = raw.find(';', i);
-        if (semi == std::string_view::npos || semi - i > 12) fail(QStringLiteral("an entity is not closed"));
+        if (semi == std::string_view::npos || semi - i > 12)
+          fail(QCoreApplication::translate("Workbook", "an entity is not closed"));
         const std::string_view entity = raw.substr(i + 1, semi - i - 1);
         if (entity == "lt") out += '<';
         else if (entity == "gt") out += '>';
@@ -379,10 +385,11 @@ class XmlScanner {
           const auto [end, ec] = std::from_chars(first, last, code, hex ? 16 : 10);
           if (ec != std::errc() || end != last || first == last || code == 0 || code > 0x10FFFF ||
               (code >= 0xD800 && code <= 0xDFFF))
-            fail(QStringLiteral("the character reference &%1; is not valid").arg(qstr(entity)));
+            fail(
+                QCoreApplication::translate("Workbook", "the character reference &%1; is not valid").arg(qstr(entity)));
           appendUtf8(out, static_cast<char32_t>(code));
         } else {
-          fail(QStringLiteral("the entity &%1; is not known").arg(qstr(entity)));
+          fail(QCoreApplication::translate("Workbook", "the entity &%1; is not known").arg(qstr(entity)));
         }
         i = semi + 1;
       } else if (c == '\r') {
@@ -439,7 +446,7 @@ class XmlScanner {
   }
 
   void grow() {
-    if (capacity_ >= kMaxCapacity) fail(QStringLiteral("a single element is too large"));
+    if (capacity_ >= kMaxCapacity) fail(QCoreApplication::translate("Workbook", "a single element is too large"));
     auto larger = std::make_unique<char[]>(capacity_ * 2);
     const std::size_t used = static_cast<std::size_t>(end_ - buffer_.get());
     std::memcpy(larger.get(), buffer_.get(), used);
@@ -453,14 +460,15 @@ class XmlScanner {
   // the end of the part, the document is cut short.
   [[noreturn]] void starved(const char* what) {
     if (!exhausted_) throw Starved{};
-    fail(QStringLiteral("the document ends inside %1").arg(QLatin1StringView(what)));
+    fail(QCoreApplication::translate("Workbook", "the document ends inside %1").arg(QLatin1StringView(what)));
   }
 
   // One token; false for one that is skipped (comment, declaration).
   bool scanToken(Token& token) {
     if (p_ >= end_) {
       if (!exhausted_) throw Starved{};
-      if (!open_.empty()) fail(QStringLiteral("the document ends inside <%1>").arg(qstr(topOpen())));
+      if (!open_.empty())
+        fail(QCoreApplication::translate("Workbook", "the document ends inside <%1>").arg(qstr(topOpen())));
       token = EndOfDocument;
       return true;
     }
@@ -538,7 +546,7 @@ class XmlScanner {
     const char* start = p_;
     while (p_ < end_ && !kNameEnds.table[static_cast<unsigned char>(*p_)]) ++p_;
     if (p_ == end_) starved("a tag");
-    if (p_ == start) fail(QStringLiteral("a tag has no name"));
+    if (p_ == start) fail(QCoreApplication::translate("Workbook", "a tag has no name"));
     return std::string_view(start, static_cast<std::size_t>(p_ - start));
   }
 
@@ -560,17 +568,19 @@ class XmlScanner {
       }
       if (*p_ == '/') {
         if (p_ + 1 >= end_) starved("a tag");
-        if (p_[1] != '>') fail(QStringLiteral("a malformed tag <%1>").arg(qstr(qualified)));
+        if (p_[1] != '>') fail(QCoreApplication::translate("Workbook", "a malformed tag <%1>").arg(qstr(qualified)));
         p_ += 2;
         empty = true;
         break;
       }
       const std::string_view attrName = scanName();
       skipSpaces();
-      if (*p_ != '=') fail(QStringLiteral("an attribute without a value in <%1>").arg(qstr(qualified)));
+      if (*p_ != '=')
+        fail(QCoreApplication::translate("Workbook", "an attribute without a value in <%1>").arg(qstr(qualified)));
       ++p_;
       skipSpaces();
-      if (*p_ != '"' && *p_ != '\'') fail(QStringLiteral("an unquoted attribute in <%1>").arg(qstr(qualified)));
+      if (*p_ != '"' && *p_ != '\'')
+        fail(QCoreApplication::translate("Workbook", "an unquoted attribute in <%1>").arg(qstr(qualified)));
       const char quote = *p_++;
       const char* close = p_;
       while (close < end_ && *close != quote) ++close;
@@ -590,10 +600,10 @@ class XmlScanner {
     p_ += 2;
     const std::string_view qualified = scanName();
     skipSpaces();
-    if (*p_ != '>') fail(QStringLiteral("a malformed end tag </%1>").arg(qstr(qualified)));
+    if (*p_ != '>') fail(QCoreApplication::translate("Workbook", "a malformed end tag </%1>").arg(qstr(qualified)));
     ++p_;
     if (open_.empty() || topOpen() != qualified)
-      fail(QStringLiteral("</%1> does not close the open element").arg(qstr(qualified)));
+      fail(QCoreApplication::translate("Workbook", "</%1> does not close the open element").arg(qstr(qualified)));
     popOpen();
     name_ = localName(qualified);
     return EndElement;

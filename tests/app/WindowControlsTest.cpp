@@ -121,12 +121,29 @@ TEST(WindowControls, MenusSpeakTheUsersLanguage) {
     bool translated;
     QStringList menus;
     QString simulate;
+    QString continueButton;
   };
   const LanguageCase cases[] = {
-      {"pt_BR", true, {QStringLiteral("&Arquivo"), QStringLiteral("&Rotina")}, QStringLiteral("Simular (não gravar)")},
-      {"pt_PT", true, {QStringLiteral("&Arquivo"), QStringLiteral("&Rotina")}, QStringLiteral("Simular (não gravar)")},
-      {"en_US", false, {QStringLiteral("&File"), QStringLiteral("&Routine")}, QStringLiteral("Simulate (do not write)")},
-      {"de_DE", false, {QStringLiteral("&File"), QStringLiteral("&Routine")}, QStringLiteral("Simulate (do not write)")},
+      {"pt_BR",
+       true,
+       {QStringLiteral("&Arquivo"), QStringLiteral("&Rotina")},
+       QStringLiteral("Simular (não gravar)"),
+       QStringLiteral("Continuar de onde parou")},
+      {"pt_PT",
+       true,
+       {QStringLiteral("&Arquivo"), QStringLiteral("&Rotina")},
+       QStringLiteral("Simular (não gravar)"),
+       QStringLiteral("Continuar de onde parou")},
+      {"en_US",
+       false,
+       {QStringLiteral("&File"), QStringLiteral("&Routine")},
+       QStringLiteral("Simulate (do not write)"),
+       QStringLiteral("Continue where it stopped")},
+      {"de_DE",
+       false,
+       {QStringLiteral("&File"), QStringLiteral("&Routine")},
+       QStringLiteral("Simulate (do not write)"),
+       QStringLiteral("Continue where it stopped")},
   };
   for (const LanguageCase& c : cases) {
     SCOPED_TRACE(c.locale);
@@ -136,6 +153,8 @@ TEST(WindowControls, MenusSpeakTheUsersLanguage) {
     for (const QAction* menu : window.menuBar()->actions()) menus << menu->text();
     EXPECT_EQ(menus, c.menus);
     EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("SimularNaoGravar"))->text(), c.simulate);
+    EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("ButtonContinuar"))->text(), c.continueButton);
+    // The form's own texts are the system's: the same in every language.
     EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("Button1"))->text(), QStringLiteral("Converte"));
   }
   installTranslation(QLocale::c());

@@ -133,7 +133,7 @@ TEST_F(WindowMenus, ARoutineAndAWorkbookChosenFromTheMenusRunAndAreRemembered) {
     const QProgressBar* bar = window.progressBar();
     EXPECT_EQ(bar->maximum(), 2);
     EXPECT_EQ(bar->value(), 2);
-    EXPECT_TRUE(window.summary().contains(QStringLiteral(": 2 atualizadas,"))) << window.summary().toStdString();
+    EXPECT_TRUE(window.summary().contains(QStringLiteral(": 2 updated,"))) << window.summary().toStdString();
     // However long the summary, it shows what fits and leaves the window's size alone.
     QString shown = window.summaryShown();
     if (shown.endsWith(u'…')) shown.chop(1);
@@ -165,7 +165,8 @@ TEST_F(WindowMenus, ASimulatedRunLeavesTheDatabaseAsItWas) {
   ASSERT_EQ(boxes.seen().size(), 1U);
   EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("Quantidade 0"));
   EXPECT_EQ(documentNumbers(), before);
-  EXPECT_TRUE(window.summary().contains(QStringLiteral("simulação"))) << window.summary().toStdString();
+  EXPECT_TRUE(window.summary().contains(QStringLiteral("dry run: nothing was written")))
+      << window.summary().toStdString();
 
   // Unchecked, the same press writes.
   window.action(QStringLiteral("SimularNaoGravar"))->trigger();

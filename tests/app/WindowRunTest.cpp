@@ -367,7 +367,7 @@ TEST_F(WindowRun, AStoppedRunIsContinuedFromWhereItStopped) {
   Window window(settingsWith(database().path(), QStringLiteral("IncluiCPFCNPJCorvelo1"), workbook), &resumable);
   auto* continueButton = window.window.findChild<QPushButton*>(QStringLiteral("ButtonContinuar"));
   ASSERT_NE(continueButton, nullptr);
-  EXPECT_EQ(continueButton->text(), QStringLiteral("Continuar de onde parou"));
+  EXPECT_EQ(continueButton->text(), QStringLiteral("Continue where it stopped"));
   auto continueAndWait = [&] {
     const int before = window.runsEnded;
     QTest::mouseClick(continueButton, Qt::LeftButton);
@@ -380,9 +380,9 @@ TEST_F(WindowRun, AStoppedRunIsContinuedFromWhereItStopped) {
   boxes.beforeConfirm = nullptr;
   ASSERT_EQ(boxes.seen().size(), 1U);
   EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical);
-  EXPECT_TRUE(howToGoOn.contains(QStringLiteral("Corrija a linha 5"))) << howToGoOn.toStdString();
+  EXPECT_TRUE(howToGoOn.contains(QStringLiteral("Fix row 5"))) << howToGoOn.toStdString();
   ASSERT_TRUE(waitUntil([&] { return window.window.offersToContinue(); }));
-  EXPECT_TRUE(continueButton->toolTip().contains(QStringLiteral("linha 5"))) << continueButton->toolTip().toStdString();
+  EXPECT_TRUE(continueButton->toolTip().contains(QStringLiteral("row 5"))) << continueButton->toolTip().toStdString();
 
   // Unchanged, it fails again at the same row, having redone nothing.
   ASSERT_TRUE(continueAndWait());
@@ -396,14 +396,15 @@ TEST_F(WindowRun, AStoppedRunIsContinuedFromWhereItStopped) {
   Window reopened(settingsWith(database().path(), QStringLiteral("IncluiCPFCNPJCorvelo1"), workbook), &resumable);
   auto* reopenedButton = reopened.window.findChild<QPushButton*>(QStringLiteral("ButtonContinuar"));
   ASSERT_TRUE(waitUntil([&] { return reopened.window.offersToContinue(); }));
-  EXPECT_TRUE(reopenedButton->toolTip().contains(QStringLiteral("mudou"))) << reopenedButton->toolTip().toStdString();
+  EXPECT_TRUE(reopenedButton->toolTip().contains(QStringLiteral("has changed")))
+      << reopenedButton->toolTip().toStdString();
   boxes.clear();
   const int before = reopened.runsEnded;
   QTest::mouseClick(reopenedButton, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return reopened.runsEnded > before; }));
   ASSERT_EQ(boxes.seen().size(), 1U) << "the question, and no error";
   EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Question);
-  EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("da linha 5"))) << boxes.seen()[0].text.toStdString();
+  EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("from row 5"))) << boxes.seen()[0].text.toStdString();
   EXPECT_EQ(database().value(QStringLiteral("SELECT LIST(COD_CNT, ' ') FROM (SELECT COD_CNT FROM GR_CONTRIBUINTES "
                                             "WHERE COD_EMP_CNT = 9 ORDER BY COD_CNT)")),
             QStringLiteral("R2 R3 R4 R5 R6 R7 R8"));

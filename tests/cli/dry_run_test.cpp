@@ -117,7 +117,7 @@ TEST_F(DryRunTest, LeavesEveryTableAsItWasAndSaysWhatARealRunSays) {
     if (c.exitCode != 0) {
       EXPECT_EQ(dry.err.section(u'\n', 0, 0), real.err.section(u'\n', 0, 0)) << c.name;
     }
-    EXPECT_TRUE(dry.err.trimmed().section(u'\n', -1).endsWith(u"simulação: nada foi gravado"_qs))
+    EXPECT_TRUE(dry.err.trimmed().section(u'\n', -1).endsWith(u"dry run: nothing was written"_qs))
         << dry.err.toStdString();
   }
 }
@@ -139,16 +139,19 @@ TEST_F(DryRunTest, TheReportAndTheSummaryOfARun) {
   EXPECT_EQ(database().value(u"select count(*) from IP_CAD_AREAS"_qs), u"0"_qs);
   database().detach();
 
+  // In Brazilian Portuguese: the tool's texts are translated, the
+  // conversion error is the system's own and stays as it is.
   const QString report = file(QStringLiteral("report.jsonl"));
   const auto run = test::runConversor({u"run"_qs, u"RecadastramentoTabirana"_qs, workbook, u"--database"_qs,
                                        database().path(), u"--report"_qs, report, u"--no-run-log"_qs},
-                                      database().folder());
+                                      database().folder(), u"pt_BR.UTF-8"_qs);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.out.isEmpty()) << "stdout holds only the routine's own texts: " << run.out.toStdString();
   const QStringList err = run.err.split(u'\n', Qt::SkipEmptyParts);
   // The error, how to go on from its row, and the summary.
   ASSERT_EQ(err.size(), 3) << run.err.toStdString();
-  EXPECT_TRUE(err[0].startsWith(u"'x' is not a valid floating point value (row 4, cell B4"_qs)) << run.err.toStdString();
+  EXPECT_TRUE(err[0].startsWith(u"'x' is not a valid floating point value (linha 4, célula B4 de "_qs))
+      << run.err.toStdString();
   EXPECT_TRUE(err[1].contains(u"--from-row 4"_qs)) << run.err.toStdString();
   EXPECT_TRUE(err[2].startsWith(u"3 linhas: 0 atualizadas, 1 criada, 0 contadas, 1 ignorada, 1 com erro; "_qs))
       << run.err.toStdString();

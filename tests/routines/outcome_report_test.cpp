@@ -5,12 +5,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
+#include "db/Printing.h"
 #include "reregistration_support.h"
 #include "support/RecordingFrontEnd.h"
+#include "support/Translated.h"
 #include "workbook/Workbook.h"
 
 using namespace conversor;
@@ -158,9 +160,9 @@ TEST_F(OutcomeReportTest, AReconciliationRunReportsEachRowAndTheRowThatEndedIt) 
   EXPECT_TRUE(summary.failed);
   EXPECT_FALSE(summary.nothingKept) << "a grouped run keeps the rows before the failing one";
   EXPECT_TRUE(summary.text().startsWith(
-      u"8 linhas: 1 atualizada, 1 criada, 1 contada, 2 ignoradas, 1 não encontrada, 1 com erro, 1 sem alteração; "_qs))
+      u"8 rows: 1 updated, 1 created, 1 counted, 2 skipped, 1 not found, 1 failed, 1 unchanged; "_qs))
       << summary.text().toStdString();
-  EXPECT_TRUE(summary.text().endsWith(u"; interrompida por erro"_qs)) << summary.text().toStdString();
+  EXPECT_TRUE(summary.text().endsWith(u"; stopped by an error"_qs)) << summary.text().toStdString();
 
   // Each format reads back to the same lines, whose outcomes add up to the
   // summary.
@@ -377,11 +379,15 @@ TEST(OutcomeReportFiles, TextsThatASpreadsheetWouldRunOrSplitStayOneInertField) 
   EXPECT_EQ(workbook.text(u"B3"_qs), u"-12"_qs);
 }
 
-TEST(RunSummaryText, BrazilianNumbersAndTheTotalsThatHappened) {
+// The summary in the user's language, its numbers in the locale's form:
+// the Brazilian one the operators compare with the routines' own texts, and
+// English.
+TEST(RunSummaryText, BothLanguagesAndTheTotalsThatHappened) {
   struct Case {
     const char* name;
     RunSummary summary;
-    QString text;
+    QString english;
+    QString portuguese;
   };
   RunSummary big{.rowsRead = 9998, .elapsedMs = 1624};
   big.byOutcome[int(Outcome::Updated)] = 3333;
@@ -389,20 +395,39 @@ TEST(RunSummaryText, BrazilianNumbersAndTheTotalsThatHappened) {
   big.byOutcome[int(Outcome::Counted)] = 3332;
   RunSummary dry{.rowsRead = 1, .elapsedMs = 0, .dryRun = true};
   dry.byOutcome[int(Outcome::NotFound)] = 1;
-  RunSummary lost{.rowsRead = 2, .elapsedMs = 61260, .failed = true, .nothingKept = true};
-  lost.byOutcome[int(Outcome::Refused)] = 1;
-  lost.byOutcome[int(Outcome::Failed)] = 1;
+  RunSummary oneOfEach{.rowsRead = 8, .elapsedMs = 500, .failed = true};
+  for (int& n : oneOfEach.byOutcome) n = 1;
+  RunSummary lost{.rowsRead = 8, .elapsedMs = 61260, .failed = true, .nothingKept = true};
+  for (Outcome outcome : {Outcome::NotFound, Outcome::Refused, Outcome::Failed, Outcome::Unchanged})
+    lost.byOutcome[int(outcome)] = 2;
   const Case cases[] = {
       {"the operators' example", big,
+       u"9,998 rows: 3,333 updated, 3,333 created, 3,332 counted, 0 skipped; 1.6 s (6,156 rows/s)"_qs,
        u"9.998 linhas: 3.333 atualizadas, 3.333 criadas, 3.332 contadas, 0 ignoradas; 1,6 s (6.156 linhas/s)"_qs},
       {"a dry run, too quick to time", dry,
+       u"1 row: 0 updated, 0 created, 0 counted, 0 skipped, 1 not found; 0.0 s; dry run: nothing was written"_qs,
        u"1 linha: 0 atualizadas, 0 criadas, 0 contadas, 0 ignoradas, 1 não encontrada; 0,0 s; "
        u"simulação: nada foi gravado"_qs},
+      {"one of each, every word singular", oneOfEach,
+       u"8 rows: 1 updated, 1 created, 1 counted, 1 skipped, 1 not found, 1 refused, 1 failed, 1 unchanged; "
+       u"0.5 s (16 rows/s); stopped by an error"_qs,
+       u"8 linhas: 1 atualizada, 1 criada, 1 contada, 1 ignorada, 1 não encontrada, 1 recusada, 1 com erro, "
+       u"1 sem alteração; 0,5 s (16 linhas/s); interrompida por erro"_qs},
       {"a run whose transaction was lost", lost,
-       u"2 linhas: 0 atualizadas, 0 criadas, 0 contadas, 0 ignoradas, 1 recusada, 1 com erro; 61,3 s (0 linhas/s); "
-       u"interrompida por erro, nada foi gravado"_qs},
+       u"8 rows: 0 updated, 0 created, 0 counted, 0 skipped, 2 not found, 2 refused, 2 failed, 2 unchanged; "
+       u"61.3 s (0 rows/s); stopped by an error, nothing was written"_qs,
+       u"8 linhas: 0 atualizadas, 0 criadas, 0 contadas, 0 ignoradas, 2 não encontradas, 2 recusadas, 2 com erro, "
+       u"2 sem alteração; 61,3 s (0 linhas/s); interrompida por erro, nada foi gravado"_qs},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.summary.text(), c.text) << c.name;
+  const QLocale english(QLocale::English, QLocale::UnitedStates);
+  const QLocale brazilian(QLocale::Portuguese, QLocale::Brazil);
+  for (const Case& c : cases) EXPECT_EQ(c.summary.text(english), c.english) << c.name;
+  {
+    const test::BrazilianPortuguese portuguese;
+    ASSERT_TRUE(portuguese.installed());
+    for (const Case& c : cases) EXPECT_EQ(c.summary.text(brazilian), c.portuguese) << c.name;
+  }
+  EXPECT_EQ(cases[0].summary.text(english), cases[0].english) << "English again once the translation is gone";
 }
 
 }  // namespace

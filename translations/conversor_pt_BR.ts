@@ -241,6 +241,37 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     </message>
 </context>
 <context>
+    <name>Database</name>
+    <message>
+        <source>No database file was given</source>
+        <translation>Nenhum arquivo de banco foi informado</translation>
+    </message>
+    <message>
+        <source>A new database is made as a local file, not on a server: %1</source>
+        <translation>Um banco novo é criado como arquivo local, não num servidor: %1</translation>
+    </message>
+    <message>
+        <source>The file %1 already exists; a new database is never written over it</source>
+        <translation>O arquivo %1 já existe; um banco novo nunca é gravado por cima dele</translation>
+    </message>
+    <message>
+        <source>Texts in the character set %1 cannot be read</source>
+        <translation>Textos no conjunto de caracteres %1 não podem ser lidos</translation>
+    </message>
+    <message>
+        <source>No database was given</source>
+        <translation>Nenhum banco foi informado</translation>
+    </message>
+    <message>
+        <source>Cannot open the database %1: %2</source>
+        <translation>Não é possível abrir o banco %1: %2</translation>
+    </message>
+    <message>
+        <source> Another program (the window or another run of conversor) may hold it open.</source>
+        <translation> Outro programa (a janela ou outra execução do conversor) pode estar com ele aberto.</translation>
+    </message>
+</context>
+<context>
     <name>OutcomeReport</name>
     <message>
         <source>row</source>
@@ -843,6 +874,34 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     <message>
         <source>&lt;/%1&gt; does not close the open element</source>
         <translation>&lt;/%1&gt; não fecha o elemento aberto</translation>
+    </message>
+    <message>
+        <source>Cell %1 holds the error value %2</source>
+        <translation>A célula %1 contém o valor de erro %2</translation>
+    </message>
+    <message>
+        <source>the first sheet is too large to read (more than %1 cells)</source>
+        <translation>a primeira folha é grande demais para ler (mais de %1 células)</translation>
+    </message>
+    <message>
+        <source>the workbook is too large to read (the memory ran out)</source>
+        <translation>a planilha é grande demais para ler (a memória acabou)</translation>
+    </message>
+    <message>
+        <source>Cannot open workbook %1: the file does not exist</source>
+        <translation>Não é possível abrir a planilha %1: o arquivo não existe</translation>
+    </message>
+    <message>
+        <source>Cannot open workbook %1: it is a folder</source>
+        <translation>Não é possível abrir a planilha %1: é uma pasta</translation>
+    </message>
+    <message>
+        <source>Cannot open workbook %1: an XML file or web page, not an OpenDocument spreadsheet nor delimited text</source>
+        <translation>Não é possível abrir a planilha %1: é um arquivo XML ou página da web, não uma planilha OpenDocument nem texto delimitado</translation>
+    </message>
+    <message>
+        <source>Cannot open workbook %1: the file is empty</source>
+        <translation>Não é possível abrir a planilha %1: o arquivo está vazio</translation>
     </message>
 </context>
 <context>

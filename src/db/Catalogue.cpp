@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "db/Catalogue.h"
 
 #include <ibase.h>
@@ -16,6 +17,11 @@ namespace fb = Firebird;
 using namespace detail;
 
 namespace {
+
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Database)
+};
 
 // Every table, column and generator that the routines read or write, typed
 // as the municipal database has them. Codes are texts wide enough for every
@@ -298,12 +304,12 @@ QString catalogueFingerprint() {
 }
 
 void createCatalogueDatabase(const QString& path, const QString& user, bool forcedWrites) {
-  if (path.trimmed().isEmpty()) throw DatabaseError(QStringLiteral("No database file was given"));
+  if (path.trimmed().isEmpty()) throw DatabaseError(Texts::tr("No database file was given"));
   if (path.contains(u':')) {
-    throw DatabaseError(QStringLiteral("A new database is made as a local file, not on a server: %1").arg(path));
+    throw DatabaseError(Texts::tr("A new database is made as a local file, not on a server: %1").arg(path));
   }
   if (QFileInfo::exists(path)) {
-    throw DatabaseError(QStringLiteral("The file %1 already exists; a new database is never written over it").arg(path));
+    throw DatabaseError(Texts::tr("The file %1 already exists; a new database is never written over it").arg(path));
   }
 
   Status status;

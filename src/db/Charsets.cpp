@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "db/Charsets.h"
 
 #include <array>
@@ -7,6 +8,11 @@
 namespace conversor::db::detail {
 
 namespace {
+
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Database)
+};
 
 struct Charset {
   unsigned id;
@@ -84,7 +90,7 @@ QString TextDecoders::decode(unsigned charset, const char* bytes, qsizetype leng
     QStringDecoder decoder;
     if (known != nullptr && known->codec != nullptr) decoder = QStringDecoder(known->codec);
     if (!decoder.isValid()) {
-      throw DatabaseError(QStringLiteral("Texts in the character set %1 cannot be read")
+      throw DatabaseError(Texts::tr("Texts in the character set %1 cannot be read")
                               .arg(known != nullptr ? QString::fromLatin1(known->name)
                                                     : QStringLiteral("number %1").arg(charset)));
     }

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "db/Database.h"
 #include "util/Decimal.h"
 
@@ -22,6 +23,11 @@ namespace fb = Firebird;
 using namespace detail;
 
 namespace {
+
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Database)
+};
 
 constexpr unsigned kMaxVarcharBytes = 32765;
 
@@ -766,7 +772,7 @@ void keepAttachmentsOnSignals() {
 
 Connection::Connection(ConnectionSettings settings)
     : settings_(std::move(settings)), handles_(std::make_unique<Handles>()) {
-  if (settings_.database.trimmed().isEmpty()) throw DatabaseError(QStringLiteral("No database was given"));
+  if (settings_.database.trimmed().isEmpty()) throw DatabaseError(Texts::tr("No database was given"));
   handles_->dialect = settings_.dialect;
 }
 
@@ -835,10 +841,10 @@ void Connection::attach() {
                                                   reinterpret_cast<const unsigned char*>(bytes.constData())));
   } catch (const fb::FbException& e) {
     const QString engineText = errorText(e);
-    QString message = QStringLiteral("Cannot open the database %1: %2").arg(QString::fromUtf8(name), engineText);
+    QString message = Texts::tr("Cannot open the database %1: %2").arg(QString::fromUtf8(name), engineText);
     if (!message.endsWith(u'.')) message += u'.';
     if (heldByAnotherProcess(engineText)) {
-      message += QStringLiteral(" Another program (the window or another run of conversor) may hold it open.");
+      message += Texts::tr(" Another program (the window or another run of conversor) may hold it open.");
     }
     throw DatabaseError(message);
   }

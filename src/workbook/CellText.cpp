@@ -5,6 +5,7 @@
 // std::to_chars and build the QString once; a QLocale per call would cost more
 // than the whole workbook read.
 
+#include <QCoreApplication>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -16,6 +17,11 @@
 namespace conversor {
 
 namespace {
+
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Workbook)
+};
 
 // A finite non-zero double as its decimal digits (no leading or trailing
 // zeros) and the power of ten of the first digit: value = 0.d1d2... * 10^(exp+1).
@@ -253,7 +259,7 @@ QString cellText(const Cell& cell, bool date1904, const QString& address) {
     case Cell::Kind::Text: return cell.text;
     case Cell::Kind::Boolean: break;
     case Cell::Kind::Error:
-      throw CellValueError(QStringLiteral("Cell %1 holds the error value %2").arg(address, cell.text), address, cell.text);
+      throw CellValueError(Texts::tr("Cell %1 holds the error value %2").arg(address, cell.text), address, cell.text);
     case Cell::Kind::Number: break;
   }
   char text[kMaxValueText];

@@ -1,14 +1,20 @@
+#include <QCoreApplication>
 #include "workbook/SheetBuilder.h"
 
 #include <algorithm>
 
 namespace conversor {
 
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Workbook)
+};
+
 QString SheetTooLarge::reason() const {
-  return QStringLiteral("the first sheet is too large to read (more than %1 cells)").arg(maxCells);
+  return Texts::tr("the first sheet is too large to read (more than %1 cells)").arg(maxCells);
 }
 
-QString outOfMemoryReason() { return QStringLiteral("the workbook is too large to read (the memory ran out)"); }
+QString outOfMemoryReason() { return Texts::tr("the workbook is too large to read (the memory ran out)"); }
 
 void SheetBuilder::add(int row, int column, Cell&& cell) {
   if (++added_ > maxCells_) throw SheetTooLarge{maxCells_};

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "workbook/Workbook.h"
 
 #include <QFile>
@@ -38,6 +39,11 @@ QString CellAddress::toString() const {
 
 namespace {
 
+// This file's texts for the user, under one translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(Workbook)
+};
+
 enum class Kind { Ole2, Zip, Biff234, Markup, Text, Empty };
 
 std::uint16_t u16(const QByteArray& bytes, qsizetype at) {
@@ -65,10 +71,10 @@ bool isMarkup(QByteArray head) {
 
 Kind sniff(const QString& path, QByteArray& head) {
   QFile file(path);
-  if (!file.exists()) throw WorkbookError(QStringLiteral("Cannot open workbook %1: the file does not exist").arg(path));
-  if (QFileInfo(path).isDir()) throw WorkbookError(QStringLiteral("Cannot open workbook %1: it is a folder").arg(path));
+  if (!file.exists()) throw WorkbookError(Texts::tr("Cannot open workbook %1: the file does not exist").arg(path));
+  if (QFileInfo(path).isDir()) throw WorkbookError(Texts::tr("Cannot open workbook %1: it is a folder").arg(path));
   if (!file.open(QIODevice::ReadOnly))
-    throw WorkbookError(QStringLiteral("Cannot open workbook %1: %2").arg(path, file.errorString()));
+    throw WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, file.errorString()));
   head = file.read(4096);
   static const char kOle2[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
   if (head.isEmpty()) return Kind::Empty;
@@ -89,11 +95,11 @@ Sheet read(const QString& path) {
       if (head.contains("<office:document")) return readOds(path);
       // Reading a web page saved as .xls line by line as text would give
       // the routine its tags for cells.
-      throw WorkbookError(QStringLiteral("Cannot open workbook %1: an XML file or web page, not an OpenDocument "
-                                         "spreadsheet nor delimited text")
+      throw WorkbookError(Texts::tr("Cannot open workbook %1: an XML file or web page, not an OpenDocument "
+                                    "spreadsheet nor delimited text")
                               .arg(path));
     case Kind::Text: return readCsv(path);
-    case Kind::Empty: throw WorkbookError(QStringLiteral("Cannot open workbook %1: the file is empty").arg(path));
+    case Kind::Empty: throw WorkbookError(Texts::tr("Cannot open workbook %1: the file is empty").arg(path));
   }
   return {};
 }

@@ -11,12 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdint>
-#include <cstring>
-#include <new>
 #include <optional>
 #include <vector>
 
+#include "workbook/BiffRecords.h"
 #include "workbook/CodePage.h"
+#include "workbook/ReaderSupport.h"
 #include "workbook/NumberFormat.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/Workbook.h"
@@ -30,15 +30,7 @@ struct Texts {
   Q_DECLARE_TR_FUNCTIONS(Workbook)
 };
 
-struct Damaged {
-  QString reason;
-};
-
-// `reason` is marked for translation (QT_TRANSLATE_NOOP) in the Workbook
-// context.
-[[noreturn]] void damaged(const char* reason) {
-  throw Damaged{Texts::tr("the file is damaged (%1)").arg(Texts::tr(reason))};
-}
+using namespace biff;
 
 namespace rec {
 constexpr std::uint16_t kBlank2 = 0x0001;
@@ -72,42 +64,6 @@ constexpr std::uint16_t kXf4 = 0x0443;
 // The substream types of a BOF record.
 constexpr std::uint16_t kWorksheet = 0x0010;
 constexpr std::uint16_t kWorkbookGlobals = 0x0100;
-
-inline std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(u16(p)) | (static_cast<std::uint32_t>(u16(p + 2)) << 16);
-}
-inline double f64(const std::uint8_t* p) {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-double rkValue(std::uint32_t rk) {
-  double value;
-  if (rk & 2) {
-    value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-  } else {
-    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
-    std::memcpy(&value, &bits, sizeof value);
-  }
-  return (rk & 1) ? value / 100.0 : value;
-}
-
-QString errorValueText(std::uint8_t code) {
-  switch (code) {
-    case 0x00: return QStringLiteral("#NULL!");
-    case 0x07: return QStringLiteral("#DIV/0!");
-    case 0x0F: return QStringLiteral("#VALUE!");
-    case 0x17: return QStringLiteral("#REF!");
-    case 0x1D: return QStringLiteral("#NAME?");
-    case 0x24: return QStringLiteral("#NUM!");
-    case 0x2A: return QStringLiteral("#N/A");
-    default: return QStringLiteral("#ERR%1").arg(code);
-  }
-}
 
 class Biff234Parser {
  public:
@@ -179,7 +135,7 @@ class Biff234Parser {
   void record(std::uint16_t type, const std::uint8_t* d, std::size_t n, bool inWorksheet) {
     switch (type) {
       case rec::kFilePass:
-        throw Damaged{Texts::tr("the workbook is encrypted (protected by a password)")};
+        throw Unreadable{Texts::tr("the workbook is encrypted (protected by a password)")};
       case rec::kCodePage:
         if (n >= 2) codePageNumber_ = u16(d);
         return;
@@ -326,16 +282,12 @@ class Biff234Parser {
   }
 
   QString byteString(const std::uint8_t* d, std::size_t n, std::size_t offset, bool wideLength) {
-    const std::size_t header = wideLength ? 2 : 1;
-    if (offset + header > n) damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
-    const std::size_t length = wideLength ? u16(d + offset) : d[offset];
-    if (offset + header + length > n)
-      damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
+    const ByteString string = byteStringAt(d, n, offset, wideLength);
     if (!codePage_ || codePageUsed_ != codePageNumber_) {
       codePage_.emplace(codePageNumber_);
       codePageUsed_ = codePageNumber_;
     }
-    return codePage_->decode(d + offset + header, length);
+    return codePage_->decode(string.bytes, string.length);
   }
 
   const std::uint8_t* data_;
@@ -357,21 +309,12 @@ class Biff234Parser {
 }  // namespace
 
 Sheet readBiff234(const QString& path, long long maxCells) {
-  const auto fail = [&path](const QString& reason) {
-    return WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, reason));
-  };
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw fail(file.errorString());
-  try {
+  if (!file.open(QIODevice::ReadOnly)) throw cannotOpen(path, file.errorString());
+  return guardedRead<Unreadable>(path, [&] {
     const QByteArray bytes = file.readAll();
     return Biff234Parser(bytes, maxCells).parse();
-  } catch (const Damaged& d) {
-    throw fail(d.reason);
-  } catch (const SheetTooLarge& large) {
-    throw fail(large.reason());
-  } catch (const std::bad_alloc&) {
-    throw fail(outOfMemoryReason());
-  }
+  });
 }
 
 }  // namespace conversor

@@ -9,9 +9,9 @@
 #include <QStringDecoder>
 #include <array>
 #include <cstdint>
-#include <new>
 #include <vector>
 
+#include "workbook/ReaderSupport.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/Workbook.h"
 
@@ -215,25 +215,16 @@ class CsvParser {
 }  // namespace
 
 Sheet readCsv(const QString& path, long long maxCells) {
-  const auto fail = [&path](const QString& reason) {
-    return WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, reason));
-  };
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw fail(file.errorString());
-  try {
+  if (!file.open(QIODevice::ReadOnly)) throw cannotOpen(path, file.errorString());
+  return guardedRead<Refused>(path, [&] {
     QString text = decode(file.readAll());
     file.close();
     // The end-of-file mark of old DOS programs.
     if (text.endsWith(QChar(0x1A))) text.chop(1);
     refuseBinary(text);
     return CsvParser(text, detectSeparator(text), maxCells).parse();
-  } catch (const Refused& refused) {
-    throw fail(refused.reason);
-  } catch (const SheetTooLarge& large) {
-    throw fail(large.reason());
-  } catch (const std::bad_alloc&) {
-    throw fail(outOfMemoryReason());
-  }
+  });
 }
 
 }  // namespace conversor

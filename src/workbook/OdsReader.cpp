@@ -12,11 +12,11 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "workbook/ReaderSupport.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/Workbook.h"
 #include "workbook/XmlPackage.h"
@@ -445,19 +445,6 @@ std::string mimetypeOf(const Package& package) {
   return type;
 }
 
-template <class Body>
-void scan(PartStream& part, Body body) {
-  try {
-    XmlScanner scanner(part);
-    body(scanner);
-  } catch (const XmlFailure& failure) {
-    throw PackageFailure{Texts::tr("the part %1 is damaged at line %2: %3")
-                             .arg(qstr(part.name()))
-                             .arg(failure.line)
-                             .arg(failure.reason)};
-  }
-}
-
 // A package whose manifest gives encryption data for a part holds that part
 // encrypted: what would be read is noise.
 bool isEncrypted(const Package& package) {
@@ -515,7 +502,7 @@ bool isOpenDocumentPackage(const QString& path) {
   // at a fixed place of the file.
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, file.errorString()));
+    throw cannotOpen(path, file.errorString());
   const QByteArray head = file.read(30 + 8 + kOpenDocumentType.size());
   file.close();
   if (head.size() >= 38 && head.mid(26, 2) == QByteArrayLiteral("\x08\x00") && head.mid(30, 8) == "mimetype")
@@ -532,19 +519,9 @@ bool isOpenDocumentPackage(const QString& path) {
 }
 
 Sheet readOds(const QString& path, long long maxCells) {
-  const auto fail = [&path](const QString& reason) {
-    return WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, reason));
-  };
   const gsf::Capture capture;
-  try {
-    return isZip(path) ? readPackage(path, maxCells) : readFlat(path, maxCells);
-  } catch (const PackageFailure& failure) {
-    throw fail(failure.reason);
-  } catch (const SheetTooLarge& large) {
-    throw fail(large.reason());
-  } catch (const std::bad_alloc&) {
-    throw fail(outOfMemoryReason());
-  }
+  return guardedRead<PackageFailure>(
+      path, [&] { return isZip(path) ? readPackage(path, maxCells) : readFlat(path, maxCells); });
 }
 
 }  // namespace conversor

@@ -16,16 +16,16 @@
 #include <QStringDecoder>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <vector>
 
+#include "workbook/BiffRecords.h"
 #include "workbook/CodePage.h"
 #include "workbook/Gsf.h"
 #include "workbook/NumberFormat.h"
+#include "workbook/ReaderSupport.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/Workbook.h"
 
@@ -38,20 +38,11 @@ struct Texts {
   Q_DECLARE_TR_FUNCTIONS(Workbook)
 };
 
-[[noreturn]] void fail(const QString& path, const QString& reason) {
-  throw WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, reason));
-}
+using namespace biff;
 
-// Raised inside the record parser, turned into a WorkbookError naming the
-// file by readXls.
-struct Unreadable {
-  QString reason;
-};
+[[noreturn]] void fail(const QString& path, const QString& reason) { throw cannotOpen(path, reason); }
 
 [[noreturn]] void refuse(const QString& reason) { throw Unreadable{reason}; }
-// `reason` is marked for translation (QT_TRANSLATE_NOOP) in the Workbook
-// context.
-[[noreturn]] void damaged(const char* reason) { refuse(Texts::tr("the file is damaged (%1)").arg(Texts::tr(reason))); }
 
 QString encrypted() { return Texts::tr("the workbook is encrypted (protected by a password)"); }
 
@@ -147,32 +138,6 @@ constexpr std::uint16_t kBof2 = 0x0009;
 constexpr std::uint16_t kBof3 = 0x0209;
 constexpr std::uint16_t kBof4 = 0x0409;
 }  // namespace rec
-
-inline std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline double f64(const std::uint8_t* p) {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-// An RK value: a double cut to its upper 30 bits or a 30-bit integer, either
-// possibly scaled by 100.
-double rkValue(std::uint32_t rk) {
-  double value;
-  if (rk & 2) {
-    value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-  } else {
-    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
-    std::memcpy(&value, &bits, sizeof value);
-  }
-  return (rk & 1) ? value / 100.0 : value;
-}
 
 struct Bytes {
   const std::uint8_t* data = nullptr;
@@ -305,18 +270,9 @@ class SegmentReader {
 
 // ---- the workbook ---------------------------------------------------------
 
-QString errorValueText(std::uint8_t code) {
-  switch (code) {
-    case 0x00: return QStringLiteral("#NULL!");
-    case 0x07: return QStringLiteral("#DIV/0!");
-    case 0x0F: return QStringLiteral("#VALUE!");
-    case 0x17: return QStringLiteral("#REF!");
-    case 0x1D: return QStringLiteral("#NAME?");
-    case 0x24: return QStringLiteral("#NUM!");
-    case 0x2A: return QStringLiteral("#N/A");
-    case 0x2B: return QStringLiteral("#GETTING_DATA");
-    default: return QStringLiteral("#ERR%1").arg(code);
-  }
+// Excel 2003 and later also write the error of data still being fetched.
+QString errorText(std::uint8_t code) {
+  return code == 0x2B ? QStringLiteral("#GETTING_DATA") : errorValueText(code);
 }
 
 class XlsParser {
@@ -514,13 +470,9 @@ class XlsParser {
 
   // A BIFF5 byte string: 8- or 16-bit length, then bytes in the code page.
   QString byteString(const Bytes& body, std::size_t offset, bool wideLength) {
-    const std::size_t header = wideLength ? 2 : 1;
-    if (offset + header > body.size) damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
-    const std::size_t length = wideLength ? u16(body.data + offset) : body.data[offset];
-    if (offset + header + length > body.size)
-      damaged(QT_TRANSLATE_NOOP("Workbook", "a string runs past the end of its record"));
+    const ByteString string = byteStringAt(body.data, body.size, offset, wideLength);
     if (!codePage_) codePage_.emplace(codePageNumber_);
-    return codePage_->decode(body.data + offset + header, length);
+    return codePage_->decode(string.bytes, string.length);
   }
 
   NumberStyle styleOf(int xf) const {
@@ -551,7 +503,7 @@ class XlsParser {
   void setError(int row, int column, std::uint8_t code) {
     Cell cell;
     cell.kind = Cell::Kind::Error;
-    cell.text = errorValueText(code);
+    cell.text = errorText(code);
     put(row, column, std::move(cell));
   }
 
@@ -573,16 +525,10 @@ class XlsParser {
 Sheet readXls(const QString& path, long long maxCells) {
   if (!QFileInfo::exists(path)) fail(path, Texts::tr("the file does not exist"));
   const gsf::Capture capture;
-  try {
+  return guardedRead<Unreadable>(path, [&] {
     const WorkbookStream stream = readWorkbookStream(path);
     return XlsParser(stream, maxCells).parse();
-  } catch (const Unreadable& u) {
-    fail(path, u.reason);
-  } catch (const SheetTooLarge& large) {
-    fail(path, large.reason());
-  } catch (const std::bad_alloc&) {
-    fail(path, outOfMemoryReason());
-  }
+  });
 }
 
 }  // namespace conversor

@@ -6,11 +6,11 @@
 #include <QHash>
 #include <QString>
 #include <cctype>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "workbook/NumberFormat.h"
+#include "workbook/ReaderSupport.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/Workbook.h"
 #include "workbook/XmlPackage.h"
@@ -202,21 +202,6 @@ class XlsxReader {
   }
 
  private:
-  // Runs `body` on a scanner over the part, turning a scanner failure into a
-  // reason that names the part and the line.
-  template <class Body>
-  void scan(PartStream& part, Body body) {
-    try {
-      XmlScanner scanner(part);
-      body(scanner);
-    } catch (const XmlFailure& failure) {
-      throw PackageFailure{Texts::tr("the part %1 is damaged at line %2: %3")
-                               .arg(qstr(part.name()))
-                               .arg(failure.line)
-                               .arg(failure.reason)};
-    }
-  }
-
   template <std::size_t N>
   std::string attributeText(XmlScanner& x, const char (&name)[N]) {
     buffer_.clear();
@@ -590,19 +575,8 @@ class XlsxReader {
 }  // namespace
 
 Sheet readXlsx(const QString& path, long long maxCells) {
-  const auto fail = [&path](const QString& reason) {
-    return WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, reason));
-  };
   const gsf::Capture capture;
-  try {
-    return XlsxReader(path, maxCells).read();
-  } catch (const PackageFailure& failure) {
-    throw fail(failure.reason);
-  } catch (const SheetTooLarge& large) {
-    throw fail(large.reason());
-  } catch (const std::bad_alloc&) {
-    throw fail(outOfMemoryReason());
-  }
+  return guardedRead<PackageFailure>(path, [&] { return XlsxReader(path, maxCells).read(); });
 }
 
 }  // namespace conversor

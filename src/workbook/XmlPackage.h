@@ -639,7 +639,20 @@ class XmlScanner {
   bool cdata_ = false;
   bool selfClosing_ = false;
 };
-
+// Runs `body` on a scanner over the part, turning a scanner failure into a
+// reason that names the part and the line.
+template <class Body>
+void scan(PartStream& part, Body body) {
+  try {
+    XmlScanner scanner(part);
+    body(scanner);
+  } catch (const XmlFailure& failure) {
+    throw PackageFailure{QCoreApplication::translate("Workbook", "the part %1 is damaged at line %2: %3")
+                             .arg(qstr(part.name()))
+                             .arg(failure.line)
+                             .arg(failure.reason)};
+  }
+}
 
 inline std::string_view trimmed(std::string_view s) {
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);

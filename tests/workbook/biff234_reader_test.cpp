@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "ReaderTestSupport.h"
 #include "workbook/Workbook.h"
 
 namespace conversor {
@@ -57,13 +58,7 @@ class Stream {
 
 class Biff234Reader : public ::testing::Test {
  protected:
-  QString write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-      ADD_FAILURE() << "cannot write " << name.toStdString();
-    return path;
-  }
+  QString write(const QString& name, const QByteArray& bytes) { return test::writeFile(dir_.filePath(name), bytes); }
   static std::string read(const Workbook& workbook, const char* address) {
     try {
       return workbook.text(QString::fromLatin1(address)).toStdString();

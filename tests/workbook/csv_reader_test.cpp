@@ -11,40 +11,18 @@
 #include <map>
 #include <string>
 
+#include "ReaderTestSupport.h"
 #include "workbook/Workbook.h"
 
 namespace conversor {
 namespace {
 
+using test::cellTexts;
+using test::openError;
+
 class CsvReader : public ::testing::Test {
  protected:
-  QString write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) ADD_FAILURE() << "cannot write " << name.toStdString();
-    return path;
-  }
-
-  // Every non-empty cell as address -> text, as `conversor cells` lists them.
-  static std::map<std::string, std::string> cells(const Workbook& workbook) {
-    std::map<std::string, std::string> out;
-    const Sheet& sheet = workbook.sheet();
-    for (int row = 1; row <= sheet.lastRow(); ++row)
-      for (int column = 0; column < sheet.columnCount(row); ++column) {
-        const QString text = workbook.text(row, column);
-        if (!text.isEmpty()) out[CellAddress{row, column}.toString().toStdString()] = text.toStdString();
-      }
-    return out;
-  }
-
-  static QString openError(const QString& path) {
-    try {
-      Workbook workbook(path);
-    } catch (const WorkbookError& e) {
-      return e.message();
-    }
-    return QStringLiteral("(opened)");
-  }
+  QString write(const QString& name, const QByteArray& bytes) { return test::writeFile(dir_.filePath(name), bytes); }
 
   QTemporaryDir dir_;
 };
@@ -111,7 +89,7 @@ TEST_F(CsvReader, EncodingsSeparatorsAndQuotingGiveTheFieldsAsWritten) {
     SCOPED_TRACE(c.name);
     const QString path = write(QStringLiteral("case%1.csv").arg(++n), c.bytes);
     const Workbook workbook(path);
-    EXPECT_EQ(cells(workbook), c.expected);
+    EXPECT_EQ(cellTexts(workbook), c.expected);
   }
 }
 

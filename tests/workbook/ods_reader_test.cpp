@@ -12,36 +12,24 @@
 #include <memory>
 #include <string>
 
+#include "ReaderTestSupport.h"
 #include "workbook/Workbook.h"
 
 namespace conversor {
 namespace {
+
+using test::cellTexts;
 
 class OdsReader : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir_->isValid());
-    QProcess python;
-    python.start(QStringLiteral(DEBIAN_PYTHON),
-                 {QStringLiteral(CONVERSOR_SOURCE_DIR "/tests/workbook/fixtures/make_ods.py"), dir_->path()});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    test::runFixtureScript("make_ods.py", dir_->path());
   }
   static void TearDownTestSuite() { dir_.reset(); }
 
   static QString fixture(const char* name) { return dir_->filePath(QString::fromLatin1(name)); }
-
-  static std::map<std::string, std::string> cells(const Workbook& workbook) {
-    std::map<std::string, std::string> out;
-    const Sheet& sheet = workbook.sheet();
-    for (int row = 1; row <= sheet.lastRow(); ++row)
-      for (int column = 0; column < sheet.columnCount(row); ++column) {
-        const QString text = workbook.text(row, column);
-        if (!text.isEmpty()) out[CellAddress{row, column}.toString().toStdString()] = text.toStdString();
-      }
-    return out;
-  }
 
   static std::unique_ptr<QTemporaryDir> dir_;
 };
@@ -75,7 +63,7 @@ TEST_F(OdsReader, TheFirstTableAsTheSpreadsheetApplicationShowsIt) {
   for (const char* name : {"structure.ods", "structure.fods", "no_mimetype.ods"}) {
     SCOPED_TRACE(name);
     const Workbook workbook(fixture(name));
-    EXPECT_EQ(cells(workbook), expected);
+    EXPECT_EQ(cellTexts(workbook), expected);
     // The empty rows repeated to the sheet's last row take no room.
     EXPECT_EQ(workbook.sheet().lastRow(), 6);
   }
@@ -122,7 +110,7 @@ TEST_F(OdsReader, TruncatedFilesNeverCrash) {
       cut.close();
       try {
         const Workbook workbook(path);
-        cells(workbook);
+        cellTexts(workbook);
       } catch (const WorkbookError&) {
       }
     }

@@ -15,47 +15,33 @@
 #include <memory>
 #include <sys/resource.h>
 
+#include "ReaderTestSupport.h"
 #include "workbook/Workbook.h"
 
 namespace conversor {
 namespace {
+
+using test::openError;
 
 class XlsReader : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir_->isValid());
-    QProcess python;
-    python.start(QStringLiteral(DEBIAN_PYTHON),
-                 {QStringLiteral(CONVERSOR_SOURCE_DIR "/tests/workbook/fixtures/make_xls.py"), dir_->path()});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    test::runFixtureScript("make_xls.py", dir_->path());
   }
   static void TearDownTestSuite() { dir_.reset(); }
 
   static QString fixture(const char* name) { return dir_->filePath(QString::fromLatin1(name)); }
 
   static QString writeFile(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_->filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-      ADD_FAILURE() << "cannot write " << path.toStdString();
-    return path;
+    return test::writeFile(dir_->filePath(name), bytes);
   }
 
   static QByteArray contents(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
-  }
-
-  static QString openError(const QString& path) {
-    try {
-      Workbook workbook(path);
-    } catch (const WorkbookError& e) {
-      return e.message();
-    }
-    return QStringLiteral("(opened)");
   }
 
   // Opens a workbook and reads every stored cell; a damaged file may open or

@@ -68,8 +68,9 @@ constexpr std::uint16_t kWorkbookGlobals = 0x0100;
 class Biff234Parser {
  public:
   Biff234Parser(const QByteArray& bytes, long long maxCells)
-      : data_(reinterpret_cast<const std::uint8_t*>(bytes.constData())),
-        size_(static_cast<std::size_t>(bytes.size())),
+      : records_(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()),
+                 QT_TRANSLATE_NOOP("Workbook", "the file ends before the end of the first worksheet"),
+                 QT_TRANSLATE_NOOP("Workbook", "the file ends in the middle of a record")),
         cells_(maxCells) {}
 
   Sheet parse() {
@@ -77,11 +78,12 @@ class Biff234Parser {
     bool done = false;
     int depth = 0;
     while (!done) {
-      const auto [type, body, length] = next();
+      const Record r = records_.next();
+      const std::uint16_t type = r.type;
       if (type == rec::kBof2 || type == rec::kBof3 || type == rec::kBof4) {
         ++depth;
         if (depth == 1) {
-          const std::uint16_t substream = length >= 4 ? u16(body + 2) : kWorksheet;
+          const std::uint16_t substream = r.body.size >= 4 ? u16(r.body.data + 2) : kWorksheet;
           if (substream == kWorksheet) {
             inWorksheet = true;
           } else if (substream != kWorkbookGlobals) {
@@ -100,7 +102,7 @@ class Biff234Parser {
         continue;
       }
       if (depth != 1) continue;  // between sheets, or in an embedded chart
-      record(type, body, length, inWorksheet);
+      record(type, r.body.data, r.body.size, inWorksheet);
     }
     Sheet sheet = cells_.finish();
     sheet.date1904 = date1904_;
@@ -108,25 +110,9 @@ class Biff234Parser {
   }
 
  private:
-  struct Record {
-    std::uint16_t type;
-    const std::uint8_t* body;
-    std::size_t length;
-  };
-
-  Record next() {
-    if (pos_ + 4 > size_) damaged(QT_TRANSLATE_NOOP("Workbook", "the file ends before the end of the first worksheet"));
-    const std::uint16_t type = u16(data_ + pos_);
-    const std::size_t length = u16(data_ + pos_ + 2);
-    if (pos_ + 4 + length > size_) damaged(QT_TRANSLATE_NOOP("Workbook", "the file ends in the middle of a record"));
-    const Record r{type, data_ + pos_ + 4, length};
-    pos_ += 4 + length;
-    return r;
-  }
-
   void skipSubstream() {
     for (int depth = 1; depth > 0;) {
-      const Record r = next();
+      const Record r = records_.next();
       if (r.type == rec::kBof2 || r.type == rec::kBof3 || r.type == rec::kBof4) ++depth;
       else if (r.type == rec::kEof) --depth;
     }
@@ -290,9 +276,7 @@ class Biff234Parser {
     return codePage_->decode(string.bytes, string.length);
   }
 
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
+  RecordStream records_;
   bool worksheetFormats_ = false;
   bool worksheetXfs_ = false;
   bool date1904_ = false;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace conversor::biff {
 
@@ -64,6 +65,58 @@ inline QString errorValueText(std::uint8_t code) {
     default: return QStringLiteral("#ERR%1").arg(code);
   }
 }
+
+struct Bytes {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
+struct Record {
+  std::uint16_t type = 0;
+  Bytes body;
+};
+
+constexpr std::uint16_t kContinue = 0x003C;
+
+// The records of a stream held in memory. A stream that ends before the
+// reader is done is how a truncated file shows; each reader says in its own
+// words what has been cut (`endsEarly`, `endsInRecord`: QT_TRANSLATE_NOOP in
+// the Workbook context).
+class RecordStream {
+ public:
+  RecordStream(const std::uint8_t* data, std::size_t size, const char* endsEarly, const char* endsInRecord)
+      : data_(data), size_(size), endsEarly_(endsEarly), endsInRecord_(endsInRecord) {}
+
+  // False, and nothing moves, past the end of the stream.
+  bool seek(std::size_t offset) {
+    if (offset > size_) return false;
+    pos_ = offset;
+    return true;
+  }
+
+  Record next() {
+    if (pos_ + 4 > size_) damaged(endsEarly_);
+    Record r;
+    r.type = u16(data_ + pos_);
+    const std::size_t length = u16(data_ + pos_ + 2);
+    if (pos_ + 4 + length > size_) damaged(endsInRecord_);
+    r.body = {data_ + pos_ + 4, length};
+    pos_ += 4 + length;
+    return r;
+  }
+
+  // The bodies of the CONTINUE records that follow, consumed.
+  void takeContinues(std::vector<Bytes>& segments) {
+    while (pos_ + 4 <= size_ && u16(data_ + pos_) == kContinue) segments.push_back(next().body);
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  const char* endsEarly_;
+  const char* endsInRecord_;
+  std::size_t pos_ = 0;
+};
 
 // The bytes of a byte string (8- or 16-bit length, then the bytes in the
 // code page) that starts at `offset` of a record body of `size` bytes.

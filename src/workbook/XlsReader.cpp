@@ -119,7 +119,6 @@ constexpr std::uint16_t kFormula = 0x0006;
 constexpr std::uint16_t kEof = 0x000A;
 constexpr std::uint16_t kDateMode = 0x0022;
 constexpr std::uint16_t kFilePass = 0x002F;
-constexpr std::uint16_t kContinue = 0x003C;
 constexpr std::uint16_t kCodePage = 0x0042;
 constexpr std::uint16_t kBoundSheet = 0x0085;
 constexpr std::uint16_t kMulRk = 0x00BD;
@@ -138,50 +137,6 @@ constexpr std::uint16_t kBof2 = 0x0009;
 constexpr std::uint16_t kBof3 = 0x0209;
 constexpr std::uint16_t kBof4 = 0x0409;
 }  // namespace rec
-
-struct Bytes {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-};
-
-struct Record {
-  std::uint16_t type = 0;
-  Bytes body;
-};
-
-class RecordStream {
- public:
-  RecordStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-  void seek(std::size_t offset) {
-    if (offset > size_) damaged(QT_TRANSLATE_NOOP("Workbook", "a sheet starts past the end of the workbook stream"));
-    pos_ = offset;
-  }
-
-  // The next record; throws when the stream ends before the reader is done,
-  // which is how a truncated file shows.
-  Record next() {
-    if (pos_ + 4 > size_) damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook stream ends in the middle of the data"));
-    Record r;
-    r.type = u16(data_ + pos_);
-    const std::size_t length = u16(data_ + pos_ + 2);
-    if (pos_ + 4 + length > size_)
-      damaged(QT_TRANSLATE_NOOP("Workbook", "the workbook stream ends in the middle of a record"));
-    r.body = {data_ + pos_ + 4, length};
-    pos_ += 4 + length;
-    return r;
-  }
-
-  // The bodies of the CONTINUE records that follow, consumed.
-  void takeContinues(std::vector<Bytes>& segments) {
-    while (pos_ + 4 <= size_ && u16(data_ + pos_) == rec::kContinue) segments.push_back(next().body);
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
 
 // Reads over a record and its CONTINUE records. Fixed-size fields may run
 // across a boundary; the characters of a BIFF8 string that cross one resume
@@ -278,7 +233,11 @@ QString errorText(std::uint8_t code) {
 class XlsParser {
  public:
   XlsParser(const WorkbookStream& stream, long long maxCells)
-      : stream_(stream), records_(stream.data, stream.size), cells_(maxCells) {}
+      : stream_(stream),
+        records_(stream.data, stream.size,
+                 QT_TRANSLATE_NOOP("Workbook", "the workbook stream ends in the middle of the data"),
+                 QT_TRANSLATE_NOOP("Workbook", "the workbook stream ends in the middle of a record")),
+        cells_(maxCells) {}
 
   Sheet parse() {
     readGlobals();
@@ -366,7 +325,8 @@ class XlsParser {
   }
 
   void readFirstSheet() {
-    records_.seek(sheetOffset_);
+    if (!records_.seek(sheetOffset_))
+      damaged(QT_TRANSLATE_NOOP("Workbook", "a sheet starts past the end of the workbook stream"));
     const Record bof = records_.next();
     if (bof.type != rec::kBof)
       damaged(QT_TRANSLATE_NOOP("Workbook", "the first worksheet does not start with a BOF record"));

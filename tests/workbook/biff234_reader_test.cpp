@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstring>
@@ -184,12 +183,7 @@ TEST_F(Biff234Reader, DamagedOrEncryptedStreamsAreRefusedAndNeverCrash) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = write(QString::fromLatin1(c.name), c.bytes);
-    try {
-      Workbook workbook(path);
-      ADD_FAILURE() << "opened";
-    } catch (const WorkbookError& e) {
-      EXPECT_EQ(e.message(), QStringLiteral("Cannot open workbook %1: %2").arg(path, QString::fromLatin1(c.reason)));
-    }
+    EXPECT_EQ(test::openError(path), QStringLiteral("Cannot open workbook %1: %2").arg(path, QString::fromLatin1(c.reason)));
   }
   // Cut anywhere: read or refused, never a crash.
   for (qsizetype length = 8; length < whole.size(); ++length) {

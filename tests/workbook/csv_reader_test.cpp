@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <map>

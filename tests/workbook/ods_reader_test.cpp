@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
@@ -87,13 +86,9 @@ TEST_F(OdsReader, DamagedFilesAndOtherDocumentsAreRefusedWithTheReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const QString path = fixture(c.file);
-    try {
-      Workbook workbook(path);
-      ADD_FAILURE() << "opened";
-    } catch (const WorkbookError& e) {
-      EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open workbook %1: ").arg(path))) << e.message().toStdString();
-      EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
-    }
+    const QString message = test::openError(path);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open workbook %1: ").arg(path))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
   }
 }
 

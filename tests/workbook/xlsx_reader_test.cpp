@@ -10,11 +10,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "GlibCalls.h"
+#include "ReaderTestSupport.h"
 #include "workbook/Workbook.h"
 
 namespace conversor {
@@ -225,15 +225,9 @@ TEST_F(XlsxFixtures, UnreadableFilesAreRefusedWithTheReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const QString path = fixture(c.file);
-    std::optional<QString> message;
-    try {
-      Workbook workbook(path);
-    } catch (const WorkbookError& e) {
-      message = e.message();
-    }
-    ASSERT_TRUE(message.has_value()) << "no error";
-    EXPECT_TRUE(message->contains(path)) << message->toStdString();
-    EXPECT_TRUE(message->contains(QString::fromUtf8(c.reason))) << message->toStdString();
+    const QString message = test::openError(path);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open workbook %1: ").arg(path))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
   }
 }
 

@@ -137,6 +137,7 @@ TEST_F(XlsReader, CachedFormulaResultsSplitStringsAndEveryCellRecord) {
                             {"B4", "0"},
                             {"C4", nullptr, "#N/A"},
                             {"D4", nullptr, "#DIV/0!"},
+                            {"E4", nullptr, "#GETTING_DATA"},
                             // formulas: number, text in a continued STRING record, boolean,
                             // error, empty text, a date
                             {"A5", "0,3"},

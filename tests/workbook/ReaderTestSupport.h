@@ -56,4 +56,12 @@ inline QString openError(const QString& path) {
   return QStringLiteral("(opened)");
 }
 
+// Opening `path` is refused with a message that names the file and holds
+// `reason`.
+inline void expectRefused(const QString& path, const char* reason) {
+  const QString message = openError(path);
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open workbook %1: ").arg(path))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QString::fromUtf8(reason))) << message.toStdString();
+}
+
 }  // namespace conversor::test

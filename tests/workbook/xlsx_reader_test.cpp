@@ -224,10 +224,7 @@ TEST_F(XlsxFixtures, UnreadableFilesAreRefusedWithTheReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const QString path = fixture(c.file);
-    const QString message = test::openError(path);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open workbook %1: ").arg(path))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+    test::expectRefused(fixture(c.file), c.reason);
   }
 }
 

@@ -44,9 +44,8 @@ void Grava_IPHisAlteracao(db::Connection& db, const QString& empresa, const QStr
 
   db::Statement& next =
       db.statement(QStringLiteral("select CAST(gen_id(GEN_IP_HISALTERACOES,1) AS INTEGER) CODIGO from RDB$DATABASE"));
-  next.open();
+  next.openSingleRow();
   const std::int64_t code = next.integer(u"CODIGO");
-  next.close();
 
   const QString note = QStringLiteral("Campo Alterado = ") + campo + u'\r' + QStringLiteral("Valor Antigo = ") +
                        velhoText + u'\r' + QStringLiteral("Valor Novo = ") + novoText + u'\r' +

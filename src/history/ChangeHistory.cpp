@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
 
 #include "util/Error.h"
 #include "util/UnitFuncoes.h"
@@ -65,7 +66,12 @@ void Grava_IPHisAlteracao(db::Connection& db, const QString& empresa, const QStr
   const QString notePlaceholder =
       db.blobTextPlaceholder(QStringLiteral("IP_HIS_ALTERACOES"), QStringLiteral("OBS_IHA"), note);
   const bool noteAsBlob = notePlaceholder == u"?";
-  const QString text = QStringLiteral("VARCHAR(8191) CHARACTER SET UTF8");
+  // Wide enough for every value, so that a value too long for its column
+  // reaches the insert and is refused there; narrow where the values allow,
+  // as the engine moves the whole width of every input on each run.
+  const qsizetype longest = std::max({codiptu.size(), usuario.size(), kColumnCharacters,
+                                      noteAsBlob ? qsizetype(0) : note.size()});
+  const QString text = QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(longest <= 255 ? 255 : 8191);
   const QString block =
       QStringLiteral("EXECUTE BLOCK (EMP INTEGER = ?, IPT %1 = ?, CAMPO %1 = ?, ANT %1 = ?, AUT %1 = ?, "
                      "LOGIN %1 = ?, DTA TIMESTAMP = ?, OBS %2 = ?) AS BEGIN\n"

@@ -80,26 +80,20 @@ void seed(const QString& path, int properties) {
 // The statements of RecadastramentoTabirana for one row, as it sends them.
 void tabiranaStatements(db::Connection& db, const SurveyRow& row) {
   const QString& code = row.code;
-  db::Statement& count = db.statement(QStringLiteral(
-      "select COUNT(*) as QTD from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?"));
-  count.open({code});
-  const std::int64_t areas = count.integer(u"qtd");
-  count.close();
+  // The count, the largest area and the total in one single-row select.
+  db::Statement& facts = db.statement(QStringLiteral(
+      "select (select COUNT(*) from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?) as QTD, "
+      "(select MAX(MEDIDA_ARE) from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?) as "
+      "Medida_are, (select MAX(TOTAREAS_EDIF_IPT) from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = ?) as "
+      "TOTAREAS_EDIF_IPT from RDB$DATABASE"));
+  facts.openSingleRow({code, code, code});
+  const std::int64_t areas = facts.integer(u"qtd");
   if (areas >= 2) return;
   const Currency measured = Currency::parse(PontoParaVirgula(row.measured));
   const QString written = VirgulaParaPonto(row.measured);
   if (areas == 1) {
-    db::Statement& largest = db.statement(QStringLiteral(
-        "select MAX(MEDIDA_ARE) as Medida_are from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and "
-        "COD_IPT_ARE = ?"));
-    largest.open({code});
-    const Currency old = largest.currency(u"Medida_are");
-    largest.close();
-    db::Statement& totals = db.statement(QStringLiteral(
-        "select MAX(TOTAREAS_EDIF_IPT) as TOTAREAS_EDIF_IPT from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = ?"));
-    totals.open({code});
-    Currency total = totals.currency(u"TOTAREAS_EDIF_IPT");
-    totals.close();
+    const Currency old = facts.currency(u"Medida_are");
+    Currency total = facts.currency(u"TOTAREAS_EDIF_IPT");
     if (total == Currency()) total = old;
     total += measured - old;
     db.execute(QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = ?, AUTAREAE_ARE = ?, LOGIN_ALT_ARE = 'RECADASTRA' "
@@ -145,11 +139,16 @@ void tabiranaStatements(db::Connection& db, const SurveyRow& row) {
 // The statements of RecadastramentoBosquela for one row.
 void bosquelaStatements(db::Connection& db, const SurveyRow& row) {
   const QString& code = row.code;
-  db::Statement& count = db.statement(QStringLiteral(
-      "select COUNT(*) as QTD from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?"));
-  count.open({code});
-  const std::int64_t areas = count.integer(u"qtd");
-  count.close();
+  // The count, the largest area, the total and the chosen area in one
+  // single-row select.
+  db::Statement& facts = db.statement(QStringLiteral(
+      "select (select COUNT(*) from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?) as QTD, "
+      "(select MAX(MEDIDA_ARE) from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?) as "
+      "Medida_are, (select MAX(TOTAREAS_EDIF_IPT) from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = ?) as "
+      "TOTAREAS_EDIF_IPT, (select first 1 COD_ARE from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and "
+      "COD_IPT_ARE = ? order by COD_ZNA_ARE, COD_ARE) as COD_ARE from RDB$DATABASE"));
+  facts.openSingleRow({code, code, code, code});
+  const std::int64_t areas = facts.integer(u"qtd");
   const Currency measured = Currency::parse(PontoParaVirgula(row.measured));
   const QString written = VirgulaParaPonto(row.measured);
   const QString setTotal = QStringLiteral(
@@ -166,26 +165,12 @@ void bosquelaStatements(db::Connection& db, const SurveyRow& row) {
     db.execute(setTotal, {written, code});
     return;
   }
-  db::Statement& largestSelect = db.statement(QStringLiteral(
-      "select MAX(MEDIDA_ARE) as Medida_are from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and "
-      "COD_IPT_ARE = ?"));
-  largestSelect.open({code});
-  const Currency largest = largestSelect.currency(u"Medida_are");
-  largestSelect.close();
-  db::Statement& totals = db.statement(QStringLiteral(
-      "select MAX(TOTAREAS_EDIF_IPT) as TOTAREAS_EDIF_IPT from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = ?"));
-  totals.open({code});
-  Currency total = totals.currency(u"TOTAREAS_EDIF_IPT");
-  totals.close();
+  const Currency largest = facts.currency(u"Medida_are");
+  Currency total = facts.currency(u"TOTAREAS_EDIF_IPT");
   if (total == Currency()) total = largest;
   const Currency difference = measured - largest;
   total += difference;
-  db::Statement& chosen = db.statement(QStringLiteral(
-      "select COD_ARE from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ? "
-      "order by COD_ZNA_ARE, COD_ARE"));
-  chosen.open({code});
-  const std::int64_t area = chosen.integer(u"COD_ARE");
-  chosen.close();
+  const std::int64_t area = facts.integer(u"COD_ARE");
   db.execute(QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = MEDIDA_ARE + CAST(? AS NUMERIC(18,4)), "
                             "AUTAREAE_ARE = AUTAREAE_ARE + CAST(? AS NUMERIC(18,4)), LOGIN_ALT_ARE = 'RECADASTRA' "
                             "where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ? and COD_ARE = ?"),

@@ -265,7 +265,7 @@ struct Statement::Impl {
   void closeCursor();
   void closeCursorQuietly() noexcept;
   void bind(const Params& params);
-  void run(const Params& params);
+  void run(const Params& params, bool singleRow = false);
   void fetch();
   const Column* column(QStringView field) const;
   const unsigned char* data(const Column& c) const { return outputBuffer.data() + c.offset; }
@@ -469,7 +469,7 @@ void Statement::Impl::bind(const Params& params) {
   }
 }
 
-void Statement::Impl::run(const Params& params) {
+void Statement::Impl::run(const Params& params, bool singleRow) {
   Connection::Handles& h = handles();
   try {
     closeCursor();
@@ -483,7 +483,7 @@ void Statement::Impl::run(const Params& params) {
     Owned<fb::ITransaction> own;
     if (!h.transaction) own = h.start(sharedTransactionDescriptor());
     fb::ITransaction* tra = own ? own.get() : h.transaction.get();
-    if (hasCursor) {
+    if (hasCursor && !singleRow) {
       cursor.reset(statement->openCursor(&h.status.wrapper, tra, in, inBuffer, output.get(), 0));
       cursorTransaction = tra;
       ownTransaction = std::move(own);  // from here on the cursor's closing ends it
@@ -588,6 +588,8 @@ Statement::~Statement() { impl_->releaseHandles(); }
 void Statement::execute(const Params& params) { impl_->run(params); }
 
 void Statement::open(const Params& params) { impl_->run(params); }
+
+void Statement::openSingleRow(const Params& params) { impl_->run(params, true); }
 
 bool Statement::eof() const { return !impl_->row; }
 

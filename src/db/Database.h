@@ -94,6 +94,12 @@ class Statement {
   void execute(const Params& params = {});
   // Runs a select and fetches its first row.
   void open(const Params& params = {});
+  // Runs a select that gives exactly one row (an aggregate, a select from
+  // RDB$DATABASE) and reads that row with the execution itself: through a
+  // server, one round trip in place of two (execute, then fetch), and no
+  // cursor left to close. A second row is refused by the engine ("multiple
+  // rows in singleton select").
+  void openSingleRow(const Params& params = {});
   bool eof() const;
   void next();
   void close();  // closes an open result; the statement stays prepared

@@ -1,7 +1,9 @@
 #include "history/ChangeHistory.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
 
 #include "util/Error.h"
 #include "util/UnitFuncoes.h"
@@ -25,6 +27,11 @@ QString cleaned(const QString& text) {
   return RemoveApostrofo(TrocaPorEspaco(TrocaPorEspaco(text, QStringLiteral("`")), QStringLiteral("\"")));
 }
 
+QString withoutBlockPosition(const QString& message) {
+  static const QRegularExpression position(QStringLiteral("; At block line: \\d+, col: \\d+$"));
+  return QString(message).remove(position);
+}
+
 int companyNumber(const QString& empresa) {
   bool ok = false;
   const int number = Trim(empresa).toInt(&ok);
@@ -42,29 +49,55 @@ void Grava_IPHisAlteracao(db::Connection& db, const QString& empresa, const QStr
   const QString novoText = cleaned(novo.text());
   const int company = companyNumber(empresa);
 
-  db::Statement& next =
-      db.statement(QStringLiteral("select CAST(gen_id(GEN_IP_HISALTERACOES,1) AS INTEGER) CODIGO from RDB$DATABASE"));
-  next.open();
-  const std::int64_t code = next.integer(u"CODIGO");
-  next.close();
-
   const QString note = QStringLiteral("Campo Alterado = ") + campo + u'\r' + QStringLiteral("Valor Antigo = ") +
                        velhoText + u'\r' + QStringLiteral("Valor Novo = ") + novoText + u'\r' +
                        QStringLiteral("Usuário que Alterou = ") + usuario + u'\r' +
                        QStringLiteral("Data da Alteração = ") + datahora;
 
-  // The moment goes as the caller spelled it; the engine reads
-  // day.month.year into the timestamp column. The note reaches its blob in
-  // the blob's own character set.
+  // The code is drawn and the row inserted by one statement (through a
+  // server, one round trip where two were): the code first, as before, so
+  // that a row the insert refuses still uses up its code. The texts enter
+  // the block as wide Unicode strings and meet their columns only in the
+  // insert, where they are checked and converted as a plain insert's
+  // parameters were. The moment goes as the caller spelled it and is read
+  // (day.month.year) as the block's input, so a moment that is none is
+  // refused in the engine's words for a parameter, before a code is drawn.
+  // The note reaches its blob in the blob's own character set.
   const QString notePlaceholder =
       db.blobTextPlaceholder(QStringLiteral("IP_HIS_ALTERACOES"), QStringLiteral("OBS_IHA"), note);
-  db.statement(QStringLiteral("insert into IP_HIS_ALTERACOES (COD_IHA, COD_EMP_IHA, COD_IPT_IHA, CAMPO_IHA, "
-                              "VALOR_ANT_IHA, VALOR_AUT_IHA, LOGIN_ALT_IHA, DTA_ALT_IHA, OBS_IHA) "
-                              "values (?, ?, ?, ?, ?, ?, ?, ?, %1)")
-                   .arg(notePlaceholder))
-      .execute({code, company, codiptu, firstCharacters(RemoveApostrofo(campo), kColumnCharacters),
-                firstCharacters(velhoText, kColumnCharacters), firstCharacters(novoText, kColumnCharacters), usuario,
-                datahora, note});
+  const bool noteAsBlob = notePlaceholder == u"?";
+  // Wide enough for every value, so that a value too long for its column
+  // reaches the insert and is refused there; narrow where the values allow,
+  // as the engine moves the whole width of every input on each run.
+  const qsizetype longest = std::max({codiptu.size(), usuario.size(), kColumnCharacters,
+                                      noteAsBlob ? qsizetype(0) : note.size()});
+  const QString text = QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(longest <= 255 ? 255 : 8191);
+  const QString block =
+      QStringLiteral("EXECUTE BLOCK (EMP INTEGER = ?, IPT %1 = ?, CAMPO %1 = ?, ANT %1 = ?, AUT %1 = ?, "
+                     "LOGIN %1 = ?, DTA TIMESTAMP = ?, OBS %2 = ?) AS BEGIN\n"
+                     "insert into IP_HIS_ALTERACOES (COD_IHA, COD_EMP_IHA, COD_IPT_IHA, CAMPO_IHA, VALOR_ANT_IHA, "
+                     "VALOR_AUT_IHA, LOGIN_ALT_IHA, DTA_ALT_IHA, OBS_IHA) values "
+                     "(CAST(gen_id(GEN_IP_HISALTERACOES,1) AS INTEGER), :EMP, :IPT, :CAMPO, :ANT, :AUT, :LOGIN, "
+                     ":DTA, %3);\nEND")
+          .arg(text, noteAsBlob ? QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET UTF8") : text,
+               noteAsBlob ? QStringLiteral(":OBS") : QString(notePlaceholder).replace(u'?', QStringLiteral(":OBS")));
+  const db::Params params = {company,
+                             codiptu,
+                             firstCharacters(RemoveApostrofo(campo), kColumnCharacters),
+                             firstCharacters(velhoText, kColumnCharacters),
+                             firstCharacters(novoText, kColumnCharacters),
+                             usuario,
+                             datahora,
+                             note};
+  // The engine names the block's line after its own text; the insert's
+  // refusal reads as it would without the block.
+  try {
+    db.statement(block).execute(params);
+  } catch (const db::LockConflict& e) {
+    throw db::LockConflict(withoutBlockPosition(e.message()));
+  } catch (const db::DatabaseError& e) {
+    throw db::DatabaseError(withoutBlockPosition(e.message()));
+  }
 }
 
 QString dataHoraAtual() {

@@ -119,6 +119,49 @@ TEST_F(ChangeHistoryTest, RefusedInsertWritesNothingAndKeepsTheCodeDrawn) {
   EXPECT_EQ(historyRows(), 0);
 }
 
+// A refusal reads as the plain insert of the same values would have read:
+// nothing of how the row is sent shows in the text.
+TEST_F(ChangeHistoryTest, ARefusalReadsAsThePlainInsertsOwn) {
+  struct Refused {
+    const char* label;
+    QString codiptu;
+    QString usuario;
+    QString datahora;
+    bool codeDrawn;
+  };
+  const QString when = u"16.12.2025 10:11:12"_qs;
+  const Refused cases[] = {
+      {"code longer than its column", QString(40, u'9'), u"RECADASTRA"_qs, when, true},
+      {"user longer than its column", u"1"_qs, QString(25, u'U'), when, true},
+      // The moment is read before the code is drawn.
+      {"moment that is no moment", u"1"_qs, u"RECADASTRA"_qs, u"31.02.2025 99:00:00"_qs, false},
+  };
+  db::Connection& connection = database().connection();
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.label);
+    QString plain;
+    try {
+      connection.execute(QStringLiteral("insert into IP_HIS_ALTERACOES (COD_IHA, COD_EMP_IHA, COD_IPT_IHA, CAMPO_IHA, "
+                                        "VALOR_ANT_IHA, VALOR_AUT_IHA, LOGIN_ALT_IHA, DTA_ALT_IHA, OBS_IHA) "
+                                        "values (-1, 1, ?, 'F', '2', '1', ?, ?, 'nota')"),
+                         {c.codiptu, c.usuario, c.datahora});
+      FAIL() << "the plain insert should have been refused";
+    } catch (const db::DatabaseError& e) {
+      plain = e.message();
+    }
+    const qlonglong before = generator().toLongLong();
+    try {
+      Grava_IPHisAlteracao(connection, u"1"_qs, c.usuario, c.codiptu, c.datahora, u"F"_qs, currency("1"),
+                           currency("2"));
+      FAIL() << "the history should have been refused";
+    } catch (const db::DatabaseError& e) {
+      EXPECT_EQ(e.message().toStdString(), plain.toStdString());
+    }
+    EXPECT_EQ(generator().toLongLong(), before + (c.codeDrawn ? 1 : 0));
+    EXPECT_EQ(historyRows(), 0);
+  }
+}
+
 TEST_F(ChangeHistoryTest, CurrentMomentIsStoredAsTaken) {
   const QString now = dataHoraAtual();
   EXPECT_TRUE(QRegularExpression(u"^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"_qs).match(now).hasMatch()) << now.toStdString();

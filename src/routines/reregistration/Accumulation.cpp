@@ -68,17 +68,13 @@ constexpr QStringView kPropertyLogin = u"RECADASTRA";
 
 struct Statements {
   explicit Statements(const Member& m)
-      : count(sql::countBuiltAreas()),
-        largest(sql::largestBuiltArea()),
-        total(sql::propertyTotal()),
+      : facts(sql::builtAreaFacts({}, true)),
         setTotal(sql::setPropertyTotal(kPropertyLogin)),
         insertArea(sql::insertBuiltArea({.zone = u"00001",
                                          .description = m.description,
                                          .constructionDate = m.date,
                                          .inclusionDate = m.date,
                                          .login = m.areaLogin})),
-        chosenArea(QStringLiteral("select COD_ARE from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and "
-                                  "COD_IPT_ARE = ? order by COD_ZNA_ARE, COD_ARE")),
         // The difference keeps its four decimals whatever the columns' scale:
         // the sum is rounded once, by the column.
         moveArea(QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = MEDIDA_ARE + CAST(? AS NUMERIC(18,4)), "
@@ -89,7 +85,7 @@ struct Statements {
       characteristics.push_back(sql::insertCharacteristicsAtOnce(m.characteristics, m.areaLogin));
   }
 
-  QString count, largest, total, setTotal, insertArea, chosenArea, moveArea;
+  QString facts, setTotal, insertArea, moveArea;
   std::vector<QString> characteristics;
 };
 
@@ -104,7 +100,8 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
                          m.historyField.toString(), measured, old);
   };
 
-  if (db::firstInteger(db, sql.count, {code}, u"qtd") < 1) {
+  const BuiltAreaFacts facts = readBuiltAreaFacts(db, sql.facts, code);
+  if (facts.count < 1) {
     const Measured measured = readMeasured(run, m.measuredColumn, Written::AsWritten);
     recordChange(measured.value, Currency());
     const std::int64_t area = insertNewArea(db, sql.insertArea, code, measured);
@@ -113,14 +110,14 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
     return run.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(measured.value.toText()));
   }
 
-  const Currency largest = db::firstCurrency(db, sql.largest, {code}, u"Medida_are");
-  Currency total = db::firstCurrency(db, sql.total, {code}, u"TOTAREAS_EDIF_IPT");
+  const Currency largest = facts.largest;
+  Currency total = facts.total;
   if (total == Currency()) total = largest;
   const Measured measured = readMeasured(run, m.measuredColumn, Written::AsWritten);
   const Currency difference = measured.value - largest;
   total += difference;
   // Lowest zone, then lowest code: not necessarily the largest area.
-  const std::int64_t chosen = db::firstInteger(db, sql.chosenArea, {code}, u"COD_ARE");
+  const std::int64_t chosen = facts.chosenArea;
   db.execute(sql.moveArea, {difference, difference, code, chosen});
   recordChange(measured.value, largest);
   db.execute(sql.setTotal, {total, code});

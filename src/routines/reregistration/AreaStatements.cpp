@@ -12,17 +12,16 @@ QString builtAreasOf() {
 }
 }  // namespace
 
-QString countBuiltAreas(QStringView condition) {
-  return QStringLiteral("select COUNT(*) as QTD") + builtAreasOf() + condition.toString();
-}
-
-QString largestBuiltArea(QStringView condition) {
-  return QStringLiteral("select MAX(MEDIDA_ARE) as Medida_are") + builtAreasOf() + condition.toString();
-}
-
-QString propertyTotal() {
-  return QStringLiteral(
-      "select MAX(TOTAREAS_EDIF_IPT) as TOTAREAS_EDIF_IPT from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = ?");
+QString builtAreaFacts(QStringView condition, bool chosenArea) {
+  QString facts = QStringLiteral("select (select COUNT(*)") + builtAreasOf() + condition.toString() +
+                  QStringLiteral(") as QTD, (select MAX(MEDIDA_ARE)") + builtAreasOf() + condition.toString() +
+                  QStringLiteral(") as Medida_are, (select MAX(TOTAREAS_EDIF_IPT) from IP_CAD_IPTU where "
+                                 "COD_EMP_IPT = 1 and COD_IPT = ?) as TOTAREAS_EDIF_IPT");
+  if (chosenArea) {
+    facts += QStringLiteral(", (select first 1 COD_ARE") + builtAreasOf() + condition.toString() +
+             QStringLiteral(" order by COD_ZNA_ARE, COD_ARE) as COD_ARE");
+  }
+  return facts + QStringLiteral(" from RDB$DATABASE");
 }
 
 QString setPropertyTotal(QStringView login) {
@@ -75,6 +74,17 @@ std::int64_t insertNewArea(db::Connection& db, const QString& insertSql, const Q
   db::Statement& insert = db.statement(insertSql);
   insert.execute({code, measured.written, measured.written});
   return insert.integer(u"COD_ARE");
+}
+
+BuiltAreaFacts readBuiltAreaFacts(db::Connection& db, const QString& factsSql, const QString& code) {
+  db::Statement& facts = db.statement(factsSql);
+  // Every parameter of the statement is the property code.
+  facts.openSingleRow(db::Params(static_cast<std::size_t>(factsSql.count(u'?')), code));
+  const bool chosen = facts.fieldNames().size() > 3;
+  return {.count = facts.integer(u"QTD"),
+          .largest = facts.currency(u"Medida_are"),
+          .total = facts.currency(u"TOTAREAS_EDIF_IPT"),
+          .chosenArea = chosen ? facts.integer(u"COD_ARE") : 0};
 }
 
 void insertCharacteristics(db::Connection& db, std::span<const QString> statements, std::int64_t area) {

@@ -32,11 +32,12 @@ struct NewArea {
 
 namespace sql {
 
-// Each takes the property code as its last parameter; `condition` is
-// appended to the conditions on the areas.
-QString countBuiltAreas(QStringView condition = {});      // QTD
-QString largestBuiltArea(QStringView condition = {});     // Medida_are
-QString propertyTotal();                                  // TOTAREAS_EDIF_IPT
+// A property's built areas and total read in one row: the count of its
+// built areas (QTD), the largest (Medida_are), its total (TOTAREAS_EDIF_IPT)
+// and, with `chosenArea`, the built area of lowest zone, then lowest code
+// (COD_ARE). Every parameter is the property code; `condition` is appended
+// to the conditions on the areas.
+QString builtAreaFacts(QStringView condition = {}, bool chosenArea = false);
 // Sets the total (first parameter) and the property's login tag.
 QString setPropertyTotal(QStringView login);
 // Inserts a built area of the property (first parameter) with its measured
@@ -77,5 +78,15 @@ Measured readMeasured(RunScope& run, QStringView column, Written written);
 std::int64_t insertNewArea(db::Connection& db, const QString& insertSql, const QString& code,
                            const Measured& measured);
 void insertCharacteristics(db::Connection& db, std::span<const QString> statements, std::int64_t area);
+
+// What a row reads of its property at once (sql::builtAreaFacts): through a
+// server one round trip, where the reads one by one took two each.
+struct BuiltAreaFacts {
+  std::int64_t count = 0;
+  Currency largest;
+  Currency total;
+  std::int64_t chosenArea = 0;
+};
+BuiltAreaFacts readBuiltAreaFacts(db::Connection& db, const QString& factsSql, const QString& code);
 
 }  // namespace conversor::reregistration

@@ -185,9 +185,7 @@ struct Statements {
                                           u"COD_CRT_REL = '1000' and COD_DCR_REL = '0001')")
                             : QStringView();
     propertyCheck = m.propertyCheck.toString();
-    count = sql::countBuiltAreas(unmarked);
-    old = sql::largestBuiltArea(unmarked);
-    total = sql::propertyTotal();
+    facts = sql::builtAreaFacts(unmarked);
     updateArea = QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = ?, AUTAREAE_ARE = ?, LOGIN_ALT_ARE = '%1' "
                                 "where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?")
                      .arg(m.updateLogin) +
@@ -205,7 +203,7 @@ struct Statements {
     }
   }
 
-  QString count, old, total, updateArea, updateTotal, insertArea, createdTotal;
+  QString facts, updateArea, updateTotal, insertArea, createdTotal;
   std::vector<QString> characteristics;
   // The statements of a few members of their own.
   QString propertyCheck;
@@ -264,7 +262,8 @@ class Reconciler {
       }
     }
 
-    const std::int64_t areas = db::firstInteger(db_, sql_.count, {code_}, u"qtd");
+    facts_ = readBuiltAreaFacts(db_, sql_.facts, code_);
+    const std::int64_t areas = facts_.count;
     if (areas >= 2) {
       run_.addToCount();
       run_.outcome(Outcome::Counted, QStringLiteral("%1 áreas construídas: fica para conferência").arg(areas));
@@ -304,9 +303,14 @@ class Reconciler {
   }
 
   void update() {
-    updateLandArea();
-    const Currency old = db::firstCurrency(db_, sql_.old, {code_}, u"Medida_are");
-    Currency total = db::firstCurrency(db_, sql_.total, {code_}, u"TOTAREAS_EDIF_IPT");
+    if (landArea_) {
+      updateLandArea();
+      // What the property holds after the land area's update, as the reads
+      // have always found it.
+      facts_ = readBuiltAreaFacts(db_, sql_.facts, code_);
+    }
+    const Currency old = facts_.largest;
+    Currency total = facts_.total;
     // A total of 0 is taken as never set: the single area stands for it.
     if (total == Currency()) total = old;
     const Measured area = measured();
@@ -344,6 +348,7 @@ class Reconciler {
   db::Connection& db_;
   QString code_;
   std::optional<Measured> measured_;
+  BuiltAreaFacts facts_;
   std::optional<Currency> landArea_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -1037,6 +1038,25 @@ void Connection::undoUnit() {
     h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
   } catch (const fb::FbException& e) {
     throw h.failure(e);
+  }
+}
+
+namespace {
+
+QString withoutBlockPosition(const QString& message) {
+  static const QRegularExpression position(QStringLiteral("; At block line: \\d+, col: \\d+$"));
+  return QString(message).remove(position);
+}
+
+}  // namespace
+
+void executeBlock(Connection& db, const QString& block, const Params& params) {
+  try {
+    db.statement(block).execute(params);
+  } catch (const LockConflict& e) {
+    throw LockConflict(withoutBlockPosition(e.message()));
+  } catch (const DatabaseError& e) {
+    throw DatabaseError(withoutBlockPosition(e.message()));
   }
 }
 

@@ -196,4 +196,9 @@ class Connection {
   std::unique_ptr<Handles> handles_;
 };
 
+// Runs an EXECUTE BLOCK whose statements stand for plain ones: the engine
+// names the block's line after its own text, and a refusal here reads as
+// the plain statement's did, lock conflicts included.
+void executeBlock(Connection& db, const QString& block, const Params& params);
+
 }  // namespace conversor::db

@@ -1,7 +1,6 @@
 #include "history/ChangeHistory.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QTime>
 #include <algorithm>
 
@@ -27,11 +26,6 @@ QString cleaned(const QString& text) {
   return RemoveApostrofo(TrocaPorEspaco(TrocaPorEspaco(text, QStringLiteral("`")), QStringLiteral("\"")));
 }
 
-QString withoutBlockPosition(const QString& message) {
-  static const QRegularExpression position(QStringLiteral("; At block line: \\d+, col: \\d+$"));
-  return QString(message).remove(position);
-}
-
 int companyNumber(const QString& empresa) {
   bool ok = false;
   const int number = Trim(empresa).toInt(&ok);
@@ -41,9 +35,9 @@ int companyNumber(const QString& empresa) {
 
 }  // namespace
 
-void Grava_IPHisAlteracao(db::Connection& db, const QString& empresa, const QString& usuario, const QString& codiptu,
-                          const QString& datahora, const QString& campo, const HistoryValue& novo,
-                          const HistoryValue& velho) {
+HistoryBlockPart historyBlockPart(db::Connection& db, const QString& empresa, const QString& usuario,
+                                  const QString& codiptu, const QString& datahora, const QString& campo,
+                                  const HistoryValue& novo, const HistoryValue& velho) {
   constexpr qsizetype kColumnCharacters = 100;
   const QString velhoText = cleaned(velho.text());
   const QString novoText = cleaned(novo.text());
@@ -72,32 +66,27 @@ void Grava_IPHisAlteracao(db::Connection& db, const QString& empresa, const QStr
   const qsizetype longest = std::max({codiptu.size(), usuario.size(), kColumnCharacters,
                                       noteAsBlob ? qsizetype(0) : note.size()});
   const QString text = QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(longest <= 255 ? 255 : 8191);
-  const QString block =
-      QStringLiteral("EXECUTE BLOCK (EMP INTEGER = ?, IPT %1 = ?, CAMPO %1 = ?, ANT %1 = ?, AUT %1 = ?, "
-                     "LOGIN %1 = ?, DTA TIMESTAMP = ?, OBS %2 = ?) AS BEGIN\n"
-                     "insert into IP_HIS_ALTERACOES (COD_IHA, COD_EMP_IHA, COD_IPT_IHA, CAMPO_IHA, VALOR_ANT_IHA, "
-                     "VALOR_AUT_IHA, LOGIN_ALT_IHA, DTA_ALT_IHA, OBS_IHA) values "
-                     "(CAST(gen_id(GEN_IP_HISALTERACOES,1) AS INTEGER), :EMP, :IPT, :CAMPO, :ANT, :AUT, :LOGIN, "
-                     ":DTA, %3);\nEND")
-          .arg(text, noteAsBlob ? QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET UTF8") : text,
-               noteAsBlob ? QStringLiteral(":OBS") : QString(notePlaceholder).replace(u'?', QStringLiteral(":OBS")));
-  const db::Params params = {company,
-                             codiptu,
-                             firstCharacters(RemoveApostrofo(campo), kColumnCharacters),
-                             firstCharacters(velhoText, kColumnCharacters),
-                             firstCharacters(novoText, kColumnCharacters),
-                             usuario,
-                             datahora,
-                             note};
-  // The engine names the block's line after its own text; the insert's
-  // refusal reads as it would without the block.
-  try {
-    db.statement(block).execute(params);
-  } catch (const db::LockConflict& e) {
-    throw db::LockConflict(withoutBlockPosition(e.message()));
-  } catch (const db::DatabaseError& e) {
-    throw db::DatabaseError(withoutBlockPosition(e.message()));
-  }
+  return {.inputs = QStringLiteral("EMP INTEGER = ?, IPT %1 = ?, CAMPO %1 = ?, ANT %1 = ?, AUT %1 = ?, "
+                                   "LOGIN %1 = ?, DTA TIMESTAMP = ?, OBS %2 = ?")
+                        .arg(text, noteAsBlob ? QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET UTF8") : text),
+          .statements =
+              QStringLiteral("insert into IP_HIS_ALTERACOES (COD_IHA, COD_EMP_IHA, COD_IPT_IHA, CAMPO_IHA, "
+                             "VALOR_ANT_IHA, VALOR_AUT_IHA, LOGIN_ALT_IHA, DTA_ALT_IHA, OBS_IHA) values "
+                             "(CAST(gen_id(GEN_IP_HISALTERACOES,1) AS INTEGER), :EMP, :IPT, :CAMPO, :ANT, :AUT, "
+                             ":LOGIN, :DTA, %1);\n")
+                  .arg(noteAsBlob ? QStringLiteral(":OBS") : QString(notePlaceholder).replace(u'?', QStringLiteral(":OBS"))),
+          .params = {company, codiptu, firstCharacters(RemoveApostrofo(campo), kColumnCharacters),
+                     firstCharacters(velhoText, kColumnCharacters), firstCharacters(novoText, kColumnCharacters),
+                     usuario, datahora, note}};
+}
+
+void Grava_IPHisAlteracao(db::Connection& db, const QString& empresa, const QString& usuario, const QString& codiptu,
+                          const QString& datahora, const QString& campo, const HistoryValue& novo,
+                          const HistoryValue& velho) {
+  const HistoryBlockPart part = historyBlockPart(db, empresa, usuario, codiptu, datahora, campo, novo, velho);
+  db::executeBlock(db, QStringLiteral("EXECUTE BLOCK (") + part.inputs + QStringLiteral(") AS BEGIN\n") + part.statements +
+                           QStringLiteral("END"),
+                   part.params);
 }
 
 QString dataHoraAtual() {

@@ -39,6 +39,21 @@ void Grava_IPHisAlteracao(db::Connection& db, const QString& empresa, const QStr
                           const QString& datahora, const QString& campo, const HistoryValue& novo,
                           const HistoryValue& velho);
 
+// The same record as a part of a caller's EXECUTE BLOCK, so that it goes
+// with the caller's own statements in one round trip: the block's inputs
+// (named EMP, IPT, CAMPO, ANT, AUT, LOGIN, DTA and OBS) for its header, its
+// statements for its body, and their parameters, in the inputs' order. The
+// caller runs the block through db::executeBlock, so that a refusal reads as
+// Grava_IPHisAlteracao's would.
+struct HistoryBlockPart {
+  QString inputs;
+  QString statements;
+  db::Params params;
+};
+HistoryBlockPart historyBlockPart(db::Connection& db, const QString& empresa, const QString& usuario,
+                                  const QString& codiptu, const QString& datahora, const QString& campo,
+                                  const HistoryValue& novo, const HistoryValue& velho);
+
 // The current date and then the current time, "DD.MM.YYYY HH:MM:SS".
 QString dataHoraAtual();
 

@@ -6,6 +6,8 @@
 #include "reregistration_support.h"
 #include "support/RunProgram.h"
 
+#include <QRegularExpression>
+
 using namespace conversor;
 using namespace conversor::test;
 using namespace conversor::test::reregistration;
@@ -78,6 +80,65 @@ TEST_F(ReregistrationFaultTest, CharacteristicsNameTheirAreaWhenTheGeneratorMove
                                                        "0052/0003; 0053/0001; 0999/0001"_qs);
   EXPECT_EQ(table(characteristicsOf(u"00000000002"_qs)), u"0004/0001; 0005/0030"_qs);
   EXPECT_EQ(database().value(u"select count(*) from IP_REL_AREAS"_qs), u"15"_qs);
+}
+
+
+// The engine refuses a row's write: the area's value (a check on the
+// column) or the total (a trigger). The run ends at the row with the
+// engine's own words, the row leaves nothing, and the history codes the
+// row drew stay drawn: none where the area is refused before its history,
+// one where the history went first.
+TEST_F(ReregistrationFaultTest, EngineRefusalOfAWriteEndsTheRunAtItsRow) {
+  database().exec(u"create exception E_TOTAL 'total refused'"_qs);
+  const struct {
+    const char* label;
+    QString fault;
+    QString undo;
+    QString property;
+    QString measured;
+    QString error;  // the whole message, as a pattern: the engine numbers checks and exceptions
+    int codesDrawn;
+  } cases[] = {
+      {"area refused, update", u"alter table IP_CAD_AREAS add constraint CK_MEASURED check (MEDIDA_ARE < 1000)"_qs,
+       u"alter table IP_CAD_AREAS drop constraint CK_MEASURED"_qs, u"3"_qs, u"2000"_qs,
+       uR"(Operation violates CHECK constraint CK_MEASURED on view or table IP_CAD_AREAS; At trigger 'CHECK_\d+')"_qs, 1},
+      {"area refused, new area", u"alter table IP_CAD_AREAS add constraint CK_MEASURED check (MEDIDA_ARE < 1000)"_qs,
+       u"alter table IP_CAD_AREAS drop constraint CK_MEASURED"_qs, u"4"_qs, u"2000"_qs,
+       uR"(Operation violates CHECK constraint CK_MEASURED on view or table IP_CAD_AREAS; At trigger 'CHECK_\d+')"_qs, 2},
+      {"total refused, update",
+       u"create trigger T_TOTAL for IP_CAD_IPTU before update as begin "
+       "if (new.COD_IPT <> '000000001') then exception E_TOTAL; end"_qs,
+       u"drop trigger T_TOTAL"_qs, u"3"_qs, u"12"_qs, uR"(exception \d+; E_TOTAL; total refused; At trigger 'T_TOTAL' line: 1, col: 100)"_qs, 2},
+      {"total refused, new area",
+       u"create trigger T_TOTAL for IP_CAD_IPTU before update as begin "
+       "if (new.COD_IPT <> '000000001') then exception E_TOTAL; end"_qs,
+       u"drop trigger T_TOTAL"_qs, u"4"_qs, u"12"_qs, uR"(exception \d+; E_TOTAL; total refused; At trigger 'T_TOTAL' line: 1, col: 100)"_qs, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    seed({property(u"000000001"_qs, u"10"_qs), area(1, u"000000001"_qs, u"E"_qs, u"10"_qs),
+          property(u"000000003"_qs, u"10"_qs), area(3, u"000000003"_qs, u"E"_qs, u"10"_qs),
+          property(u"000000004"_qs)});
+    database().exec(c.fault);
+    const QString drawnBefore = database().value(u"select gen_id(GEN_IP_HISALTERACOES, 0) from RDB$DATABASE"_qs);
+    const RunOutcome outcome = run(u"RecadastramentoTabirana"_qs, {{u"A2"_qs, u"1"_qs}, {u"B2"_qs, u"11"_qs},
+                                                                   {u"A3"_qs, c.property}, {u"B3"_qs, c.measured}});
+    const QString drawnAfter = database().value(u"select gen_id(GEN_IP_HISALTERACOES, 0) from RDB$DATABASE"_qs);
+    database().exec(c.undo);
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(c.error)).match(outcome.error).hasMatch())
+        << outcome.error.toStdString();
+    EXPECT_EQ(outcome.errorRow, 3);
+    EXPECT_EQ(drawnAfter.toLongLong() - drawnBefore.toLongLong(), c.codesDrawn);
+    EXPECT_EQ(table(totalOf(u"000000001"_qs)), u"11|RECADASTRA"_qs);
+    EXPECT_EQ(table(history()).toStdString(), "000000001|10|11|RECADASTRA|\xC3\x81REA AUTORIZADA");
+    EXPECT_EQ(table(builtAreas(u"000000003"_qs)), u"00001|10|10|"_qs);
+    EXPECT_EQ(table(totalOf(u"000000003"_qs)), u"10|"_qs);
+    EXPECT_EQ(table(builtAreas(u"000000004"_qs)), QString());
+    EXPECT_EQ(table(totalOf(u"000000004"_qs)), u"|"_qs);
+    EXPECT_EQ(database().value(u"select count(*) from IP_REL_AREAS"_qs), u"0"_qs);
+  }
+  database().exec(u"drop exception E_TOTAL"_qs);
 }
 
 }  // namespace

@@ -24,18 +24,20 @@ QString builtAreaFacts(QStringView condition, bool chosenArea) {
   return facts + QStringLiteral(" from RDB$DATABASE");
 }
 
-QString setPropertyTotal(QStringView login) {
-  return QStringLiteral("update IP_CAD_IPTU set TOTAREAS_EDIF_IPT = ?, LOGIN_ALT_IPT = '%1' "
-                        "where COD_EMP_IPT = 1 and COD_IPT = ?")
-      .arg(login);
+QString setPropertyTotal(QStringView login, QStringView total, QStringView property) {
+  return QStringLiteral("update IP_CAD_IPTU set TOTAREAS_EDIF_IPT = %1, LOGIN_ALT_IPT = '%2' "
+                        "where COD_EMP_IPT = 1 and COD_IPT = %3")
+      .arg(total, login, property);
 }
 
-QString insertBuiltArea(const NewArea& area) {
+QString insertBuiltArea(const NewArea& area, const BuiltAreaValues& values) {
   return QStringLiteral("insert into IP_CAD_AREAS (COD_EMP_ARE, COD_ARE, TP_ARE, COD_IPT_ARE, COD_ZNA_ARE, "
                         "TP_ZNA_ARE, DESCRI_ARE, DTA_CONSTRU_ARE, MEDIDA_ARE, AUTAREAE_ARE, NAUTAREAE_ARE, "
-                        "LOGIN_INC_ARE, DTA_INC_ARE) values (1, GEN_ID(GEN_AREAS,1), 'E', ?, '%1', "
-                        "'01 - Edificado', '%2', '%3', ?, ?, 0, '%4', '%5') returning COD_ARE")
-      .arg(area.zone, area.description, area.constructionDate, area.login, area.inclusionDate);
+                        "LOGIN_INC_ARE, DTA_INC_ARE) values (1, GEN_ID(GEN_AREAS,1), 'E', %1, '%2', "
+                        "'01 - Edificado', '%3', '%4', %5, %6, 0, '%7', '%8') returning COD_ARE")
+             .arg(values.property, area.zone, area.description, area.constructionDate, values.measured,
+                  values.authorized, area.login, area.inclusionDate) +
+         (values.into.isEmpty() ? QString() : QStringLiteral(" into ") + values.into.toString());
 }
 
 QString insertCharacteristic(const Characteristic& characteristic, QStringView login) {
@@ -45,16 +47,21 @@ QString insertCharacteristic(const Characteristic& characteristic, QStringView l
       .arg(characteristic.code, characteristic.value, characteristic.quantity, login);
 }
 
+QString characteristicInserts(std::span<const Characteristic> characteristics, QStringView login) {
+  QString inserts;
+  for (const Characteristic& characteristic : characteristics) {
+    inserts += QStringLiteral("INSERT INTO IP_REL_AREAS(COD_EMP_REL,COD_REL,COD_ARE_REL,TP_ARE_REL,COD_CRT_REL,"
+                              "COD_DCR_REL,QTD_REL,LOGIN_INC_REL)VALUES ( 1,GEN_ID(GEN_IP_REL_AREAS,1),:AREA,'E',"
+                              "'%1','%2','%3','%4' );\n")
+                   .arg(characteristic.code, characteristic.value, characteristic.quantity, login);
+  }
+  return inserts;
+}
+
 QString insertCharacteristicsAtOnce(std::span<const Characteristic> characteristics, QStringView login) {
   if (characteristics.empty()) return {};
-  QString block = QStringLiteral("EXECUTE BLOCK (AREA INTEGER = ?) AS BEGIN\n");
-  for (const Characteristic& characteristic : characteristics) {
-    block += QStringLiteral("INSERT INTO IP_REL_AREAS(COD_EMP_REL,COD_REL,COD_ARE_REL,TP_ARE_REL,COD_CRT_REL,"
-                            "COD_DCR_REL,QTD_REL,LOGIN_INC_REL)VALUES ( 1,GEN_ID(GEN_IP_REL_AREAS,1),:AREA,'E',"
-                            "'%1','%2','%3','%4' );\n")
-                 .arg(characteristic.code, characteristic.value, characteristic.quantity, login);
-  }
-  return block + QStringLiteral("END");
+  return QStringLiteral("EXECUTE BLOCK (AREA INTEGER = ?) AS BEGIN\n") +
+         characteristicInserts(characteristics, login) + QStringLiteral("END");
 }
 
 }  // namespace sql

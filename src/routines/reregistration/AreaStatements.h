@@ -38,11 +38,25 @@ namespace sql {
 // (COD_ARE). Every parameter is the property code; `condition` is appended
 // to the conditions on the areas.
 QString builtAreaFacts(QStringView condition = {}, bool chosenArea = false);
-// Sets the total (first parameter) and the property's login tag.
-QString setPropertyTotal(QStringView login);
+// Sets the total (first parameter) and the property's login tag. Within an
+// EXECUTE BLOCK, `total` and `property` name the block's inputs in place of
+// the parameters.
+QString setPropertyTotal(QStringView login, QStringView total = u"?", QStringView property = u"?");
+// Where a new area's values come from: parameters, or within an EXECUTE
+// BLOCK the inputs named here, with the new COD_ARE going into the variable
+// `into`.
+struct BuiltAreaValues {
+  QStringView property = u"?";
+  QStringView measured = u"?";
+  QStringView authorized = u"?";
+  QStringView into;
+};
 // Inserts a built area of the property (first parameter) with its measured
 // and authorised area (second and third) and returns its COD_ARE.
-QString insertBuiltArea(const NewArea& area);
+QString insertBuiltArea(const NewArea& area, const BuiltAreaValues& values = {});
+// The inserts of insertCharacteristicsAtOnce for the body of a caller's
+// EXECUTE BLOCK: each names the area by the block's variable AREA.
+QString characteristicInserts(std::span<const Characteristic> characteristics, QStringView login);
 // One characteristic row of the area whose code is the one parameter.
 QString insertCharacteristic(const Characteristic& characteristic, QStringView login);
 // Every characteristic row of a new area, in the order given, as one

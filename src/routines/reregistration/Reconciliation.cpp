@@ -186,25 +186,53 @@ struct Statements {
                             : QStringView();
     propertyCheck = m.propertyCheck.toString();
     facts = sql::builtAreaFacts(unmarked);
-    updateArea = QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = ?, AUTAREAE_ARE = ?, LOGIN_ALT_ARE = '%1' "
-                                "where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?")
-                     .arg(m.updateLogin) +
-                 unmarked.toString();
-    updateTotal = sql::setPropertyTotal(m.updateLogin);
+    // A row's writes go as one block (through a server, one round trip for
+    // several statements). Each input takes the type of the column its
+    // value meets, so that a value is converted, rounded or refused as the
+    // plain statement's parameter was.
+    updatedAreaInputs = QStringLiteral(
+        "MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE = ?, AUTHORIZED TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE = ?, "
+        "AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?");
+    updatedAreaStatement = QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = :MEASURED, AUTAREAE_ARE = :AUTHORIZED, "
+                                          "LOGIN_ALT_ARE = '%1' where COD_EMP_ARE = 1 and TP_ARE = 'E' and "
+                                          "COD_IPT_ARE = :AREA_PROPERTY")
+                               .arg(m.updateLogin) +
+                           unmarked.toString() + QStringLiteral(";\n");
+    updatedTotalInputs = QStringLiteral(
+        "TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
+    updatedTotalStatement = sql::setPropertyTotal(m.updateLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
     if (m.creates) {
-      insertArea = sql::insertBuiltArea({.zone = m.zone,
-                                         .description = u"AREA MEDIDA PELO RECADASTRAMENTO",
-                                         .constructionDate = m.constructionDate,
-                                         .inclusionDate = m.inclusionDate,
-                                         .login = kLogin});
-      if (!m.characteristics.empty())
-        characteristics.push_back(sql::insertCharacteristicsAtOnce(m.characteristics, kLogin));
-      createdTotal = sql::setPropertyTotal(kLogin);
+      // The new area, its characteristic rows and the total as one block,
+      // in the order they went as single statements.
+      createdArea = QStringLiteral(
+          "EXECUTE BLOCK (AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?, "
+          "MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE = ?, AUTHORIZED TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE = ?, ");
+      if (m.sets0015) createdArea += QStringLiteral("RELATION_PROPERTY TYPE OF COLUMN IP_REL_AREAS.COD_IPT_REL = ?, ");
+      createdArea += QStringLiteral(
+                         "TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, PROPERTY TYPE OF COLUMN "
+                         "IP_CAD_IPTU.COD_IPT = ?) AS\nDECLARE AREA TYPE OF COLUMN IP_CAD_AREAS.COD_ARE;\nBEGIN\n") +
+                     sql::insertBuiltArea({.zone = m.zone,
+                                           .description = u"AREA MEDIDA PELO RECADASTRAMENTO",
+                                           .constructionDate = m.constructionDate,
+                                           .inclusionDate = m.inclusionDate,
+                                           .login = kLogin},
+                                          {.property = u":AREA_PROPERTY",
+                                           .measured = u":MEASURED",
+                                           .authorized = u":AUTHORIZED",
+                                           .into = u":AREA"}) +
+                     QStringLiteral(";\n");
+      if (m.sets0015) {
+        createdArea += QStringLiteral(
+            "update IP_REL_AREAS set COD_DCR_REL = '0005' where COD_EMP_REL = 1 and COD_CRT_REL = '0015' and "
+            "COD_IPT_REL = :RELATION_PROPERTY;\n");
+      }
+      createdArea += sql::characteristicInserts(m.characteristics, kLogin) +
+                     sql::setPropertyTotal(kLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\nEND");
     }
   }
 
-  QString facts, updateArea, updateTotal, insertArea, createdTotal;
-  std::vector<QString> characteristics;
+  QString facts, createdArea;
+  QString updatedAreaInputs, updatedAreaStatement, updatedTotalInputs, updatedTotalStatement;
   // The statements of a few members of their own.
   QString propertyCheck;
   const QString registrationLookup =
@@ -212,9 +240,6 @@ struct Statements {
   const QString landArea = QStringLiteral(
       "update IP_CAD_AREAS set ARETER_ARE = ?, LOGIN_ALT_ARE = 'RECADASTRA' "
       "where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
-  const QString set0015 = QStringLiteral(
-      "update IP_REL_AREAS set COD_DCR_REL = '0005' where COD_EMP_REL = 1 and COD_CRT_REL = '0015' and "
-      "COD_IPT_REL = ?");
   const QString landAreaCode =
       QStringLiteral("select cod_are from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
   const QString land0021 = QStringLiteral(
@@ -229,6 +254,11 @@ QString grouped(const QString& code) { return code.left(4) + u'.' + code.mid(4, 
 void recordChange(RunScope& run, const QString& code, Currency measured, Currency old) {
   Grava_IPHisAlteracao(run.db, QStringLiteral("1"), kLogin.toString(), code, dataHoraAtual(), kField.toString(),
                        measured, old);
+}
+
+HistoryBlockPart historyChange(db::Connection& db, const QString& code, Currency measured, Currency old) {
+  return historyBlockPart(db, QStringLiteral("1"), kLogin.toString(), code, dataHoraAtual(), kField.toString(),
+                          measured, old);
 }
 
 class Reconciler {
@@ -315,9 +345,19 @@ class Reconciler {
     if (total == Currency()) total = old;
     const Measured area = measured();
     total += area.value - old;
-    db_.execute(sql_.updateArea, {area.written, area.written, code_});
-    recordChange(run_, code_, area.value, old);
-    db_.execute(sql_.updateTotal, {total, code_});
+    // The area, its history and the total in the order they always went:
+    // the history's code is drawn only after the area took its value.
+    const HistoryBlockPart history = historyChange(db_, code_, area.value, old);
+    db::Params params = {area.written, area.written, code_};
+    params.insert(params.end(), history.params.begin(), history.params.end());
+    params.push_back(total);
+    params.push_back(code_);
+    db::executeBlock(db_,
+                     QStringLiteral("EXECUTE BLOCK (") + sql_.updatedAreaInputs + QStringLiteral(", ") + history.inputs +
+                         QStringLiteral(", ") + sql_.updatedTotalInputs + QStringLiteral(") AS BEGIN\n") +
+                         sql_.updatedAreaStatement + history.statements + sql_.updatedTotalStatement +
+                         QStringLiteral("END"),
+                     params);
     if (area.value == old) {
       run_.outcome(Outcome::Unchanged, QStringLiteral("área %1 mantida").arg(old.toText()));
     } else {
@@ -334,11 +374,14 @@ class Reconciler {
     }
     updateLandArea();
     const Measured area = measured();
+    // The history goes first and on its own: its code is drawn even where
+    // the engine then refuses the area's value.
     recordChange(run_, code_, area.value, Currency());
-    const std::int64_t newArea = insertNewArea(db_, sql_.insertArea, code_, area);
-    if (m_.sets0015) db_.execute(sql_.set0015, {code_});
-    insertCharacteristics(db_, sql_.characteristics, newArea);
-    db_.execute(sql_.createdTotal, {area.written, code_});
+    db::Params params = {code_, area.written, area.written};
+    if (m_.sets0015) params.push_back(code_);
+    params.push_back(area.written);
+    params.push_back(code_);
+    db::executeBlock(db_, sql_.createdArea, params);
     run_.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(area.value.toText()));
   }
 

@@ -1,10 +1,12 @@
-#include <QCoreApplication>
 #include "workbook/Workbook.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdint>
+
+#include "workbook/ReaderSupport.h"
 
 namespace conversor {
 
@@ -74,7 +76,7 @@ Kind sniff(const QString& path, QByteArray& head) {
   if (!file.exists()) throw WorkbookError(Texts::tr("Cannot open workbook %1: the file does not exist").arg(path));
   if (QFileInfo(path).isDir()) throw WorkbookError(Texts::tr("Cannot open workbook %1: it is a folder").arg(path));
   if (!file.open(QIODevice::ReadOnly))
-    throw WorkbookError(Texts::tr("Cannot open workbook %1: %2").arg(path, file.errorString()));
+    throw cannotOpen(path, file.errorString());
   head = file.read(4096);
   static const char kOle2[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
   if (head.isEmpty()) return Kind::Empty;

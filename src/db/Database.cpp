@@ -109,6 +109,7 @@ struct Connection::Handles {
 
   std::unordered_map<QString, std::unique_ptr<Statement>> cache;
   QHash<QString, BlobTextCast> blobPlaceholders;  // by "TABLE.COLUMN"
+  std::optional<bool> throughNetwork;  // asked of the attachment once
 
   fb::IStatus* raw() { return status.raw(); }
 
@@ -858,6 +859,7 @@ void Connection::detach() {
   Handles& h = *handles_;
   h.releaseStatements();
   h.blobPlaceholders.clear();
+  h.throughNetwork.reset();
   h.units.assign(h.units.size(), false);
   h.transaction.reset();  // its owner rolls it back
   Owned<fb::IProvider> provider = std::move(h.provider);
@@ -937,6 +939,17 @@ QString Connection::blobTextPlaceholder(const QString& table, const QString& col
   return !found->sql.isEmpty() && text.size() <= found->maxCharacters ? found->sql : QStringLiteral("?");
 }
 
+bool Connection::throughNetwork() {
+  Handles& h = *handles_;
+  if (!h.throughNetwork) {
+    // The engine's own word: no protocol names an embedded attachment.
+    Statement& protocol = statement(
+        QStringLiteral("select RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') as PROTOCOL from RDB$DATABASE"));
+    protocol.openSingleRow();
+    h.throughNetwork = !protocol.isNull(u"PROTOCOL");
+  }
+  return *h.throughNetwork;
+}
 
 bool Connection::inTransaction() const { return handles_->transaction != nullptr; }
 

@@ -155,6 +155,11 @@ class Connection {
   // attachment): a longer text gets "?", and the filter.
   QString blobTextPlaceholder(const QString& table, const QString& column, const QString& text);
 
+  // Whether the attachment reaches its database through a network (a
+  // server), where every statement is a round trip; asked once per
+  // attachment.
+  bool throughNetwork();
+
   // The one explicit transaction. Statements run while none is active take
   // effect on their own at once (each in a transaction of its own).
   bool inTransaction() const;

@@ -69,6 +69,13 @@ HistoryBlockPart historyBlockPart(db::Connection& db, const QString& empresa, co
   return {.inputs = QStringLiteral("EMP INTEGER = ?, IPT %1 = ?, CAMPO %1 = ?, ANT %1 = ?, AUT %1 = ?, "
                                    "LOGIN %1 = ?, DTA TIMESTAMP = ?, OBS %2 = ?")
                         .arg(text, noteAsBlob ? QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET UTF8") : text),
+          .columnTypedInputs =
+              QStringLiteral("EMP INTEGER = ?, IPT TYPE OF COLUMN IP_HIS_ALTERACOES.COD_IPT_IHA = ?, "
+                             "CAMPO TYPE OF COLUMN IP_HIS_ALTERACOES.CAMPO_IHA = ?, "
+                             "ANT TYPE OF COLUMN IP_HIS_ALTERACOES.VALOR_ANT_IHA = ?, "
+                             "AUT TYPE OF COLUMN IP_HIS_ALTERACOES.VALOR_AUT_IHA = ?, "
+                             "LOGIN TYPE OF COLUMN IP_HIS_ALTERACOES.LOGIN_ALT_IHA = ?, DTA TIMESTAMP = ?, OBS %1 = ?")
+                  .arg(noteAsBlob ? QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET UTF8") : text),
           .statements =
               QStringLiteral("insert into IP_HIS_ALTERACOES (COD_IHA, COD_EMP_IHA, COD_IPT_IHA, CAMPO_IHA, "
                              "VALOR_ANT_IHA, VALOR_AUT_IHA, LOGIN_ALT_IHA, DTA_ALT_IHA, OBS_IHA) values "

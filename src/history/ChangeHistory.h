@@ -47,6 +47,11 @@ void Grava_IPHisAlteracao(db::Connection& db, const QString& empresa, const QStr
 // Grava_IPHisAlteracao's would.
 struct HistoryBlockPart {
   QString inputs;
+  // The same inputs each typed as the column its value meets, for a block
+  // that carries many records at once (the engine moves the whole width of
+  // every input): a value that does not fit is refused at the block's start
+  // rather than at the insert, and in other words.
+  QString columnTypedInputs;
   QString statements;
   db::Params params;
 };

@@ -74,6 +74,9 @@ class RunScope {
 
   // The trimmed text of a cell of the current row; column is a letter ("A").
   QString cell(QStringView column) const;
+  // The same of another row, for a routine that reads a window's rows ahead
+  // (RowWindow); errors do not name it.
+  QString cellAt(int row, QStringView column) const;
   // A workbook number: the trimmed cell, its points made commas, converted
   // exactly with the run's decimal separator. An empty or non-numeric cell
   // throws ConversionError ("'' is not a valid floating point value"); the
@@ -113,6 +116,11 @@ class RunScope {
   // failure, and any failure before this mark, still ends the run.
   void skipRowOnDatabaseErrorFromHere() { skipOnDatabaseError_ = true; }
 
+  // Whether the current row is one of a window (RowWindow): its reads were
+  // made ahead by the window's open step and its writes are left with the
+  // routine's state for the window's send step, not sent.
+  bool windowed() const { return windowed_; }
+
   // The routine's state for this run, made at its first use (from this
   // scope when T can be made from one, else by default) and dropped when
   // the run ends: a second run starts with a fresh one. One per type.
@@ -137,6 +145,7 @@ class RunScope {
   int count_ = 0;
   bool skipOnDatabaseError_ = false;
   bool reporting_ = false;
+  bool windowed_ = false;
   // This row's key and reported outcome, reset by the frame at each row.
   QString rowKey_;
   std::optional<std::pair<Outcome, QString>> rowOutcome_;
@@ -173,6 +182,29 @@ enum class Transactions : std::uint8_t {
   ReadOnlySnapshot,
 };
 
+// Workbook rows that go to the engine several at a time: through a server
+// each statement is a round trip, which costs more than the engine's work
+// for a row. A window of rows reads ahead what its rows need, runs each row
+// (which leaves its writes instead of sending them) and sends the writes of
+// them all as one statement, which the engine applies whole or not at all.
+// A window that fails anywhere (its reads, a row, its send, a stop) is run
+// again row by row, each row as a unit on its own: errors, refusals and
+// what is kept are then exactly those of a run without windows. Only the
+// values that generators gave the failed attempt are lost. An embedded
+// engine has no round trips to save and runs rows one by one faster, so
+// windows are used through a network only (RunOptions::windows).
+struct RowWindow {
+  // At most this many rows in a window; 0: every row on its own.
+  int rows = 0;
+  // Before the window's rows run: reads ahead what rows first..last need and
+  // returns how many of them, from `first` on, the window takes (at least
+  // one). A window must end before a row whose reads would see what an
+  // earlier row of it writes.
+  std::function<int(RunScope&, int first, int last)> open;
+  // After every row of the window ran: sends the writes they left.
+  StepWork send;
+};
+
 struct Routine {
   std::string_view name;
   std::string_view description;
@@ -189,6 +221,8 @@ struct Routine {
   // a workbook row), of one query item, or of the whole run.
   StepWork row;
   Transactions transactions = Transactions::Grouped;
+  // Rows sent several at a time (a workbook row source only).
+  RowWindow window;
   // Shown at the end with %1 standing for the count; empty: no message.
   std::string_view closing = "Quantidade %1";
 
@@ -235,10 +269,14 @@ class RunJournal {
   virtual void committing(db::Connection& db, int lastRow) = 0;
 };
 
+// When a routine's rows go in windows (RowWindow).
+enum class RowWindows : std::uint8_t { ThroughNetwork, Always, Never };
+
 struct RunOptions {
   QChar decimalSeparator = u',';
+  RowWindows windows = RowWindows::ThroughNetwork;
   // Grouped commits: at most this many rows or this many milliseconds.
-  int commitEveryRows = 2000;
+  int commitEveryRows = 5000;
   int commitEveryMs = 1000;
   // Everything the run does, in one transaction rolled back at its end
   // whatever happens: the database is left as it was.

@@ -60,6 +60,11 @@ QueryItems readQuery(db::Connection& db, const Routine& routine) {
 
 }  // namespace
 
+QString RunScope::cellAt(int row, QStringView column) const {
+  if (workbook_ == nullptr) throw Error(Texts::tr("This routine reads no workbook"));
+  return Trim(workbook_->text(row, columnIndex(column)));
+}
+
 QString RunScope::cell(QStringView column) const {
   if (workbook_ == nullptr) throw Error(Texts::tr("This routine reads no workbook"));
   lastCell_ = column.toString().toUpper() + QString::number(row_);
@@ -179,17 +184,81 @@ class RunFrame {
     const int dataEnd = std::min(workbook.sheet().lastRow(), routine_.lastRow);
     const int total = std::max(0, dataEnd - firstRow + 1);
     ui_.progress(0, total);
-    for (int row = firstRow; row <= routine_.lastRow; ++row) {
-      scope.row_ = row;
-      scope.lastCell_.clear();
-      beginRow(scope, row);
-      ui_.setLabel(Label::Label1, QString::number(row));
-      runUnit(scope, routine_.row);
+    const auto rowDone = [&](int row) {
       if (row <= dataEnd || (scope.rowOutcome_ && scope.rowOutcome_->first != Outcome::Skipped)) recordRow(scope);
       if (row <= dataEnd) ui_.progress(row - firstRow + 1, total);
       lastRowDone_ = row;
-      commitIfDue();
+    };
+    const bool windows =
+        routine_.window.rows > 0 && (options_.windows == RowWindows::Always ||
+                                     (options_.windows == RowWindows::ThroughNetwork && db_.throughNetwork()));
+    for (int row = firstRow; row <= routine_.lastRow;) {
+      if (windows) {
+        const int last = std::min(routine_.lastRow, row + routine_.window.rows - 1);
+        if (const int taken = runWindow(scope, row, last, rowDone); taken > 0) {
+          row += taken;
+          commitIfDue(taken);
+          continue;
+        }
+      }
+      // Row by row: a routine without windows, or the rows of a window that
+      // failed, run again on their own.
+      const int end = row + std::max(1, failedWindowRows_);
+      failedWindowRows_ = 0;
+      for (; row < end && row <= routine_.lastRow; ++row) {
+        startWorkbookRow(scope, row);
+        runUnit(scope, routine_.row);
+        rowDone(row);
+        commitIfDue();
+      }
     }
+  }
+
+  void startWorkbookRow(RunScope& scope, int row) {
+    scope.row_ = row;
+    scope.lastCell_.clear();
+    beginRow(scope, row);
+    ui_.setLabel(Label::Label1, QString::number(row));
+  }
+
+  // Runs rows first..last, or as many as the routine's window takes, as one
+  // window; returns how many were done, or 0 when the window failed: then
+  // nothing of it was written, and failedWindowRows_ rows are to run again
+  // one by one.
+  template <typename RowDone>
+  int runWindow(RunScope& scope, int first, int last, const RowDone& rowDone) {
+    struct Done {
+      int row;
+      QString key;
+      std::optional<std::pair<Outcome, QString>> outcome;
+    };
+    std::vector<Done> done;
+    const int countBefore = scope.count_;
+    int taken = 0;
+    scope.windowed_ = true;
+    try {
+      taken = std::clamp(routine_.window.open(scope, first, last), 1, last - first + 1);
+      for (int row = first; row < first + taken; ++row) {
+        startWorkbookRow(scope, row);
+        routine_.row(scope);
+        done.push_back({row, scope.rowKey_, scope.rowOutcome_});
+      }
+      scope.row_ = first + taken - 1;
+      routine_.window.send(scope);
+    } catch (const std::exception&) {
+      scope.windowed_ = false;
+      scope.count_ = countBefore;
+      failedWindowRows_ = std::max(taken, 1);
+      return 0;
+    }
+    scope.windowed_ = false;
+    for (Done& row : done) {
+      currentRow_ = row.row;
+      scope.rowKey_ = std::move(row.key);
+      scope.rowOutcome_ = std::move(row.outcome);
+      rowDone(row.row);
+    }
+    return taken;
   }
 
   int firstWorkbookRow() const { return options_.fromRow == 0 ? routine_.firstRow : options_.fromRow; }
@@ -285,9 +354,10 @@ class RunFrame {
     }
   }
 
-  void commitIfDue() {
+  void commitIfDue(int rowsDone = 1) {
     if (routine_.transactions != Transactions::Grouped || options_.dryRun) return;
-    if (++rowsSinceCommit_ < options_.commitEveryRows && sinceCommit_.elapsed() < options_.commitEveryMs) return;
+    rowsSinceCommit_ += rowsDone;
+    if (rowsSinceCommit_ < options_.commitEveryRows && sinceCommit_.elapsed() < options_.commitEveryMs) return;
     commitGroup();
   }
 
@@ -383,6 +453,7 @@ class RunFrame {
   QElapsedTimer elapsed_;
   int currentRow_ = 0;   // the row being handled; 0 outside the rows
   int recordedRow_ = 0;  // the last row put in the report
+  int failedWindowRows_ = 0;  // rows of a failed window still to run one by one
 };
 
 int runRoutine(const Routine& routine, const QString& workbookPath, db::Connection& db, FrontEnd& ui,

@@ -57,7 +57,8 @@ class ReregistrationTest : public DatabaseTest {
 
   // Runs the routine through the run frame on a workbook of `cells`, on a
   // connection of its own.
-  static RunOutcome run(const QString& routineName, const std::vector<FixtureCell>& cells) {
+  static RunOutcome run(const QString& routineName, const std::vector<FixtureCell>& cells,
+                        const RunOptions& options = {}) {
     const QString path = database().folder() + QStringLiteral("/survey.xls");
     writeWorkbook(path, cells);
     const Routine* routine = findRoutine(routineName);
@@ -68,7 +69,7 @@ class ReregistrationTest : public DatabaseTest {
     }
     db::Connection connection(database().settings());
     try {
-      outcome.count = runRoutine(*routine, path, connection, outcome.ui);
+      outcome.count = runRoutine(*routine, path, connection, outcome.ui, options);
     } catch (const RunError& e) {
       outcome.error = e.message();
       outcome.errorRow = e.row();

@@ -235,7 +235,7 @@ TEST_F(RunLogTest, KilledRunsResumedChangeEveryPropertyOnce) {
 
   const KilledRuns result = runKilledAndResumed(
       {QStringLiteral("run"), kReconciliation, survey, QStringLiteral("--database"), database().path()},
-      database().folder(), 3, 2500);
+      database().folder(), 3, RunOptions{}.commitEveryRows + 1000);
   ASSERT_EQ(result.lastExitCode, 0) << result.lastOutput.toStdString();
   // A kill lands some rows later than asked, and a fast run may then reach
   // the end in fewer runs: at least one kill, after a commit (below).
@@ -276,7 +276,7 @@ TEST_F(RunLogTest, KilledAccumulationEndsWithTheAreasOfOneRun) {
   database().detach();
   const KilledRuns result = runKilledAndResumed(
       {QStringLiteral("run"), kAccumulation, survey, QStringLiteral("--database"), database().path()},
-      database().folder(), 2, 3000);
+      database().folder(), 2, RunOptions{}.commitEveryRows + 1000);
   ASSERT_EQ(result.lastExitCode, 0) << result.lastOutput.toStdString();
   EXPECT_GE(result.killed, 1) << "the run ended before it could be killed";
   EXPECT_TRUE(database().rows(kAreasAndTotals) == expected);

@@ -77,36 +77,97 @@ struct Statements {
                                          .login = m.areaLogin})),
         // The difference keeps its four decimals whatever the columns' scale:
         // the sum is rounded once, by the column.
-        moveArea(QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = MEDIDA_ARE + CAST(? AS NUMERIC(18,4)), "
-                                "AUTAREAE_ARE = AUTAREAE_ARE + CAST(? AS NUMERIC(18,4)), LOGIN_ALT_ARE = '%1' "
-                                "where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ? and COD_ARE = ?")
-                     .arg(m.areaLogin)) {
+        moveArea(QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = MEDIDA_ARE + :DIFFERENCE, "
+                                "AUTAREAE_ARE = AUTAREAE_ARE + :DIFFERENCE, LOGIN_ALT_ARE = '%1' "
+                                "where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = :AREA_PROPERTY and "
+                                "COD_ARE = :CHOSEN;\n")
+                     .arg(m.areaLogin)),
+        setTotalStatement(sql::setPropertyTotal(kPropertyLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n")) {
     if (!m.characteristics.empty())
       characteristics.push_back(sql::insertCharacteristicsAtOnce(m.characteristics, m.areaLogin));
+    // A window's rows: the same statements, each input taking the type the
+    // single statements' parameter had.
+    windowWrites = {
+        .parameters = QStringLiteral(
+            "DIFFERENCE NUMERIC(18,4), AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE, CHOSEN TYPE OF COLUMN "
+            "IP_CAD_AREAS.COD_ARE, MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE, AUTHORIZED TYPE OF COLUMN "
+            "IP_CAD_AREAS.AUTAREAE_ARE, TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT, PROPERTY TYPE OF COLUMN "
+            "IP_CAD_IPTU.COD_IPT"),
+        .variables = QStringLiteral("DECLARE AREA TYPE OF COLUMN IP_CAD_AREAS.COD_ARE;\n"),
+        .updatedHead = moveArea,
+        .updatedTail = setTotalStatement,
+        .createdTail = sql::insertBuiltArea({.zone = u"00001",
+                                             .description = m.description,
+                                             .constructionDate = m.date,
+                                             .inclusionDate = m.date,
+                                             .login = m.areaLogin},
+                                            {.property = u":AREA_PROPERTY",
+                                             .measured = u":MEASURED",
+                                             .authorized = u":AUTHORIZED",
+                                             .into = u":AREA"}) +
+                       QStringLiteral(";\n") + sql::characteristicInserts(m.characteristics, m.areaLogin) +
+                       setTotalStatement};
   }
 
-  QString facts, setTotal, insertArea, moveArea;
+  // A changed area's statements as one block: the area, its history and the
+  // total. The difference and the total enter as the exact numbers they
+  // are and meet their columns only in their statements, as the single
+  // statements' parameters did.
+  const QString updatedInputs = QStringLiteral(
+      "DIFFERENCE NUMERIC(18,4) = ?, AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?, "
+      "CHOSEN TYPE OF COLUMN IP_CAD_AREAS.COD_ARE = ?");
+  const QString totalInputs =
+      QStringLiteral("TOTAL NUMERIC(18,4) = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
+  QString facts, setTotal, insertArea;
+  // The statements on a changed area and on the total, for a block.
+  QString moveArea, setTotalStatement;
   std::vector<QString> characteristics;
+  const QString factsWindow = sql::builtAreaFactsWindow(AreaWindow::kRows, {}, true);
+  WindowWrites windowWrites;
 };
 
+QString propertyCode(const Member& m, const QString& cellA) { return ZerosAEsquerda(m.codeWidth, cellA); }
+
+// The rows first..last as one window: the facts of their properties read at
+// once.
+int openWindow(const Member& m, const Statements& sql, RunScope& run, int first, int last) {
+  return run.state<AreaWindow>().open(run.db, sql.factsWindow, first, last, [&](int row) -> std::optional<QString> {
+    const QString a = run.cellAt(row, u"A");
+    if (a.isEmpty()) return std::nullopt;
+    return propertyCode(m, a);
+  });
+}
+
 void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
-  const QString code = ZerosAEsquerda(m.codeWidth, run.cell(u"A"));
+  const QString code = propertyCode(m, run.cell(u"A"));
   run.showKey(code);
   if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
   db::Connection& db = run.db;
 
-  auto recordChange = [&](Currency measured, Currency old) {
-    Grava_IPHisAlteracao(db, QStringLiteral("1"), m.historyUser.toString(), code, dataHoraAtual(),
-                         m.historyField.toString(), measured, old);
+  auto historyOf = [&](Currency measured, Currency old) {
+    return historyBlockPart(db, QStringLiteral("1"), m.historyUser.toString(), code, dataHoraAtual(),
+                            m.historyField.toString(), measured, old);
+  };
+  // A window's row leaves its writes, in the order of the window's inputs.
+  auto leaveWrites = [&](AreaWindow::Kind kind, const db::Param& difference, const db::Param& chosen,
+                         const Measured& measured, const db::Param& total, Currency old) {
+    run.state<AreaWindow>().add(kind, {difference, code, chosen, measured.written, measured.written, total, code},
+                                historyOf(measured.value, old));
   };
 
-  const BuiltAreaFacts facts = readBuiltAreaFacts(db, sql.facts, code);
+  const BuiltAreaFacts facts =
+      run.windowed() ? run.state<AreaWindow>().facts(code) : readBuiltAreaFacts(db, sql.facts, code);
   if (facts.count < 1) {
     const Measured measured = readMeasured(run, m.measuredColumn, Written::AsWritten);
-    recordChange(measured.value, Currency());
-    const std::int64_t area = insertNewArea(db, sql.insertArea, code, measured);
-    insertCharacteristics(db, sql.characteristics, area);
-    db.execute(sql.setTotal, {measured.written, code});
+    if (run.windowed()) {
+      leaveWrites(AreaWindow::Created, nullptr, nullptr, measured, measured.written, Currency());
+    } else {
+      Grava_IPHisAlteracao(db, QStringLiteral("1"), m.historyUser.toString(), code, dataHoraAtual(),
+                           m.historyField.toString(), measured.value, Currency());
+      const std::int64_t area = insertNewArea(db, sql.insertArea, code, measured);
+      insertCharacteristics(db, sql.characteristics, area);
+      db.execute(sql.setTotal, {measured.written, code});
+    }
     return run.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(measured.value.toText()));
   }
 
@@ -118,9 +179,20 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
   total += difference;
   // Lowest zone, then lowest code: not necessarily the largest area.
   const std::int64_t chosen = facts.chosenArea;
-  db.execute(sql.moveArea, {difference, difference, code, chosen});
-  recordChange(measured.value, largest);
-  db.execute(sql.setTotal, {total, code});
+  if (run.windowed()) {
+    leaveWrites(AreaWindow::Updated, difference, chosen, measured, total, largest);
+  } else {
+    const HistoryBlockPart history = historyOf(measured.value, largest);
+    db::Params params = {difference, code, chosen};
+    params.insert(params.end(), history.params.begin(), history.params.end());
+    params.push_back(total);
+    params.push_back(code);
+    db::executeBlock(db,
+                     QStringLiteral("EXECUTE BLOCK (") + sql.updatedInputs + QStringLiteral(", ") + history.inputs +
+                         QStringLiteral(", ") + sql.totalInputs + QStringLiteral(") AS BEGIN\n") + sql.moveArea +
+                         history.statements + sql.setTotalStatement + QStringLiteral("END"),
+                     params);
+  }
   if (difference == Currency()) {
     run.outcome(Outcome::Unchanged, QStringLiteral("maior área %1 igual à medida").arg(largest.toText()));
   } else {
@@ -140,7 +212,14 @@ Routine accumulation(std::string_view name, std::string_view description) {
     return Routine{.name = member.name,
                    .description = description,
                    .lastRow = member.lastRow,
-                   .row = [&member, statements](RunScope& run) { accumulateRow(member, *statements, run); }};
+                   .row = [&member, statements](RunScope& run) { accumulateRow(member, *statements, run); },
+                   .window = {.rows = AreaWindow::kRows,
+                              .open = [&member, statements](RunScope& run, int first, int last) {
+                                return openWindow(member, *statements, run, first, last);
+                              },
+                              .send = [statements](RunScope& run) {
+                                run.state<AreaWindow>().send(run.db, statements->windowWrites);
+                              }}};
   }
   throw std::invalid_argument("not a member of the accumulating family: " + std::string(name));
 }

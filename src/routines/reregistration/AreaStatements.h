@@ -4,11 +4,16 @@
 // property's built areas and total, the new area with its characteristic
 // rows, and the reading of a measured area from the survey workbook.
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
+#include <functional>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "db/Reads.h"
+#include "history/ChangeHistory.h"
 #include "routines/Routine.h"
 
 namespace conversor::reregistration {
@@ -38,6 +43,10 @@ namespace sql {
 // (COD_ARE). Every parameter is the property code; `condition` is appended
 // to the conditions on the areas.
 QString builtAreaFacts(QStringView condition = {}, bool chosenArea = false);
+// builtAreaFacts for the properties of a window's rows at once: a
+// selectable block whose inputs are `slots` property codes (the unused ones
+// null) and which returns, for each code given in turn, the same row.
+QString builtAreaFactsWindow(int slots, QStringView condition = {}, bool chosenArea = false);
 // Sets the total (first parameter) and the property's login tag. Within an
 // EXECUTE BLOCK, `total` and `property` name the block's inputs in place of
 // the parameters.
@@ -102,5 +111,51 @@ struct BuiltAreaFacts {
   std::int64_t chosenArea = 0;
 };
 BuiltAreaFacts readBuiltAreaFacts(db::Connection& db, const QString& factsSql, const QString& code);
+
+// What a family sends for one row of a window, as a procedure of the
+// window's block: an updated area (kind 1) or a new one (kind 2), each with
+// its change history where the single statements had it.
+struct WindowWrites {
+  // The procedure's parameters after KIND ("AREA_PROPERTY TYPE OF COLUMN
+  // ..., TOTAL ..."): the same for both kinds.
+  QString parameters;
+  // Its variables ("DECLARE AREA ...;"), if any.
+  QString variables;
+  // Kind 1: updatedHead, the history, updatedTail; kind 2: the history,
+  // then createdTail (empty for a family that creates no area).
+  QString updatedHead, updatedTail, createdTail;
+};
+
+// A window of survey rows (RowWindow): the facts of their properties read
+// at once, and their writes sent at once.
+class AreaWindow {
+ public:
+  static constexpr int kRows = 8;
+  enum Kind : int { Updated = 1, Created = 2 };
+
+  // Reads the facts of the properties of rows first..last (`codeOf` gives a
+  // row's property code, nothing for a row that reads none) and returns how
+  // many rows the window takes: it ends before a row whose property an
+  // earlier row of it names, since that row reads what the earlier writes.
+  int open(db::Connection& db, const QString& factsWindowSql, int first, int last,
+           const std::function<std::optional<QString>(int row)>& codeOf);
+  // What open() read of the property.
+  const BuiltAreaFacts& facts(const QString& code) const;
+  // A row's writes: its arguments in the order of WindowWrites::parameters,
+  // and its history.
+  void add(Kind kind, db::Params arguments, const HistoryBlockPart& history);
+  // Sends the rows' writes as one block, in the rows' order; nothing when no
+  // row of the window writes.
+  void send(db::Connection& db, const WindowWrites& writes);
+
+ private:
+  QHash<QString, BuiltAreaFacts> facts_;
+  std::vector<std::pair<Kind, db::Params>> rows_;
+  QString historyInputs_, historyStatements_;
+  // The last block sent and the history it was made for: the same from one
+  // window to the next.
+  QString block_, blockHistoryInputs_, blockHistoryStatements_;
+  std::size_t blockParameters_ = 0;
+};
 
 }  // namespace conversor::reregistration

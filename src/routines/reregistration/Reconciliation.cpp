@@ -201,36 +201,55 @@ struct Statements {
     updatedTotalInputs = QStringLiteral(
         "TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
     updatedTotalStatement = sql::setPropertyTotal(m.updateLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
+    QString createdInputs = QStringLiteral(
+        "AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?, MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE = ?, "
+        "AUTHORIZED TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE = ?, ");
+    if (m.sets0015) createdInputs += QStringLiteral("RELATION_PROPERTY TYPE OF COLUMN IP_REL_AREAS.COD_IPT_REL = ?, ");
+    createdInputs += QStringLiteral(
+        "TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
+    QString createdBody;
     if (m.creates) {
       // The new area, its characteristic rows and the total as one block,
       // in the order they went as single statements.
-      createdArea = QStringLiteral(
-          "EXECUTE BLOCK (AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?, "
-          "MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE = ?, AUTHORIZED TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE = ?, ");
-      if (m.sets0015) createdArea += QStringLiteral("RELATION_PROPERTY TYPE OF COLUMN IP_REL_AREAS.COD_IPT_REL = ?, ");
-      createdArea += QStringLiteral(
-                         "TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, PROPERTY TYPE OF COLUMN "
-                         "IP_CAD_IPTU.COD_IPT = ?) AS\nDECLARE AREA TYPE OF COLUMN IP_CAD_AREAS.COD_ARE;\nBEGIN\n") +
-                     sql::insertBuiltArea({.zone = m.zone,
-                                           .description = u"AREA MEDIDA PELO RECADASTRAMENTO",
-                                           .constructionDate = m.constructionDate,
-                                           .inclusionDate = m.inclusionDate,
-                                           .login = kLogin},
-                                          {.property = u":AREA_PROPERTY",
-                                           .measured = u":MEASURED",
-                                           .authorized = u":AUTHORIZED",
-                                           .into = u":AREA"}) +
-                     QStringLiteral(";\n");
+      createdBody = sql::insertBuiltArea({.zone = m.zone,
+                                          .description = u"AREA MEDIDA PELO RECADASTRAMENTO",
+                                          .constructionDate = m.constructionDate,
+                                          .inclusionDate = m.inclusionDate,
+                                          .login = kLogin},
+                                         {.property = u":AREA_PROPERTY",
+                                          .measured = u":MEASURED",
+                                          .authorized = u":AUTHORIZED",
+                                          .into = u":AREA"}) +
+                    QStringLiteral(";\n");
       if (m.sets0015) {
-        createdArea += QStringLiteral(
+        createdBody += QStringLiteral(
             "update IP_REL_AREAS set COD_DCR_REL = '0005' where COD_EMP_REL = 1 and COD_CRT_REL = '0015' and "
             "COD_IPT_REL = :RELATION_PROPERTY;\n");
       }
-      createdArea += sql::characteristicInserts(m.characteristics, kLogin) +
-                     sql::setPropertyTotal(kLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\nEND");
+      createdBody += sql::characteristicInserts(m.characteristics, kLogin) +
+                     sql::setPropertyTotal(kLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
+      createdArea = QStringLiteral("EXECUTE BLOCK (") + createdInputs + QStringLiteral(") AS\n") +
+                    kAreaVariable.toString() + QStringLiteral("BEGIN\n") + createdBody + QStringLiteral("END");
+    }
+    // A member whose rows read nothing but their property's facts sends its
+    // rows a window at a time: the same statements, with the new area's
+    // history first as above.
+    windowed = m.propertyCheck.isEmpty() && m.key != Key::ByRegistration && m.landAreaColumn.isEmpty() &&
+               !m.setsLandCharacteristics;
+    if (windowed) {
+      factsWindow = sql::builtAreaFactsWindow(AreaWindow::kRows, unmarked);
+      windowWrites = {.parameters = QString(createdInputs).remove(QStringLiteral(" = ?")),
+                      .variables = m.creates ? kAreaVariable.toString() : QString(),
+                      .updatedHead = updatedAreaStatement,
+                      .updatedTail = updatedTotalStatement,
+                      .createdTail = createdBody};
     }
   }
 
+  static constexpr QStringView kAreaVariable = u"DECLARE AREA TYPE OF COLUMN IP_CAD_AREAS.COD_ARE;\n";
+  bool windowed = false;
+  QString factsWindow;
+  WindowWrites windowWrites;
   QString facts, createdArea;
   QString updatedAreaInputs, updatedAreaStatement, updatedTotalInputs, updatedTotalStatement;
   // The statements of a few members of their own.
@@ -292,7 +311,7 @@ class Reconciler {
       }
     }
 
-    facts_ = readBuiltAreaFacts(db_, sql_.facts, code_);
+    facts_ = run_.windowed() ? window().facts(code_) : readBuiltAreaFacts(db_, sql_.facts, code_);
     const std::int64_t areas = facts_.count;
     if (areas >= 2) {
       run_.addToCount();
@@ -306,7 +325,26 @@ class Reconciler {
     }
   }
 
+ // The rows first..last as one window: the facts of their properties read
+  // at once.
+  int openWindow(int first, int last) {
+    return window().open(db_, sql_.factsWindow, first, last, [this](int row) -> std::optional<QString> {
+      const QString a = run_.cellAt(row, u"A");
+      if (a.isEmpty()) return std::nullopt;
+      return codeOf(a);
+    });
+  }
+
+  void sendWindow() { window().send(db_, sql_.windowWrites); }
+
  private:
+  AreaWindow& window() { return run_.state<AreaWindow>(); }
+
+  QString codeOf(const QString& cellA) const {
+    QString code = ZerosAEsquerda(m_.codeWidth, cellA);
+    return m_.key == Key::Grouped ? grouped(code) : code;
+  }
+
   // The property code of the row, shown on Label5; nothing when the member
   // cannot find the property.
   std::optional<QString> propertyCode() {
@@ -315,12 +353,21 @@ class Reconciler {
       run_.showKey(registration);
       return db::firstText(db_, sql_.registrationLookup, {registration}, u"cod_ipt");
     }
-    QString code = ZerosAEsquerda(m_.codeWidth, run_.cell(u"A"));
-    if (m_.key == Key::Grouped) code = grouped(code);
+    const QString code = codeOf(run_.cell(u"A"));
     run_.showKey(code);
     if (!m_.propertyCheck.isEmpty() && !db::firstText(db_, sql_.propertyCheck, {code}, u"cod_ipt"))
       return std::nullopt;
     return code;
+  }
+
+  // The arguments of a new area's block, and of a window's row, in the
+  // order of their inputs.
+  db::Params windowArguments(const db::Param& written, const db::Param& total) const {
+    db::Params params = {code_, written, written};
+    if (m_.sets0015) params.push_back(code_);
+    params.push_back(total);
+    params.push_back(code_);
+    return params;
   }
 
   Measured measured() {
@@ -348,16 +395,20 @@ class Reconciler {
     // The area, its history and the total in the order they always went:
     // the history's code is drawn only after the area took its value.
     const HistoryBlockPart history = historyChange(db_, code_, area.value, old);
-    db::Params params = {area.written, area.written, code_};
-    params.insert(params.end(), history.params.begin(), history.params.end());
-    params.push_back(total);
-    params.push_back(code_);
-    db::executeBlock(db_,
-                     QStringLiteral("EXECUTE BLOCK (") + sql_.updatedAreaInputs + QStringLiteral(", ") + history.inputs +
-                         QStringLiteral(", ") + sql_.updatedTotalInputs + QStringLiteral(") AS BEGIN\n") +
-                         sql_.updatedAreaStatement + history.statements + sql_.updatedTotalStatement +
-                         QStringLiteral("END"),
-                     params);
+    if (run_.windowed()) {
+      window().add(AreaWindow::Updated, windowArguments(area.written, total), history);
+    } else {
+      db::Params params = {area.written, area.written, code_};
+      params.insert(params.end(), history.params.begin(), history.params.end());
+      params.push_back(total);
+      params.push_back(code_);
+      db::executeBlock(db_,
+                       QStringLiteral("EXECUTE BLOCK (") + sql_.updatedAreaInputs + QStringLiteral(", ") +
+                           history.inputs + QStringLiteral(", ") + sql_.updatedTotalInputs +
+                           QStringLiteral(") AS BEGIN\n") + sql_.updatedAreaStatement + history.statements +
+                           sql_.updatedTotalStatement + QStringLiteral("END"),
+                       params);
+    }
     if (area.value == old) {
       run_.outcome(Outcome::Unchanged, QStringLiteral("área %1 mantida").arg(old.toText()));
     } else {
@@ -374,14 +425,15 @@ class Reconciler {
     }
     updateLandArea();
     const Measured area = measured();
-    // The history goes first and on its own: its code is drawn even where
-    // the engine then refuses the area's value.
-    recordChange(run_, code_, area.value, Currency());
-    db::Params params = {code_, area.written, area.written};
-    if (m_.sets0015) params.push_back(code_);
-    params.push_back(area.written);
-    params.push_back(code_);
-    db::executeBlock(db_, sql_.createdArea, params);
+    if (run_.windowed()) {
+      window().add(AreaWindow::Created, windowArguments(area.written, area.written),
+                   historyChange(db_, code_, area.value, Currency()));
+    } else {
+      // The history goes first and on its own: its code is drawn even where
+      // the engine then refuses the area's value.
+      recordChange(run_, code_, area.value, Currency());
+      db::executeBlock(db_, sql_.createdArea, windowArguments(area.written, area.written));
+    }
     run_.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(area.value.toText()));
   }
 
@@ -401,11 +453,20 @@ Routine reconciliation(std::string_view name, std::string_view description) {
   for (const Member& member : kMembers) {
     if (member.name != name) continue;
     auto statements = std::make_shared<const Statements>(member);
+    RowWindow window;
+    if (statements->windowed) {
+      window = {.rows = AreaWindow::kRows,
+                .open = [&member, statements](RunScope& run, int first, int last) {
+                  return Reconciler(member, *statements, run).openWindow(first, last);
+                },
+                .send = [&member, statements](RunScope& run) { Reconciler(member, *statements, run).sendWindow(); }};
+    }
     return Routine{.name = member.name,
                    .description = description,
                    .lastRow = member.lastRow,
                    .row = [&member, statements](RunScope& run) { Reconciler(member, *statements, run).row(); },
-                   .transactions = member.transactions};
+                   .transactions = member.transactions,
+                   .window = std::move(window)};
   }
   throw std::invalid_argument("not a member of the reconciliation family: " + std::string(name));
 }

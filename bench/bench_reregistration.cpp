@@ -10,7 +10,7 @@
 //
 //   run       the routine through the run frame, workbook and all;
 //   baseline  the same statements for the same rows on the same database
-//             layer, committed by the same policy (every 500 rows or second),
+//             layer, committed by the same policy (every 5,000 rows or second),
 //             without workbook, frame or per-row savepoint;
 //   floor     the same as baseline, in one transaction;
 //   units     baseline with a savepoint around each row, as the frame sets

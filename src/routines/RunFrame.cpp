@@ -243,7 +243,6 @@ class RunFrame {
         routine_.row(scope);
         done.push_back({row, scope.rowKey_, scope.rowOutcome_});
       }
-      scope.row_ = first + taken - 1;
       routine_.window.send(scope);
     } catch (const std::exception&) {
       scope.windowed_ = false;

@@ -33,6 +33,7 @@ struct Texts {
 using namespace biff;
 
 namespace rec {
+using namespace biff::records;
 constexpr std::uint16_t kBlank2 = 0x0001;
 constexpr std::uint16_t kInteger2 = 0x0002;
 constexpr std::uint16_t kNumber2 = 0x0003;
@@ -40,23 +41,11 @@ constexpr std::uint16_t kLabel2 = 0x0004;
 constexpr std::uint16_t kBoolErr2 = 0x0005;
 constexpr std::uint16_t kFormula2 = 0x0006;
 constexpr std::uint16_t kString2 = 0x0007;
-constexpr std::uint16_t kBof2 = 0x0009;
-constexpr std::uint16_t kEof = 0x000A;
 constexpr std::uint16_t kFormat2 = 0x001E;
-constexpr std::uint16_t kDateMode = 0x0022;
-constexpr std::uint16_t kFilePass = 0x002F;
-constexpr std::uint16_t kCodePage = 0x0042;
 constexpr std::uint16_t kXf2 = 0x0043;
-constexpr std::uint16_t kNumber = 0x0203;
-constexpr std::uint16_t kLabel = 0x0204;
-constexpr std::uint16_t kBoolErr = 0x0205;
 constexpr std::uint16_t kFormula3 = 0x0206;
-constexpr std::uint16_t kString = 0x0207;
-constexpr std::uint16_t kBof3 = 0x0209;
 constexpr std::uint16_t kXf3 = 0x0243;
-constexpr std::uint16_t kRk = 0x027E;
 constexpr std::uint16_t kFormula4 = 0x0406;
-constexpr std::uint16_t kBof4 = 0x0409;
 constexpr std::uint16_t kFormat4 = 0x041E;
 constexpr std::uint16_t kXf4 = 0x0443;
 }  // namespace rec

@@ -78,6 +78,23 @@ struct Record {
 
 constexpr std::uint16_t kContinue = 0x003C;
 
+// The records that keep their number from BIFF2 to BIFF8.
+namespace records {
+constexpr std::uint16_t kEof = 0x000A;
+constexpr std::uint16_t kDateMode = 0x0022;
+constexpr std::uint16_t kFilePass = 0x002F;
+constexpr std::uint16_t kCodePage = 0x0042;
+constexpr std::uint16_t kNumber = 0x0203;
+constexpr std::uint16_t kLabel = 0x0204;
+constexpr std::uint16_t kBoolErr = 0x0205;
+constexpr std::uint16_t kString = 0x0207;
+constexpr std::uint16_t kRk = 0x027E;
+// The beginning of a BIFF2, BIFF3 and BIFF4 stream.
+constexpr std::uint16_t kBof2 = 0x0009;
+constexpr std::uint16_t kBof3 = 0x0209;
+constexpr std::uint16_t kBof4 = 0x0409;
+}  // namespace records
+
 // The records of a stream held in memory. A stream that ends before the
 // reader is done is how a truncated file shows; each reader says in its own
 // words what has been cut (`endsEarly`, `endsInRecord`: QT_TRANSLATE_NOOP in

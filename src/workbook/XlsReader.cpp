@@ -115,27 +115,16 @@ WorkbookStream readWorkbookStream(const QString& path) {
 // ---- records --------------------------------------------------------------
 
 namespace rec {
+using namespace biff::records;
 constexpr std::uint16_t kFormula = 0x0006;
-constexpr std::uint16_t kEof = 0x000A;
-constexpr std::uint16_t kDateMode = 0x0022;
-constexpr std::uint16_t kFilePass = 0x002F;
-constexpr std::uint16_t kCodePage = 0x0042;
 constexpr std::uint16_t kBoundSheet = 0x0085;
 constexpr std::uint16_t kMulRk = 0x00BD;
 constexpr std::uint16_t kRString = 0x00D6;
 constexpr std::uint16_t kXf = 0x00E0;
 constexpr std::uint16_t kSst = 0x00FC;
 constexpr std::uint16_t kLabelSst = 0x00FD;
-constexpr std::uint16_t kNumber = 0x0203;
-constexpr std::uint16_t kLabel = 0x0204;
-constexpr std::uint16_t kBoolErr = 0x0205;
-constexpr std::uint16_t kString = 0x0207;
-constexpr std::uint16_t kRk = 0x027E;
 constexpr std::uint16_t kFormat = 0x041E;
 constexpr std::uint16_t kBof = 0x0809;
-constexpr std::uint16_t kBof2 = 0x0009;
-constexpr std::uint16_t kBof3 = 0x0209;
-constexpr std::uint16_t kBof4 = 0x0409;
 }  // namespace rec
 
 // Reads over a record and its CONTINUE records. Fixed-size fields may run

@@ -131,11 +131,8 @@ QString propertyCode(const Member& m, const QString& cellA) { return ZerosAEsque
 // The rows first..last as one window: the facts of their properties read at
 // once.
 int openWindow(const Member& m, const Statements& sql, RunScope& run, int first, int last) {
-  return run.state<AreaWindow>().open(run.db, sql.factsWindow, first, last, [&](int row) -> std::optional<QString> {
-    const QString a = run.cellAt(row, u"A");
-    if (a.isEmpty()) return std::nullopt;
-    return propertyCode(m, a);
-  });
+  return run.state<AreaWindow>().open(run, sql.factsWindow, first, last,
+                                      [&m](const QString& cellA) { return propertyCode(m, cellA); });
 }
 
 void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
@@ -182,16 +179,8 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
   if (run.windowed()) {
     leaveWrites(AreaWindow::Updated, difference, chosen, measured, total, largest);
   } else {
-    const HistoryBlockPart history = historyOf(measured.value, largest);
-    db::Params params = {difference, code, chosen};
-    params.insert(params.end(), history.params.begin(), history.params.end());
-    params.push_back(total);
-    params.push_back(code);
-    db::executeBlock(db,
-                     QStringLiteral("EXECUTE BLOCK (") + sql.updatedInputs + QStringLiteral(", ") + history.inputs +
-                         QStringLiteral(", ") + sql.totalInputs + QStringLiteral(") AS BEGIN\n") + sql.moveArea +
-                         history.statements + sql.setTotalStatement + QStringLiteral("END"),
-                     params);
+    executeAroundHistory(db, {sql.updatedInputs, sql.moveArea, {difference, code, chosen}},
+                         historyOf(measured.value, largest), {sql.totalInputs, sql.setTotalStatement, {total, code}});
   }
   if (difference == Currency()) {
     run.outcome(Outcome::Unchanged, QStringLiteral("maior área %1 igual à medida").arg(largest.toText()));

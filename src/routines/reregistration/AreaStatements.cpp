@@ -143,8 +143,20 @@ BuiltAreaFacts readBuiltAreaFacts(db::Connection& db, const QString& factsSql, c
   return factsOf(facts);
 }
 
-int AreaWindow::open(db::Connection& db, const QString& factsWindowSql, int first, int last,
-                     const std::function<std::optional<QString>(int row)>& codeOf) {
+void executeAroundHistory(db::Connection& db, const BlockStatements& before, const HistoryBlockPart& history,
+                          const BlockStatements& after) {
+  db::Params params = before.params;
+  params.insert(params.end(), history.params.begin(), history.params.end());
+  params.insert(params.end(), after.params.begin(), after.params.end());
+  db::executeBlock(db,
+                   QStringLiteral("EXECUTE BLOCK (") + before.inputs + QStringLiteral(", ") + history.inputs +
+                       QStringLiteral(", ") + after.inputs + QStringLiteral(") AS BEGIN\n") + before.statements +
+                       history.statements + after.statements + QStringLiteral("END"),
+                   params);
+}
+
+int AreaWindow::open(RunScope& run, const QString& factsWindowSql, int first, int last,
+                     const std::function<QString(const QString& cellA)>& codeOf) {
   facts_.clear();
   rows_.clear();
   historyInputs_.clear();
@@ -153,16 +165,17 @@ int AreaWindow::open(db::Connection& db, const QString& factsWindowSql, int firs
   QSet<QString> named;
   int taken = 0;
   for (int row = first; row <= last && taken < kRows; ++row, ++taken) {
-    const std::optional<QString> code = codeOf(row);
-    if (!code) continue;
-    if (named.contains(*code)) break;
-    named.insert(*code);
-    codes.emplace_back(*code);
+    const QString cellA = run.cellAt(row, u"A");
+    if (cellA.isEmpty()) continue;
+    const QString code = codeOf(cellA);
+    if (named.contains(code)) break;
+    named.insert(code);
+    codes.emplace_back(code);
   }
   if (codes.empty()) return taken;
   const std::size_t given = codes.size();
   codes.resize(kRows, nullptr);
-  db::Statement& read = db.statement(factsWindowSql);
+  db::Statement& read = run.db.statement(factsWindowSql);
   read.open(codes);
   for (std::size_t i = 0; i < given; ++i, read.next()) {
     if (read.eof()) throw std::runtime_error("the window's facts ended early");

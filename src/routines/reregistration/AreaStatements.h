@@ -112,6 +112,16 @@ struct BuiltAreaFacts {
 };
 BuiltAreaFacts readBuiltAreaFacts(db::Connection& db, const QString& factsSql, const QString& code);
 
+// Statements on either side of a change history, sent as one block: the
+// inputs and parameters of `before`, then the history's, then `after`'s.
+struct BlockStatements {
+  QString inputs;      // "NAME TYPE = ?, ..."
+  QString statements;  // each ending with ";\n"
+  db::Params params;
+};
+void executeAroundHistory(db::Connection& db, const BlockStatements& before, const HistoryBlockPart& history,
+                          const BlockStatements& after);
+
 // What a family sends for one row of a window, as a procedure of the
 // window's block: an updated area (kind 1) or a new one (kind 2), each with
 // its change history where the single statements had it.
@@ -133,12 +143,13 @@ class AreaWindow {
   static constexpr int kRows = 8;
   enum Kind : int { Updated = 1, Created = 2 };
 
-  // Reads the facts of the properties of rows first..last (`codeOf` gives a
-  // row's property code, nothing for a row that reads none) and returns how
-  // many rows the window takes: it ends before a row whose property an
-  // earlier row of it names, since that row reads what the earlier writes.
-  int open(db::Connection& db, const QString& factsWindowSql, int first, int last,
-           const std::function<std::optional<QString>(int row)>& codeOf);
+  // Reads the facts of the properties of rows first..last (`codeOf` gives
+  // the property code of a row's column A; a row whose A is empty reads
+  // none) and returns how many rows the window takes: it ends before a row
+  // whose property an earlier row of it names, since that row reads what
+  // the earlier writes.
+  int open(RunScope& run, const QString& factsWindowSql, int first, int last,
+           const std::function<QString(const QString& cellA)>& codeOf);
   // What open() read of the property.
   const BuiltAreaFacts& facts(const QString& code) const;
   // A row's writes: its arguments in the order of WindowWrites::parameters,

@@ -202,8 +202,8 @@ struct Statements {
         "TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
     updatedTotalStatement = sql::setPropertyTotal(m.updateLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
     QString createdInputs = QStringLiteral(
-        "AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?, MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE = ?, "
-        "AUTHORIZED TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE = ?, ");
+        "AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?, "
+        "MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE = ?, AUTHORIZED TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE = ?, ");
     if (m.sets0015) createdInputs += QStringLiteral("RELATION_PROPERTY TYPE OF COLUMN IP_REL_AREAS.COD_IPT_REL = ?, ");
     createdInputs += QStringLiteral(
         "TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
@@ -328,11 +328,7 @@ class Reconciler {
  // The rows first..last as one window: the facts of their properties read
   // at once.
   int openWindow(int first, int last) {
-    return window().open(db_, sql_.factsWindow, first, last, [this](int row) -> std::optional<QString> {
-      const QString a = run_.cellAt(row, u"A");
-      if (a.isEmpty()) return std::nullopt;
-      return codeOf(a);
-    });
+    return window().open(run_, sql_.factsWindow, first, last, [this](const QString& cellA) { return codeOf(cellA); });
   }
 
   void sendWindow() { window().send(db_, sql_.windowWrites); }
@@ -398,16 +394,9 @@ class Reconciler {
     if (run_.windowed()) {
       window().add(AreaWindow::Updated, windowArguments(area.written, total), history);
     } else {
-      db::Params params = {area.written, area.written, code_};
-      params.insert(params.end(), history.params.begin(), history.params.end());
-      params.push_back(total);
-      params.push_back(code_);
-      db::executeBlock(db_,
-                       QStringLiteral("EXECUTE BLOCK (") + sql_.updatedAreaInputs + QStringLiteral(", ") +
-                           history.inputs + QStringLiteral(", ") + sql_.updatedTotalInputs +
-                           QStringLiteral(") AS BEGIN\n") + sql_.updatedAreaStatement + history.statements +
-                           sql_.updatedTotalStatement + QStringLiteral("END"),
-                       params);
+      executeAroundHistory(db_,
+                           {sql_.updatedAreaInputs, sql_.updatedAreaStatement, {area.written, area.written, code_}},
+                           history, {sql_.updatedTotalInputs, sql_.updatedTotalStatement, {total, code_}});
     }
     if (area.value == old) {
       run_.outcome(Outcome::Unchanged, QStringLiteral("área %1 mantida").arg(old.toText()));

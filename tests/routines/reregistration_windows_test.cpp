@@ -13,6 +13,13 @@ using namespace conversor::test::reregistration;
 
 namespace {
 
+// The rows each commit covers.
+class CommitsSeen : public RunJournal {
+ public:
+  void committing(db::Connection&, int lastRow) override { rows.push_back(lastRow); }
+  std::vector<int> rows;
+};
+
 class ReregistrationWindowTest : public ReregistrationTest {
  protected:
   // The same codes for both runs of a comparison.
@@ -80,6 +87,7 @@ std::vector<FixtureCell> surveyRows(QStringView column) {
 }
 
 TEST_F(ReregistrationWindowTest, WindowsLeaveWhatRowsOneByOneLeave) {
+  EXPECT_FALSE(database().connection().throughNetwork()) << "embedded, rows go one by one unless told otherwise";
   const struct {
     const char *routine;
     const char16_t *areaColumn;
@@ -99,11 +107,16 @@ TEST_F(ReregistrationWindowTest, WindowsLeaveWhatRowsOneByOneLeave) {
       // Cespiara leaves alone the areas marked with characteristic 1000.
       seed({characteristic(2, u"E"_qs, u"1000"_qs, u"0001"_qs)});
       OutcomeReport report;
+      CommitsSeen commits;
       RunOptions options;
       options.windows = windows;
       options.report = &report;
+      options.journal = &commits;
+      options.commitEveryRows = 5;
       const RunOutcome outcome = run(routine, cells, options);
       EXPECT_EQ(outcome.error, QString());
+      // Windows are committed in groups too, each after whole windows.
+      EXPECT_GE(commits.rows.size(), 3u);
       if (windows == RowWindows::Never) {
         expected = everything();
         expectedReport = reportOf(report);

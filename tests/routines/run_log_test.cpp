@@ -596,6 +596,7 @@ TEST(RunLogServer, SecondRunOfARoutineIsRefusedWhileTheFirstRuns) {
   };
   std::unique_ptr<QProcess> first(startConversor(args(kReconciliation, longSurvey), server.folder()));
   db::Connection db(settings);
+  EXPECT_TRUE(db.throughNetwork()) << "the survey's rows go in windows through a server";
   RunLog log(db);
   QElapsedTimer waited;
   waited.start();

@@ -98,8 +98,17 @@ struct Connection::Handles {
   int dialect = 3;
   std::uint64_t prepares = 0;
 
-  // Units of work, innermost last: whether its savepoint is already set.
-  std::vector<bool> units;
+  // Units of work, innermost last.
+  struct Unit {
+    bool oneWrite = false;   // UnitWrites::One: no savepoint
+    bool savepoint = false;  // its savepoint is set
+    bool wrote = false;      // a One unit's write went through
+  };
+  std::vector<Unit> units;
+  // A transaction's end ends every savepoint, and makes every write final.
+  void unitsEnded() {
+    for (Unit& unit : units) unit.savepoint = unit.wrote = false;
+  }
   // Per nesting depth: SAVEPOINT, RELEASE SAVEPOINT ... ONLY, ROLLBACK TO
   // SAVEPOINT; prepared once.
   std::vector<std::array<Owned<fb::IStatement>, 3>> unitStatements;
@@ -190,15 +199,24 @@ struct Connection::Handles {
   }
 
   // The savepoints of the open units are set just before the first
-  // statement that runs inside them, outermost first.
-  void beforeStatement() {
-    if (!transaction) return;
+  // statement that may write inside them, outermost first: a read leaves
+  // nothing to take back. A unit of one write sets none, and refuses a
+  // second before it runs.
+  void beforeStatement(bool readsOnly) {
+    if (!transaction || readsOnly) return;
     for (std::size_t depth = 0; depth < units.size(); ++depth) {
-      if (!units[depth]) {
+      Unit& unit = units[depth];
+      if (unit.oneWrite) {
+        if (unit.wrote) throw std::logic_error("a unit of one write sends a second statement that writes");
+      } else if (!unit.savepoint) {
         unitStatement(depth, 0)->execute(&status.wrapper, transaction.get(), nullptr, nullptr, nullptr, nullptr);
-        units[depth] = true;
+        unit.savepoint = true;
       }
     }
+  }
+  void afterWrite() {
+    for (Unit& unit : units)
+      if (unit.oneWrite && transaction) unit.wrote = true;
   }
 
   fb::IStatement* unitStatement(std::size_t depth, int which) {
@@ -228,6 +246,7 @@ struct Statement::Impl {
 
   Owned<fb::IStatement> statement;
   bool hasCursor = false;
+  bool readsOnly = false;  // a plain select: no unit's savepoint needed before it
 
   // Input: the statement's own description, and the one built for the
   // kinds of the values bound last.
@@ -267,7 +286,9 @@ struct Statement::Impl {
   void closeCursor();
   void closeCursorQuietly() noexcept;
   void bind(const Params& params);
-  void run(const Params& params, bool singleRow = false);
+  // singleRow: openSingleRow; executeOnly: through the engine's singleton
+  // execute whatever the connection.
+  void run(const Params& params, bool singleRow = false, bool executeOnly = false);
   void fetch();
   const Column* column(QStringView field) const;
   const unsigned char* data(const Column& c) const { return outputBuffer.data() + c.offset; }
@@ -289,6 +310,9 @@ void Statement::Impl::ensurePrepared() {
   // read, so a failure leaves the statement unprepared and whole.
   Owned<fb::IStatement> prepared = h.prepare(sqlBytes, h.transaction.get());
   const bool cursorKind = (prepared->getFlags(&st.wrapper) & fb::IStatement::FLAG_HAS_CURSOR) != 0;
+  // A plain select writes nothing (ours select from no procedure).
+  const bool plainSelect = prepared->getType(&st.wrapper) == isc_info_sql_stmt_select &&
+                           sqlBytes.trimmed().left(6).compare("select", Qt::CaseInsensitive) == 0;
   Owned<fb::IMessageMetadata> in(prepared->getInputMetadata(&st.wrapper));
   const unsigned inCount = in->getCount(&st.wrapper);
   std::vector<Slot> slots;
@@ -330,6 +354,7 @@ void Statement::Impl::ensurePrepared() {
 
   statement = std::move(prepared);
   hasCursor = cursorKind;
+  readsOnly = plainSelect;
   declaredInput = std::move(in);
   declaredSlots = std::move(slots);
   input.reset();
@@ -471,15 +496,30 @@ void Statement::Impl::bind(const Params& params) {
   }
 }
 
-void Statement::Impl::run(const Params& params, bool singleRow) {
+void Statement::Impl::run(const Params& params, bool singleRow, bool executeOnly) {
   Connection::Handles& h = handles();
   try {
     closeCursor();
     ensurePrepared();
+    // One row of a select: through a network the engine's singleton execute
+    // brings it back with the execution, a round trip saved; embedded a
+    // cursor costs less (the singleton execute raises and catches an
+    // exception of the engine's own on every call). A cursor that gives no
+    // row or a second one leaves the answer to the singleton execute.
+    if (singleRow && hasCursor && !executeOnly && !connection->throughNetwork()) {
+      run(params);
+      if (!row) return run(params, true, true);
+      const std::vector<unsigned char> first = outputBuffer;
+      fetch();
+      if (row) return run(params, true, true);
+      outputBuffer = first;
+      row = true;
+      return;
+    }
     bind(params);
     fb::IMessageMetadata* in = declaredSlots.empty() ? nullptr : input.get();
     void* inBuffer = declaredSlots.empty() ? nullptr : inputBuffer.data();
-    h.beforeStatement();
+    h.beforeStatement(readsOnly);
     // Outside the explicit transaction the statement runs in one of its
     // own; its owner rolls it back on any failure before it is ended.
     Owned<fb::ITransaction> own;
@@ -501,6 +541,7 @@ void Statement::Impl::run(const Params& params, bool singleRow) {
       if (own) h.commitOwn(own);
       row = !columns.empty();
     }
+    if (!readsOnly) h.afterWrite();
   } catch (const fb::FbException& e) {
     h.raise(e);
   }
@@ -860,7 +901,7 @@ void Connection::detach() {
   h.releaseStatements();
   h.blobPlaceholders.clear();
   h.throughNetwork.reset();
-  h.units.assign(h.units.size(), false);
+  h.unitsEnded();
   h.transaction.reset();  // its owner rolls it back
   Owned<fb::IProvider> provider = std::move(h.provider);
   if (h.attachment) {
@@ -945,8 +986,9 @@ bool Connection::throughNetwork() {
     // The engine's own word: no protocol names an embedded attachment.
     Statement& protocol = statement(
         QStringLiteral("select RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') as PROTOCOL from RDB$DATABASE"));
-    protocol.openSingleRow();
+    protocol.open();  // not openSingleRow(), which asks this
     h.throughNetwork = !protocol.isNull(u"PROTOCOL");
+    protocol.close();
   }
   return *h.throughNetwork;
 }
@@ -962,7 +1004,7 @@ void Connection::startTransaction(const TransactionDescriptor& descriptor) {
   } catch (const fb::FbException& e) {
     throw h.failure(e);
   }
-  h.units.assign(h.units.size(), false);
+  h.unitsEnded();
 }
 
 void Connection::startReadOnlySnapshot() {
@@ -974,7 +1016,7 @@ void Connection::startReadOnlySnapshot() {
   } catch (const fb::FbException& e) {
     throw h.failure(e);
   }
-  h.units.assign(h.units.size(), false);
+  h.unitsEnded();
 }
 
 void Connection::startNoWaitTransaction() {
@@ -988,7 +1030,7 @@ void Connection::startNoWaitTransaction() {
   } catch (const fb::FbException& e) {
     throw h.failure(e);
   }
-  h.units.assign(h.units.size(), false);
+  h.unitsEnded();
 }
 
 void Connection::commit(const TransactionDescriptor&) {
@@ -1002,7 +1044,7 @@ void Connection::commit(const TransactionDescriptor&) {
     throw h.failure(e);
   }
   ended(h.transaction);
-  h.units.assign(h.units.size(), false);
+  h.unitsEnded();
 }
 
 void Connection::rollback() {
@@ -1010,7 +1052,7 @@ void Connection::rollback() {
   if (!h.transaction) return;
   h.closeCursorsOf(h.transaction.get());
   Owned<fb::ITransaction> tra = std::move(h.transaction);
-  h.units.assign(h.units.size(), false);
+  h.unitsEnded();
   try {
     tra->rollback(&h.status.wrapper);
   } catch (const fb::FbException& e) {
@@ -1019,15 +1061,15 @@ void Connection::rollback() {
   ended(tra);
 }
 
-void Connection::beginUnit() { handles_->units.push_back(false); }
+void Connection::beginUnit(UnitWrites writes) { handles_->units.push_back({.oneWrite = writes == UnitWrites::One}); }
 
 void Connection::endUnit() {
   Handles& h = *handles_;
   if (h.units.empty()) return;
-  const bool set = h.units.back();
+  const Handles::Unit unit = h.units.back();
   const std::size_t depth = h.units.size() - 1;
   h.units.pop_back();
-  if (!set || !h.transaction) return;
+  if (!unit.savepoint || !h.transaction) return;
   // An outermost unit's savepoint is left standing: the next outermost
   // unit's SAVEPOINT of the same name releases it, and a commit ends it.
   // A row of one short statement then costs two statements, not three.
@@ -1042,10 +1084,12 @@ void Connection::endUnit() {
 void Connection::undoUnit() {
   Handles& h = *handles_;
   if (h.units.empty()) return;
-  const bool set = h.units.back();
+  const Handles::Unit unit = h.units.back();
   const std::size_t depth = h.units.size() - 1;
   h.units.pop_back();
-  if (!set || !h.transaction) return;
+  // A unit of one write whose write went through has nothing to go back to.
+  if (unit.wrote) throw DatabaseError(Texts::tr("A unit's write cannot be taken back: it set no savepoint"));
+  if (!unit.savepoint || !h.transaction) return;
   try {
     h.unitStatement(depth, 2)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
     h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);

@@ -177,13 +177,19 @@ class Connection {
   void rollback();
 
   // A unit of work inside the transaction (a workbook row): a savepoint is
-  // set lazily before the unit's first statement, so a unit that sends no
-  // statement costs nothing. undoUnit() takes back everything the unit did;
-  // endUnit() keeps it. Units nest (a row buffer's row inside a workbook
-  // row). Outside an explicit transaction every statement is final at once,
+  // set lazily before the unit's first statement that may write (a plain
+  // select does not), so a unit that sends none costs nothing. undoUnit()
+  // takes back everything the unit did; endUnit() keeps it. Units nest (a
+  // row buffer's row inside a workbook row). Outside an explicit transaction every statement is final at once,
   // so a unit there has nothing to take back. A commit in the middle of a
   // unit ends its savepoint: undoUnit() then takes back only what followed.
-  void beginUnit();
+  // A unit of UnitWrites::One sends at most one statement that writes (a
+  // block for several): the engine applies a statement whole or not at
+  // all, so it needs no savepoint. A second writing statement in it is a
+  // fault of the caller and is refused before it runs; once its write went
+  // through, undoUnit() cannot take it back and throws.
+  enum class UnitWrites : std::uint8_t { Several, One };
+  void beginUnit(UnitWrites writes = UnitWrites::Several);
   void endUnit();
   void undoUnit();
 

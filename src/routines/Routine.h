@@ -221,6 +221,10 @@ struct Routine {
   // a workbook row), of one query item, or of the whole run.
   StepWork row;
   Transactions transactions = Transactions::Grouped;
+  // Each row sends at most one statement that writes (its writes as one
+  // block): the engine applies it whole or not at all, so a row needs no
+  // savepoint. The database layer refuses a second one.
+  bool rowWritesAtOnce = false;
   // Rows sent several at a time (a workbook row source only).
   RowWindow window;
   // Shown at the end with %1 standing for the count; empty: no message.

@@ -143,7 +143,7 @@ class RunFrame {
         case RowSource::None:
           ui_.progress(0, 1);
           beginRow(scope, 1);
-          runUnit(scope, routine_.row);
+          runUnit(scope, routine_.row, rowWrites());
           recordRow(scope);
           ui_.progress(1, 1);
           break;
@@ -207,7 +207,7 @@ class RunFrame {
       failedWindowRows_ = 0;
       for (; row < end && row <= routine_.lastRow; ++row) {
         startWorkbookRow(scope, row);
-        runUnit(scope, routine_.row);
+        runUnit(scope, routine_.row, rowWrites());
         rowDone(row);
         commitIfDue();
       }
@@ -296,7 +296,7 @@ class RunFrame {
       scope.row_ = int(i) + 1;
       scope.item_ = &items.rows[i];
       beginRow(scope, scope.row_);
-      runUnit(scope, routine_.row);
+      runUnit(scope, routine_.row, rowWrites());
       recordRow(scope);
       ui_.progress(scope.row_, total);
       lastRowDone_ = scope.row_;
@@ -318,9 +318,14 @@ class RunFrame {
     rowsSinceCommit_ = 0;
   }
 
-  void runUnit(RunScope& scope, const StepWork& work) {
+  db::Connection::UnitWrites rowWrites() const {
+    return routine_.rowWritesAtOnce ? db::Connection::UnitWrites::One : db::Connection::UnitWrites::Several;
+  }
+
+  void runUnit(RunScope& scope, const StepWork& work,
+               db::Connection::UnitWrites writes = db::Connection::UnitWrites::Several) {
     scope.skipOnDatabaseError_ = false;
-    db_.beginUnit();
+    db_.beginUnit(writes);
     try {
       work(scope);
     } catch (const db::DatabaseError& e) {

@@ -347,6 +347,63 @@ TEST_F(DatabaseLayer, AFailedStatementInAUnitLeavesTheUnitsBefore) {
   EXPECT_EQ(taxpayerCodes(), QStringLiteral("1"));
 }
 
+// A unit of one write sets no savepoint: its write refused leaves nothing;
+// a second write is refused before it runs; a write that went through cannot
+// be undone, and says so. A read before the first write of a unit needs no
+// savepoint, and the write after it is still undone with its unit.
+TEST_F(DatabaseLayer, UnitsOfOneWriteAndReadsBeforeTheFirstWrite) {
+  Connection connection(database().settings());
+  connection.startTransaction();
+  using Writes = Connection::UnitWrites;
+
+  connection.beginUnit(Writes::One);
+  addTaxpayer(connection, QStringLiteral("1"));
+  connection.endUnit();
+
+  connection.beginUnit(Writes::One);
+  EXPECT_THROW(addTaxpayer(connection, QStringLiteral("1")), DatabaseError);
+  connection.undoUnit();
+
+  connection.beginUnit(Writes::One);
+  addTaxpayer(connection, QStringLiteral("2"));
+  EXPECT_THROW(addTaxpayer(connection, QStringLiteral("3")), std::logic_error);
+  EXPECT_THROW(connection.undoUnit(), DatabaseError);
+
+  connection.beginUnit();
+  connection.statement(QStringLiteral("SELECT COUNT(*) AS N FROM GR_CONTRIBUINTES")).openSingleRow();
+  addTaxpayer(connection, QStringLiteral("4"));
+  connection.undoUnit();
+  connection.commit();
+  EXPECT_EQ(taxpayerCodes(), QStringLiteral("1,2"));
+}
+
+// One row read with its execution; a select of two rows, or of none, is
+// refused in the engine's words.
+TEST_F(DatabaseLayer, SingleRowSelects) {
+  Connection connection(database().settings());
+  for (const char* code : {"S1", "S2"}) addTaxpayer(connection, QString::fromLatin1(code));
+  db::Statement& select = connection.statement(
+      QStringLiteral("SELECT COD_CNT, COD_EMP_CNT FROM GR_CONTRIBUINTES WHERE COD_CNT LIKE ? ORDER BY COD_CNT"));
+  for (int i = 0; i < 2; ++i) {  // the second time from the statement cache
+    select.openSingleRow({QStringLiteral("S2")});
+    EXPECT_FALSE(select.eof());
+    EXPECT_EQ(select.text(u"COD_CNT"), u"S2"_qs);
+    EXPECT_EQ(select.integer(u"COD_EMP_CNT"), 1);
+  }
+  try {
+    select.openSingleRow({QStringLiteral("S%")});
+    ADD_FAILURE() << "two rows were taken for one";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.message().contains(u"multiple rows in singleton select"_qs)) << e.message().toStdString();
+  }
+  try {
+    select.openSingleRow({QStringLiteral("none")});
+    ADD_FAILURE() << "no row was taken for one";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.message().contains(u"fetch past the last record"_qs)) << e.message().toStdString();
+  }
+}
+
 TEST_F(DatabaseLayer, RowBufferGoesOnPastARefusedRow) {
   Connection connection(database().settings());
   connection.startTransaction();

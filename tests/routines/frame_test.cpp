@@ -149,6 +149,45 @@ TEST_F(RunFrameTest, GroupedRunKeepsTheRowsBeforeAFailingRowAndNothingOfIt) {
             u"Name 56"_qs);
 }
 
+// A routine whose rows write one statement each runs them without
+// savepoints. A row refused by the engine leaves nothing, as before; a row
+// that fails after its write went through cannot be undone, so the rows
+// since the last commit go with it rather than keep half of that row.
+TEST_F(RunFrameTest, RowsOfOneWriteNeedNoSavepoint) {
+  const auto oneWriteRoutine = [](int refusedRow, int failingAfterWriteRow) {
+    Routine routine;
+    routine.name = "TestOneWrite";
+    routine.lastRow = 30;
+    routine.rowWritesAtOnce = true;
+    routine.row = [=](RunScope& run) {
+      const QString key = run.cell(u"A");
+      if (key.isEmpty()) return;
+      run.db.statement(kCountTaxpayers).openSingleRow();  // a read first
+      run.db.execute(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT) VALUES (1, ?, ?)"),
+                     {key, run.row() == refusedRow ? QString(5000, u'x') : run.cell(u"B")});
+      if (run.row() == failingAfterWriteRow) throw Error(QStringLiteral("after the write"));
+    };
+    return routine;
+  };
+  RunOptions options;
+  options.commitEveryRows = 7;
+  const struct {
+    int refusedRow, failingRow;
+    QString kept;
+  } cases[] = {
+      {20, 0, u"17"_qs},  // rows 2..19 less the empty row 10
+      {0, 20, u"13"_qs},  // rows 2..15 less row 10: committed after rows 8 and 15
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    RecordingFrontEnd ui;
+    db::Connection connection(database().settings());
+    EXPECT_THROW(runRoutine(oneWriteRoutine(c.refusedRow, c.failingRow), workbook_, connection, ui, options), RunError);
+    EXPECT_FALSE(connection.inTransaction());
+    EXPECT_EQ(database().value(kCountTaxpayers), c.kept);
+  }
+}
+
 TEST_F(RunFrameTest, WholeRunTransactionLeavesNothingAfterAnError) {
   RecordingFrontEnd ui;
   db::Connection connection(database().settings());

@@ -69,12 +69,6 @@ constexpr QStringView kPropertyLogin = u"RECADASTRA";
 struct Statements {
   explicit Statements(const Member& m)
       : facts(sql::builtAreaFacts({}, true)),
-        setTotal(sql::setPropertyTotal(kPropertyLogin)),
-        insertArea(sql::insertBuiltArea({.zone = u"00001",
-                                         .description = m.description,
-                                         .constructionDate = m.date,
-                                         .inclusionDate = m.date,
-                                         .login = m.areaLogin})),
         // The difference keeps its four decimals whatever the columns' scale:
         // the sum is rounded once, by the column.
         moveArea(QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = MEDIDA_ARE + :DIFFERENCE, "
@@ -82,9 +76,18 @@ struct Statements {
                                 "where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = :AREA_PROPERTY and "
                                 "COD_ARE = :CHOSEN;\n")
                      .arg(m.areaLogin)),
-        setTotalStatement(sql::setPropertyTotal(kPropertyLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n")) {
-    if (!m.characteristics.empty())
-      characteristics.push_back(sql::insertCharacteristicsAtOnce(m.characteristics, m.areaLogin));
+        setTotal(sql::setPropertyTotal(kPropertyLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n")),
+        createdStatements(sql::insertBuiltArea({.zone = u"00001",
+                                                .description = m.description,
+                                                .constructionDate = m.date,
+                                                .inclusionDate = m.date,
+                                                .login = m.areaLogin},
+                                               {.property = u":AREA_PROPERTY",
+                                                .measured = u":MEASURED",
+                                                .authorized = u":AUTHORIZED",
+                                                .into = u":AREA"}) +
+                          QStringLiteral(";\n") + sql::characteristicInserts(m.characteristics, m.areaLogin) +
+                          setTotal) {
     // A window's rows: the same statements, each input taking the type the
     // single statements' parameter had.
     windowWrites = {
@@ -93,35 +96,29 @@ struct Statements {
             "IP_CAD_AREAS.COD_ARE, MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE, AUTHORIZED TYPE OF COLUMN "
             "IP_CAD_AREAS.AUTAREAE_ARE, TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT, PROPERTY TYPE OF COLUMN "
             "IP_CAD_IPTU.COD_IPT"),
-        .variables = QStringLiteral("DECLARE AREA TYPE OF COLUMN IP_CAD_AREAS.COD_ARE;\n"),
+        .variables = kAreaVariable.toString(),
         .updatedHead = moveArea,
-        .updatedTail = setTotalStatement,
-        .createdTail = sql::insertBuiltArea({.zone = u"00001",
-                                             .description = m.description,
-                                             .constructionDate = m.date,
-                                             .inclusionDate = m.date,
-                                             .login = m.areaLogin},
-                                            {.property = u":AREA_PROPERTY",
-                                             .measured = u":MEASURED",
-                                             .authorized = u":AUTHORIZED",
-                                             .into = u":AREA"}) +
-                       QStringLiteral(";\n") + sql::characteristicInserts(m.characteristics, m.areaLogin) +
-                       setTotalStatement};
+        .updatedTail = setTotal,
+        .createdTail = createdStatements};
   }
 
-  // A changed area's statements as one block: the area, its history and the
-  // total. The difference and the total enter as the exact numbers they
-  // are and meet their columns only in their statements, as the single
-  // statements' parameters did.
+  static constexpr QStringView kAreaVariable = u"DECLARE AREA TYPE OF COLUMN IP_CAD_AREAS.COD_ARE;\n";
+  const QString facts;
+  // A row's writes as one block around its history. A changed area: the
+  // area, the history, the total; the difference and the total enter as
+  // the exact numbers they are and meet their columns only in their
+  // statements, as the single statements' parameters did. A new area: the
+  // history, then the area, its characteristic rows and the total.
+  const QString moveArea, setTotal, createdStatements;
   const QString updatedInputs = QStringLiteral(
       "DIFFERENCE NUMERIC(18,4) = ?, AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?, "
       "CHOSEN TYPE OF COLUMN IP_CAD_AREAS.COD_ARE = ?");
   const QString totalInputs =
       QStringLiteral("TOTAL NUMERIC(18,4) = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
-  QString facts, setTotal, insertArea;
-  // The statements on a changed area and on the total, for a block.
-  QString moveArea, setTotalStatement;
-  std::vector<QString> characteristics;
+  const QString createdInputs = QStringLiteral(
+      "AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?, MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE = ?, "
+      "AUTHORIZED TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE = ?, TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, "
+      "PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
   const QString factsWindow = sql::builtAreaFactsWindow(AreaWindow::kRows, {}, true);
   WindowWrites windowWrites;
 };
@@ -159,11 +156,10 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
     if (run.windowed()) {
       leaveWrites(AreaWindow::Created, nullptr, nullptr, measured, measured.written, Currency());
     } else {
-      Grava_IPHisAlteracao(db, QStringLiteral("1"), m.historyUser.toString(), code, dataHoraAtual(),
-                           m.historyField.toString(), measured.value, Currency());
-      const std::int64_t area = insertNewArea(db, sql.insertArea, code, measured);
-      insertCharacteristics(db, sql.characteristics, area);
-      db.execute(sql.setTotal, {measured.written, code});
+      executeAroundHistory(
+          db, {}, historyOf(measured.value, Currency()),
+          {sql.createdInputs, sql.createdStatements, {code, measured.written, measured.written, measured.written, code}},
+          Statements::kAreaVariable);
     }
     return run.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(measured.value.toText()));
   }
@@ -180,7 +176,7 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
     leaveWrites(AreaWindow::Updated, difference, chosen, measured, total, largest);
   } else {
     executeAroundHistory(db, {sql.updatedInputs, sql.moveArea, {difference, code, chosen}},
-                         historyOf(measured.value, largest), {sql.totalInputs, sql.setTotalStatement, {total, code}});
+                         historyOf(measured.value, largest), {sql.totalInputs, sql.setTotal, {total, code}});
   }
   if (difference == Currency()) {
     run.outcome(Outcome::Unchanged, QStringLiteral("maior área %1 igual à medida").arg(largest.toText()));
@@ -202,6 +198,7 @@ Routine accumulation(std::string_view name, std::string_view description) {
                    .description = description,
                    .lastRow = member.lastRow,
                    .row = [&member, statements](RunScope& run) { accumulateRow(member, *statements, run); },
+                   .rowWritesAtOnce = true,
                    .window = {.rows = AreaWindow::kRows,
                               .open = [&member, statements](RunScope& run, int first, int last) {
                                 return openWindow(member, *statements, run, first, last);

@@ -69,13 +69,6 @@ QString insertBuiltArea(const NewArea& area, const BuiltAreaValues& values) {
          (values.into.isEmpty() ? QString() : QStringLiteral(" into ") + values.into.toString());
 }
 
-QString insertCharacteristic(const Characteristic& characteristic, QStringView login) {
-  return QStringLiteral("INSERT INTO IP_REL_AREAS(COD_EMP_REL,COD_REL,COD_ARE_REL,TP_ARE_REL,COD_CRT_REL,"
-                        "COD_DCR_REL,QTD_REL,LOGIN_INC_REL)VALUES ( 1,GEN_ID(GEN_IP_REL_AREAS,1),?,'E',"
-                        "'%1','%2','%3','%4' )")
-      .arg(characteristic.code, characteristic.value, characteristic.quantity, login);
-}
-
 QString characteristicInserts(std::span<const Characteristic> characteristics, QStringView login) {
   QString inserts;
   for (const Characteristic& characteristic : characteristics) {
@@ -85,12 +78,6 @@ QString characteristicInserts(std::span<const Characteristic> characteristics, Q
                    .arg(characteristic.code, characteristic.value, characteristic.quantity, login);
   }
   return inserts;
-}
-
-QString insertCharacteristicsAtOnce(std::span<const Characteristic> characteristics, QStringView login) {
-  if (characteristics.empty()) return {};
-  return QStringLiteral("EXECUTE BLOCK (AREA INTEGER = ?) AS BEGIN\n") +
-         characteristicInserts(characteristics, login) + QStringLiteral("END");
 }
 
 }  // namespace sql
@@ -103,13 +90,6 @@ Measured readMeasured(RunScope& run, QStringView column, Written written) {
     measured.written = measured.value;
   }
   return measured;
-}
-
-std::int64_t insertNewArea(db::Connection& db, const QString& insertSql, const QString& code,
-                           const Measured& measured) {
-  db::Statement& insert = db.statement(insertSql);
-  insert.execute({code, measured.written, measured.written});
-  return insert.integer(u"COD_ARE");
 }
 
 namespace {
@@ -144,14 +124,17 @@ BuiltAreaFacts readBuiltAreaFacts(db::Connection& db, const QString& factsSql, c
 }
 
 void executeAroundHistory(db::Connection& db, const BlockStatements& before, const HistoryBlockPart& history,
-                          const BlockStatements& after) {
+                          const BlockStatements& after, QStringView variables) {
   db::Params params = before.params;
   params.insert(params.end(), history.params.begin(), history.params.end());
   params.insert(params.end(), after.params.begin(), after.params.end());
+  QStringList inputs = {history.inputs};
+  if (!before.inputs.isEmpty()) inputs.prepend(before.inputs);
+  if (!after.inputs.isEmpty()) inputs.append(after.inputs);
   db::executeBlock(db,
-                   QStringLiteral("EXECUTE BLOCK (") + before.inputs + QStringLiteral(", ") + history.inputs +
-                       QStringLiteral(", ") + after.inputs + QStringLiteral(") AS BEGIN\n") + before.statements +
-                       history.statements + after.statements + QStringLiteral("END"),
+                   QStringLiteral("EXECUTE BLOCK (") + inputs.join(QStringLiteral(", ")) + QStringLiteral(") AS\n") +
+                       variables.toString() + QStringLiteral("BEGIN\n") + before.statements + history.statements +
+                       after.statements + QStringLiteral("END"),
                    params);
 }
 
@@ -243,10 +226,6 @@ void AreaWindow::send(db::Connection& db, const WindowWrites& writes) {
   params.resize(std::size_t(kRows) * (blockParameters_ + 1), nullptr);
   db::executeBlock(db, block_, params);
   rows_.clear();
-}
-
-void insertCharacteristics(db::Connection& db, std::span<const QString> statements, std::int64_t area) {
-  for (const QString& statement : statements) db.statement(statement).execute({area});
 }
 
 }  // namespace conversor::reregistration

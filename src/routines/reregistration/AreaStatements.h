@@ -63,16 +63,11 @@ struct BuiltAreaValues {
 // Inserts a built area of the property (first parameter) with its measured
 // and authorised area (second and third) and returns its COD_ARE.
 QString insertBuiltArea(const NewArea& area, const BuiltAreaValues& values = {});
-// The inserts of insertCharacteristicsAtOnce for the body of a caller's
-// EXECUTE BLOCK: each names the area by the block's variable AREA.
+// A new area's characteristic rows, in the order given, for the body of a
+// caller's EXECUTE BLOCK: each draws its own code and names the area by the
+// block's variable AREA, which the area's insert returned into (reading the
+// generator back would pick up an area another connection inserted).
 QString characteristicInserts(std::span<const Characteristic> characteristics, QStringView login);
-// One characteristic row of the area whose code is the one parameter.
-QString insertCharacteristic(const Characteristic& characteristic, QStringView login);
-// Every characteristic row of a new area, in the order given, as one
-// statement whose one parameter is the area's code: the same inserts, each
-// drawing its own code, sent to the engine at once (a server answers one
-// round trip, not one for each row). Empty for no rows.
-QString insertCharacteristicsAtOnce(std::span<const Characteristic> characteristics, QStringView login);
 
 }  // namespace sql
 
@@ -94,14 +89,6 @@ enum class Written : std::uint8_t {
 // Reads and converts the measured area of `column` (RunScope::currencyCell).
 Measured readMeasured(RunScope& run, QStringView column, Written written);
 
-// Inserts the new area, then its characteristic rows in the given order;
-// returns the new area's code. The rows name the area by the code that the
-// insert returned: reading the generator back would pick up an area that
-// another connection inserted meanwhile.
-std::int64_t insertNewArea(db::Connection& db, const QString& insertSql, const QString& code,
-                           const Measured& measured);
-void insertCharacteristics(db::Connection& db, std::span<const QString> statements, std::int64_t area);
-
 // What a row reads of its property at once (sql::builtAreaFacts): through a
 // server one round trip, where the reads one by one took two each.
 struct BuiltAreaFacts {
@@ -113,14 +100,15 @@ struct BuiltAreaFacts {
 BuiltAreaFacts readBuiltAreaFacts(db::Connection& db, const QString& factsSql, const QString& code);
 
 // Statements on either side of a change history, sent as one block: the
-// inputs and parameters of `before`, then the history's, then `after`'s.
+// inputs and parameters of `before`, then the history's, then `after`'s;
+// `variables` declares the block's own ("DECLARE AREA ...;\n").
 struct BlockStatements {
-  QString inputs;      // "NAME TYPE = ?, ..."
+  QString inputs;      // "NAME TYPE = ?, ...", or nothing
   QString statements;  // each ending with ";\n"
   db::Params params;
 };
 void executeAroundHistory(db::Connection& db, const BlockStatements& before, const HistoryBlockPart& history,
-                          const BlockStatements& after);
+                          const BlockStatements& after, QStringView variables = {});
 
 // What a family sends for one row of a window, as a procedure of the
 // window's block: an updated area (kind 1) or a new one (kind 2), each with

@@ -201,13 +201,12 @@ struct Statements {
     updatedTotalInputs = QStringLiteral(
         "TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
     updatedTotalStatement = sql::setPropertyTotal(m.updateLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
-    QString createdInputs = QStringLiteral(
+    createdInputs = QStringLiteral(
         "AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?, "
         "MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE = ?, AUTHORIZED TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE = ?, ");
     if (m.sets0015) createdInputs += QStringLiteral("RELATION_PROPERTY TYPE OF COLUMN IP_REL_AREAS.COD_IPT_REL = ?, ");
     createdInputs += QStringLiteral(
         "TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
-    QString createdBody;
     if (m.creates) {
       // The new area, its characteristic rows and the total as one block,
       // in the order they went as single statements.
@@ -228,14 +227,13 @@ struct Statements {
       }
       createdBody += sql::characteristicInserts(m.characteristics, kLogin) +
                      sql::setPropertyTotal(kLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
-      createdArea = QStringLiteral("EXECUTE BLOCK (") + createdInputs + QStringLiteral(") AS\n") +
-                    kAreaVariable.toString() + QStringLiteral("BEGIN\n") + createdBody + QStringLiteral("END");
     }
+    // Members whose rows write nothing but the block of their area.
+    oneWritePerRow = m.landAreaColumn.isEmpty() && !m.setsLandCharacteristics;
     // A member whose rows read nothing but their property's facts sends its
     // rows a window at a time: the same statements, with the new area's
     // history first as above.
-    windowed = m.propertyCheck.isEmpty() && m.key != Key::ByRegistration && m.landAreaColumn.isEmpty() &&
-               !m.setsLandCharacteristics;
+    windowed = oneWritePerRow && m.propertyCheck.isEmpty() && m.key != Key::ByRegistration;
     if (windowed) {
       factsWindow = sql::builtAreaFactsWindow(AreaWindow::kRows, unmarked);
       windowWrites = {.parameters = QString(createdInputs).remove(QStringLiteral(" = ?")),
@@ -247,10 +245,13 @@ struct Statements {
   }
 
   static constexpr QStringView kAreaVariable = u"DECLARE AREA TYPE OF COLUMN IP_CAD_AREAS.COD_ARE;\n";
+  bool oneWritePerRow = false;
   bool windowed = false;
   QString factsWindow;
   WindowWrites windowWrites;
-  QString facts, createdArea;
+  QString facts;
+  // A new area's block after its history: inputs and statements.
+  QString createdInputs, createdBody;
   QString updatedAreaInputs, updatedAreaStatement, updatedTotalInputs, updatedTotalStatement;
   // The statements of a few members of their own.
   QString propertyCheck;
@@ -269,11 +270,6 @@ struct Statements {
 
 // 00001234567 -> 0000.1234.567
 QString grouped(const QString& code) { return code.left(4) + u'.' + code.mid(4, 4) + u'.' + code.mid(8, 3); }
-
-void recordChange(RunScope& run, const QString& code, Currency measured, Currency old) {
-  Grava_IPHisAlteracao(run.db, QStringLiteral("1"), kLogin.toString(), code, dataHoraAtual(), kField.toString(),
-                       measured, old);
-}
 
 HistoryBlockPart historyChange(db::Connection& db, const QString& code, Currency measured, Currency old) {
   return historyBlockPart(db, QStringLiteral("1"), kLogin.toString(), code, dataHoraAtual(), kField.toString(),
@@ -418,10 +414,13 @@ class Reconciler {
       window().add(AreaWindow::Created, windowArguments(area.written, area.written),
                    historyChange(db_, code_, area.value, Currency()));
     } else {
-      // The history goes first and on its own: its code is drawn even where
-      // the engine then refuses the area's value.
-      recordChange(run_, code_, area.value, Currency());
-      db::executeBlock(db_, sql_.createdArea, windowArguments(area.written, area.written));
+      // The history first, then the area, its characteristic rows and the
+      // total: the history's code is drawn even where the engine then
+      // refuses the area (a value its column cannot hold is refused at the
+      // block's start, before).
+      executeAroundHistory(db_, {}, historyChange(db_, code_, area.value, Currency()),
+                           {sql_.createdInputs, sql_.createdBody, windowArguments(area.written, area.written)},
+                           Statements::kAreaVariable);
     }
     run_.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(area.value.toText()));
   }
@@ -455,6 +454,7 @@ Routine reconciliation(std::string_view name, std::string_view description) {
                    .lastRow = member.lastRow,
                    .row = [&member, statements](RunScope& run) { Reconciler(member, *statements, run).row(); },
                    .transactions = member.transactions,
+                   .rowWritesAtOnce = statements->oneWritePerRow,
                    .window = std::move(window)};
   }
   throw std::invalid_argument("not a member of the reconciliation family: " + std::string(name));

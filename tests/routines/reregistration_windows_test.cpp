@@ -68,9 +68,9 @@ QStringList seedSurveyProperties() {
   return statements;
 }
 
-// Twenty rows, so three windows: property codes in A, areas in `column`.
+// Twenty rows, in several windows: property codes in A, areas in `column`.
 // Rows 4 and 6 name property 1 again (the second must see the first's
-// change), row 10 is empty, row 11 names property 2, which row 5 created,
+// change), row 10 is empty, row 11 names property 2, which row 3 created,
 // and property 4 comes back across a window's edge.
 std::vector<FixtureCell> surveyRows(QStringView column) {
   const int properties[] = {1, 2, 1, 3, 1, 4, 5, 6, 0, 2, 7, 3, 4, 6, 5, 1, 2, 3, 4, 4};
@@ -129,7 +129,7 @@ TEST_F(ReregistrationWindowTest, WindowsLeaveWhatRowsOneByOneLeave) {
   }
 }
 
-// The engine refuses the total of property 5 (row 8, in the first window):
+// The engine refuses the total of property 5 (row 8, within a window):
 // the run ends there, as row by row, and the rows before keep their changes.
 // The window's attempt drew history codes of its own, which stay drawn: the
 // only trace it leaves.

@@ -128,7 +128,7 @@ struct WindowWrites {
 // at once, and their writes sent at once.
 class AreaWindow {
  public:
-  static constexpr int kRows = 8;
+  static constexpr int kRows = 16;
   enum Kind : int { Updated = 1, Created = 2 };
 
   // Reads the facts of the properties of rows first..last (`codeOf` gives

@@ -91,18 +91,14 @@ struct Statements {
     // A window's rows: the same statements, each input taking the type the
     // single statements' parameter had.
     windowWrites = {
-        .parameters = QStringLiteral(
-            "DIFFERENCE NUMERIC(18,4), AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE, CHOSEN TYPE OF COLUMN "
-            "IP_CAD_AREAS.COD_ARE, MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE, AUTHORIZED TYPE OF COLUMN "
-            "IP_CAD_AREAS.AUTAREAE_ARE, TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT, PROPERTY TYPE OF COLUMN "
-            "IP_CAD_IPTU.COD_IPT"),
-        .variables = kAreaVariable.toString(),
+        .parameters = QStringLiteral("DIFFERENCE NUMERIC(18,4), CHOSEN TYPE OF COLUMN IP_CAD_AREAS.COD_ARE, ") +
+                      QString(createdInputs).remove(QStringLiteral(" = ?")),
+        .variables = sql::kNewAreaVariable.toString(),
         .updatedHead = moveArea,
         .updatedTail = setTotal,
         .createdTail = createdStatements};
   }
 
-  static constexpr QStringView kAreaVariable = u"DECLARE AREA TYPE OF COLUMN IP_CAD_AREAS.COD_ARE;\n";
   const QString facts;
   // A row's writes as one block around its history. A changed area: the
   // area, the history, the total; the difference and the total enter as
@@ -115,10 +111,7 @@ struct Statements {
       "CHOSEN TYPE OF COLUMN IP_CAD_AREAS.COD_ARE = ?");
   const QString totalInputs =
       QStringLiteral("TOTAL NUMERIC(18,4) = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
-  const QString createdInputs = QStringLiteral(
-      "AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?, MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE = ?, "
-      "AUTHORIZED TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE = ?, TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, "
-      "PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
+  const QString createdInputs = sql::newAreaInputs();
   const QString factsWindow = sql::builtAreaFactsWindow(AreaWindow::kRows, {}, true);
   WindowWrites windowWrites;
 };
@@ -145,7 +138,7 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
   // A window's row leaves its writes, in the order of the window's inputs.
   auto leaveWrites = [&](AreaWindow::Kind kind, const db::Param& difference, const db::Param& chosen,
                          const Measured& measured, const db::Param& total, Currency old) {
-    run.state<AreaWindow>().add(kind, {difference, code, chosen, measured.written, measured.written, total, code},
+    run.state<AreaWindow>().add(kind, {difference, chosen, code, measured.written, measured.written, total, code},
                                 historyOf(measured.value, old));
   };
 
@@ -159,7 +152,7 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
       executeAroundHistory(
           db, {}, historyOf(measured.value, Currency()),
           {sql.createdInputs, sql.createdStatements, {code, measured.written, measured.written, measured.written, code}},
-          Statements::kAreaVariable);
+          sql::kNewAreaVariable);
     }
     return run.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(measured.value.toText()));
   }

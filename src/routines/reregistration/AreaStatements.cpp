@@ -69,6 +69,16 @@ QString insertBuiltArea(const NewArea& area, const BuiltAreaValues& values) {
          (values.into.isEmpty() ? QString() : QStringLiteral(" into ") + values.into.toString());
 }
 
+QString newAreaInputs(bool relationProperty) {
+  return QStringLiteral("AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?, "
+                        "MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE = ?, "
+                        "AUTHORIZED TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE = ?, ") +
+         (relationProperty ? QStringLiteral("RELATION_PROPERTY TYPE OF COLUMN IP_REL_AREAS.COD_IPT_REL = ?, ")
+                           : QString()) +
+         QStringLiteral("TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, "
+                        "PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
+}
+
 QString characteristicInserts(std::span<const Characteristic> characteristics, QStringView login) {
   QString inserts;
   for (const Characteristic& characteristic : characteristics) {

@@ -63,6 +63,12 @@ struct BuiltAreaValues {
 // Inserts a built area of the property (first parameter) with its measured
 // and authorised area (second and third) and returns its COD_ARE.
 QString insertBuiltArea(const NewArea& area, const BuiltAreaValues& values = {});
+// The inputs of a new area's block, each typed as the column its value
+// meets: AREA_PROPERTY, MEASURED, AUTHORIZED, RELATION_PROPERTY (with
+// `relationProperty`), TOTAL, PROPERTY. The block declares the variable
+// AREA (kNewAreaVariable) that the area's insert returns into.
+QString newAreaInputs(bool relationProperty = false);
+inline constexpr QStringView kNewAreaVariable = u"DECLARE AREA TYPE OF COLUMN IP_CAD_AREAS.COD_ARE;\n";
 // A new area's characteristic rows, in the order given, for the body of a
 // caller's EXECUTE BLOCK: each draws its own code and names the area by the
 // block's variable AREA, which the area's insert returned into (reading the

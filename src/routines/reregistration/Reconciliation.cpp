@@ -201,12 +201,7 @@ struct Statements {
     updatedTotalInputs = QStringLiteral(
         "TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
     updatedTotalStatement = sql::setPropertyTotal(m.updateLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
-    createdInputs = QStringLiteral(
-        "AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?, "
-        "MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE = ?, AUTHORIZED TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE = ?, ");
-    if (m.sets0015) createdInputs += QStringLiteral("RELATION_PROPERTY TYPE OF COLUMN IP_REL_AREAS.COD_IPT_REL = ?, ");
-    createdInputs += QStringLiteral(
-        "TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
+    createdInputs = sql::newAreaInputs(m.sets0015);
     if (m.creates) {
       // The new area, its characteristic rows and the total as one block,
       // in the order they went as single statements.
@@ -237,14 +232,13 @@ struct Statements {
     if (windowed) {
       factsWindow = sql::builtAreaFactsWindow(AreaWindow::kRows, unmarked);
       windowWrites = {.parameters = QString(createdInputs).remove(QStringLiteral(" = ?")),
-                      .variables = m.creates ? kAreaVariable.toString() : QString(),
+                      .variables = m.creates ? sql::kNewAreaVariable.toString() : QString(),
                       .updatedHead = updatedAreaStatement,
                       .updatedTail = updatedTotalStatement,
                       .createdTail = createdBody};
     }
   }
 
-  static constexpr QStringView kAreaVariable = u"DECLARE AREA TYPE OF COLUMN IP_CAD_AREAS.COD_ARE;\n";
   bool oneWritePerRow = false;
   bool windowed = false;
   QString factsWindow;
@@ -420,7 +414,7 @@ class Reconciler {
       // block's start, before).
       executeAroundHistory(db_, {}, historyChange(db_, code_, area.value, Currency()),
                            {sql_.createdInputs, sql_.createdBody, windowArguments(area.written, area.written)},
-                           Statements::kAreaVariable);
+                           sql::kNewAreaVariable);
     }
     run_.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(area.value.toText()));
   }

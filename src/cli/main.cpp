@@ -21,6 +21,7 @@
 #include "config/Settings.h"
 #include "db/Catalogue.h"
 #include "routines/Routine.h"
+#include "util/BuildInfo.h"
 #include "util/Translation.h"
 #include "routines/RunLog.h"
 #include "workbook/Workbook.h"
@@ -590,7 +591,8 @@ int main(int argc, char** argv) {
     return args.isEmpty() ? kExitUsage : kExitOk;
   }
   if (args[0] == u"--version") {
-    writeOut(QStringLiteral("conversor %1").arg(QStringLiteral(CONVERSOR_VERSION)));
+    writeOut(QStringLiteral("conversor %1 (commit %2)")
+                 .arg(QLatin1StringView(buildVersion()), QLatin1StringView(buildCommit())));
     return kExitOk;
   }
   const QString command = args.takeFirst();

@@ -6,10 +6,10 @@ JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake make pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libgl-dev firebird-dev libfbclient2 \
   firebird3.0-server-core firebird3.0-server firebird3.0-utils libgsf-1-dev libgtest-dev libboost-dev \
   python3 python3-xlwt python3-openpyxl python3-xlrd libxlsxwriter-dev fonts-liberation fonts-dejavu-core \
-  strace time
+  strace time dpkg-dev file man-db libqt6svg6
 DEBIAN_PYTHON := /usr/bin/python3
 
-.PHONY: all install build test demo bench screenshot clean corpus
+.PHONY: all install build test demo package bench screenshot clean corpus
 
 all: build
 
@@ -34,8 +34,16 @@ test: build
 corpus: build
 	../shared/tools/check-reader-corpus
 
-demo: build
+# Only the command-line program: the demo runs nothing else.
+demo: install $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target conversor
 	@demo/run-demo $(BUILD)/conversor
+
+# The Debian package, $(BUILD)/conversor_<version>_<arch>.deb: the two
+# programs and what an installed program needs (see packaging/).
+package: install $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target conversor conversor-gui conversor_manual_page
+	cd $(BUILD) && cpack -G DEB
 
 bench: install
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCONVERSOR_BENCH=ON -DBUILD_TESTING=OFF

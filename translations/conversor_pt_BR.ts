@@ -939,6 +939,26 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
         <translation>Simular (não gravar)</translation>
     </message>
     <message>
+        <source>&amp;Help</source>
+        <translation>Aj&amp;uda</translation>
+    </message>
+    <message>
+        <source>&amp;About…</source>
+        <translation>&amp;Sobre…</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Sobre</translation>
+    </message>
+    <message>
+        <source>Brings municipal spreadsheet data into a Firebird database.</source>
+        <translation>Leva os dados das planilhas do município a um banco de dados Firebird.</translation>
+    </message>
+    <message>
+        <source>Version %1, built from commit %2</source>
+        <translation>Versão %1, compilada a partir do commit %2</translation>
+    </message>
+    <message>
         <source>Open workbook</source>
         <translation>Abrir planilha</translation>
     </message>

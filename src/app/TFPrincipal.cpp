@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -24,6 +25,7 @@
 
 #include "app/WindowFrontEnd.h"
 #include "routines/RunLog.h"
+#include "util/BuildInfo.h"
 
 namespace conversor::app {
 
@@ -105,6 +107,9 @@ TFPrincipal::TFPrincipal(Settings settings, const Routine* routine, QWidget* par
       settings_(std::move(settings)),
       routine_(routine),
       frontEnd_(new WindowFrontEnd(this)) {
+  // The installed icon where there is one (the desktop's theme may draw it
+  // anew), else the one built in.
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("conversor"), QIcon(QStringLiteral(":/conversor/conversor.svg"))));
   buildControls();
   buildMenus();
   buildStatusBar();
@@ -415,6 +420,21 @@ void TFPrincipal::buildMenus() {
   dryRunAction_->setObjectName(QStringLiteral("SimularNaoGravar"));
   dryRunAction_->setCheckable(true);
   connect(dryRunAction_, &QAction::toggled, this, &TFPrincipal::showTitle);
+
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  help->setObjectName(QStringLiteral("MenuAjuda"));
+  help->addAction(tr("&About…"), this, &TFPrincipal::showAbout)->setObjectName(QStringLiteral("Sobre"));
+}
+
+// Which build this is, for whoever reports a fault.
+void TFPrincipal::showAbout() {
+  QMessageBox::about(this, tr("About"),
+                     QStringLiteral("<p><b>%1</b></p><p>%2</p><p>%3</p>")
+                         .arg(kTitle.toHtmlEscaped(),
+                              tr("Brings municipal spreadsheet data into a Firebird database.").toHtmlEscaped(),
+                              tr("Version %1, built from commit %2")
+                                  .arg(QLatin1StringView(buildVersion()), QLatin1StringView(buildCommit()))
+                                  .toHtmlEscaped()));
 }
 
 void TFPrincipal::chooseRoutine(const QString& name) {

@@ -94,6 +94,7 @@ class TFPrincipal : public QMainWindow {
   void rememberChoice();
   void showTitle();
   void enableChoices(bool enabled);
+  void showAbout();
 
   // The status bar: the run's progress, then its summary.
   void buildStatusBar();

@@ -11,6 +11,8 @@
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  // Ties the window to its desktop entry (its icon and name on Wayland).
+  QGuiApplication::setDesktopFileName(QStringLiteral("conversor"));
   conversor::installTranslation();
 
   QCommandLineParser parser;

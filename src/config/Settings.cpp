@@ -64,6 +64,12 @@ QString findSettingsFile(const QString& explicitFile) {
   if (QFileInfo(QStringLiteral("conversor.ini")).isFile()) return QDir::current().absoluteFilePath(QStringLiteral("conversor.ini"));
   const QString userFile = userSettingsFile();
   if (!userFile.isEmpty() && QFileInfo(userFile).isFile()) return userFile;
+  // Last, the machine's own settings: where the programs are, as a build
+  // folder or a copy of the programs keeps them.
+  if (QCoreApplication::instance() != nullptr) {
+    const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/conversor.ini");
+    if (QFileInfo(besideProgram).isFile()) return besideProgram;
+  }
   return {};
 }
 

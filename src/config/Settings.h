@@ -21,8 +21,8 @@ namespace conversor {
 //   [Build]    Routine, Workbook, DecimalSeparator (what the button runs;
 //              the window keeps its user's choice of the first two here)
 // The file is the one given, else $CONVERSOR_CONFIG, else ./conversor.ini,
-// else conversor.ini in the user's config folder. CONVERSOR_DATABASE and
-// CONVERSOR_PASSWORD override the file.
+// else conversor.ini in the user's config folder, else conversor.ini beside
+// the program. CONVERSOR_DATABASE and CONVERSOR_PASSWORD override the file.
 //
 // The file is read as Windows writes INI files by hand, not as QSettings
 // would: a value is the text after '=' as it stands (a backslash or a comma

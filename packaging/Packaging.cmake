@@ -47,8 +47,8 @@ set(CPACK_PACKAGE_NAME conversor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "brings municipal spreadsheet data into a Firebird database")
+# The summary above heads it.
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "brings municipal spreadsheet data into a Firebird database\n"
   "Runs the fixed conversion routines of a municipality's tax-administration\n"
   "database on workbooks (.xls, .xlsx, .ods, .csv): conversor on the command\n"
   "line, conversor-gui in a window. Firebird is reached embedded (a database\n"

@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake make pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libgl-dev firebird-dev libfbclient2 \
   firebird3.0-server-core firebird3.0-server firebird3.0-utils libgsf-1-dev libgtest-dev libboost-dev \
   python3 python3-xlwt python3-openpyxl python3-xlrd libxlsxwriter-dev fonts-liberation fonts-dejavu-core \
-  strace time dpkg-dev file man-db libqt6svg6
+  strace time dpkg-dev file man-db desktop-file-utils libqt6svg6
 DEBIAN_PYTHON := /usr/bin/python3
 
 .PHONY: all install build test demo package bench screenshot clean corpus

@@ -1055,7 +1055,7 @@ void Connection::startNoWaitTransaction() {
   h.unitsEnded();
 }
 
-void Connection::commit() {
+void Connection::commit(const TransactionDescriptor&) {
   Handles& h = *handles_;
   if (!h.transaction) return;
   h.closeCursorsOf(h.transaction.get());

@@ -44,8 +44,8 @@ struct ConnectionSettings {
   int dialect = 3;
 };
 
-// The shared transaction descriptor, passed to every transaction start
-// (its isolation level chooses the transaction's). Filled once (transaction 1, read committed) at its first use, safely
+// The shared transaction descriptor, passed to every transaction start and
+// commit. Filled once (transaction 1, read committed) at its first use, safely
 // from any thread, and never changed afterwards.
 enum class TransactionIsolation : std::uint8_t { xilREADCOMMITTED, xilREPEATABLEREAD, xilDIRTYREAD, xilCUSTOM };
 struct TransactionDescriptor {
@@ -174,7 +174,7 @@ class Connection {
   // (LockConflict) where another transaction holds a record it writes,
   // instead of waiting for that transaction to end.
   void startNoWaitTransaction();
-  void commit();
+  void commit(const TransactionDescriptor& descriptor = sharedTransactionDescriptor());
   void rollback();
 
   // A unit of work inside the transaction (a workbook row): a savepoint is

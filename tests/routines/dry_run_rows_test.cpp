@@ -207,3 +207,50 @@ TEST_F(DryRunRowsTest, EachItemOfAQueryIsAUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start step that fails, and a row whose attachment the server ends (its
+// row is refused, and so would every row after it be): neither is a row's
+// own fault, and the dry run ends there.
+TEST_F(DryRunRowsTest, WhatIsNotARowsFaultStillEndsIt) {
+  struct Case {
+    const char* name;
+    StepWork start;
+    int attachmentEndsAt;
+    int errorRow;
+    qsizetype rowsListed;  // failed before the end
+  } const cases[] = {
+      {"start step", [](RunScope&) { throw Error(QStringLiteral("no start")); }, 0, 0, 0},
+      {"attachment ended", nullptr, 7, 7, 1},
+  };
+  for (const Case& c : cases) {
+    Routine routine = simulatedRoutine(Transactions::Grouped, false);
+    routine.start = c.start;
+    const StepWork row = routine.row;
+    const int endsAt = c.attachmentEndsAt;
+    routine.row = [row, endsAt](RunScope& run) {
+      if (run.row() == endsAt)
+        database().exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+      row(run);
+    };
+    RecordingFrontEnd ui;
+    OutcomeReport report;
+    RunOptions options;
+    options.dryRun = true;
+    options.report = &report;
+    db::Connection connection(database().settings());
+    try {
+      runRoutine(routine, workbook_, connection, ui, options);
+      ADD_FAILURE() << c.name << ": the dry run should end";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.row(), c.errorRow) << c.name << ": " << e.withPlace().toStdString();
+    }
+    EXPECT_EQ(ui.listLines.size(), c.rowsListed) << c.name << ": " << ui.listLines.join(u'\n').toStdString();
+    EXPECT_TRUE(report.summary().failed) << c.name;
+    database().detach();
+    EXPECT_EQ(database().value(kCountTaxpayers), u"0"_qs) << c.name;
+  }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -41,7 +42,7 @@ class WindowOutcomes : public test::DatabaseTest {
     database().exec(u"create exception E_AREA_REFUSED 'area refused'"_qs);
     database().exec(u"create trigger T_REFUSE_AREA for IP_CAD_AREAS before insert or update as begin "
                     "if (new.MEDIDA_ARE = 666) then exception E_AREA_REFUSED; end"_qs);
-    int areaCode = 1;
+    int areaCode = 900001;  // far from the codes the routine draws
     for (int p = 1; p <= 12; ++p) {
       const QString code = QStringLiteral("%1").arg(p, 9, 10, QLatin1Char('0'));
       database().exec(u"insert into IP_CAD_IPTU (COD_EMP_IPT, COD_IPT) values (1, ?)"_qs, {code});
@@ -128,7 +129,7 @@ TEST_F(WindowOutcomes, TheTableCountsFiltersSearchesSortsAndCopiesTheRunsOutcome
   ASSERT_EQ(filterBox->count(), int(counts.size()) + 1) << summary.toStdString();
   for (int i = 1; i < filterBox->count(); ++i) {
     const QString item = filterBox->itemText(i);
-    const QString word = item.section(u" (", 0, 0);
+    const QString word = item.left(item.lastIndexOf(u" ("_qs));
     EXPECT_EQ(item, QStringLiteral("%1 (%2)").arg(word).arg(counts[word])) << summary.toStdString();
     // The filter keeps exactly the rows of that outcome.
     filterBox->setCurrentIndex(i);

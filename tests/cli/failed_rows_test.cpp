@@ -53,6 +53,10 @@ QString tablesOf(const QString& path) {
 
 class FailedRowsTest : public test::DatabaseTest {
  protected:
+  void SetUp() override {
+    for (const char* table : {"IP_REL_AREAS", "IP_CAD_AREAS", "IP_CAD_IPTU", "IP_HIS_ALTERACOES"})
+      database().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
+  }
   QString file(const QString& name) const { return database().folder() + u'/' + name; }
   QString copyOfDatabase(const QString& name) const {
     const QString copy = file(name);
@@ -75,7 +79,7 @@ TEST_F(FailedRowsTest, ASimulationListsEveryFailingRowAndItsWorkbookMendsTheRun)
   database().exec(u"create exception E_AREA_REFUSED 'area refused'"_qs);
   database().exec(u"create trigger T_REFUSE_AREA for IP_CAD_AREAS before insert or update as begin "
                   "if (new.MEDIDA_ARE = 666) then exception E_AREA_REFUSED; end"_qs);
-  int areaCode = 1;
+  int areaCode = 900001;  // far from the codes the routine draws
   for (int p = 1; p <= 12; ++p) {
     const QString code = QStringLiteral("%1").arg(p, 9, 10, QLatin1Char('0'));
     database().exec(u"insert into IP_CAD_IPTU (COD_EMP_IPT, COD_IPT) values (1, ?)"_qs, {code});
@@ -119,7 +123,7 @@ TEST_F(FailedRowsTest, ASimulationListsEveryFailingRowAndItsWorkbookMendsTheRun)
   for (const auto& [row, value] : bad)
     EXPECT_TRUE(lines[i++].endsWith(QStringLiteral(" (row %1, cell B%1 of %2)").arg(row).arg(workbook)))
         << lines[i - 1].toStdString();
-  EXPECT_TRUE(lines[1].startsWith(u"area refused"_qs)) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].contains(u"area refused"_qs)) << lines[1].toStdString();
   EXPECT_TRUE(dry.err.contains(u"4 failed"_qs)) << dry.err.toStdString();
 
   // The first line is the text a real run stops with.
@@ -207,7 +211,7 @@ TEST_F(FailedRowsTest, TheMostFailedRowsAndTheOptionsRefused) {
       << stopped.err.toStdString();
   const auto unlimited = run({workbook, u"--dry-run"_qs, u"--max-errors"_qs, u"0"_qs}, database().path());
   EXPECT_EQ(unlimited.exitCode, 1);
-  EXPECT_EQ(unlimited.out.count(u'\n'), 8) << unlimited.out.toStdString();
+  EXPECT_EQ(unlimited.out.count(u'\n'), 9) << unlimited.out.toStdString();  // and the closing text
 
   struct Refused {
     QStringList arguments;

@@ -375,7 +375,8 @@ class RunFrame {
                             routine_.source)
                        .withPlace();
     ui_.addListLine(line.replace(u'\r', u' ').replace(u'\n', u' '));
-    scope.outcome(Outcome::Failed, scope.lastCell_.isEmpty() ? text : QStringLiteral("%1: %2").arg(scope.lastCell_, text));
+    scope.outcome(Outcome::Failed,
+                  scope.lastCell_.isEmpty() ? text : QStringLiteral("%1: %2").arg(scope.lastCell_, text));
     ++failedRows_;
   }
 

@@ -4,6 +4,18 @@
 <context>
     <name>Cli</name>
     <message>
+        <source>%1 takes a number, 0 or more</source>
+        <translation>%1 aceita um número, 0 ou mais</translation>
+    </message>
+    <message>
+        <source>The failed rows %1 need a name ending in .xlsx</source>
+        <translation>As linhas com erro %1 precisam de um nome terminado em .xlsx</translation>
+    </message>
+    <message>
+        <source>--failed-rows is for routines that read a workbook</source>
+        <translation>--failed-rows é para rotinas que leem uma planilha</translation>
+    </message>
+    <message>
         <source>%1 needs a value</source>
         <translation>%1 precisa de um valor</translation>
     </message>
@@ -63,7 +75,8 @@
         <source>Usage:
   conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]
                 [--charset NAME] [--config FILE] [--dry-run] [--report FILE]
-                [--resume] [--from-row N] [--no-run-log]
+                [--resume] [--from-row N] [--no-run-log] [--max-errors N]
+                [--failed-rows FILE.xlsx]
   conversor runs [--routine NAME] [--limit N] [--database DSN] [--user NAME] [--config FILE]
   conversor list
   conversor init-db FILE
@@ -81,6 +94,24 @@ run      runs a conversion routine on a workbook against the target database;
                        database is left as it was. Generator values that
                        the run drew are not given back (the engine never
                        returns them): later codes skip them.
+                       A row that fails is undone, listed on stdout with
+                       the text a real run would stop with, reported
+                       failed, and the dry run goes on with the next row:
+                       one pass shows every failing row. Later rows see
+                       the database without the failed rows&apos; writes, as
+                       if those rows were left out, so where a row depends
+                       on an earlier row of the same property a real run
+                       can differ. The exit status is 1 when a row failed.
+                       A real run stops at the first failing row.
+         --max-errors N  a dry run stops after N failed rows (default
+                       1000; 0: no limit).
+         --failed-rows FILE.xlsx  the workbook rows that failed or were
+                       refused, every cell as read in its own column,
+                       under the workbook&apos;s heading rows, with their reason
+                       in one more column, &quot;Motivo&quot;. Fixed, it can be run
+                       as the workbook (see the README for the routines
+                       whose rows do not depend on their place). Written
+                       however the run ends.
          --report FILE one line per row (per item for the routines without
                        a workbook): the row, its key, the outcome (updated,
                        created, counted, not found, skipped, refused,
@@ -108,7 +139,8 @@ conversor.example.ini, beside the program, holds the shipped settings.
         <translation>Uso:
   conversor run [ROTINA [PLANILHA]] [--database DSN] [--user NOME] [--role NOME]
                 [--charset NOME] [--config ARQUIVO] [--dry-run] [--report ARQUIVO]
-                [--resume] [--from-row N] [--no-run-log]
+                [--resume] [--from-row N] [--no-run-log] [--max-errors N]
+                [--failed-rows ARQUIVO.xlsx]
   conversor runs [--routine NOME] [--limit N] [--database DSN] [--user NOME] [--config ARQUIVO]
   conversor list
   conversor init-db ARQUIVO
@@ -126,6 +158,25 @@ run      executa uma rotina de conversão sobre uma planilha no banco de destino
                        como estava. Os valores de geradores que a execução
                        tirou não são devolvidos (o motor nunca os devolve):
                        os códigos seguintes os pulam.
+                       Uma linha que falha é desfeita, listada em stdout com
+                       o texto com que uma execução real pararia, registrada
+                       como failed, e a simulação segue com a linha
+                       seguinte: uma passada mostra todas as linhas com
+                       erro. As linhas seguintes veem o banco sem as
+                       gravações das linhas com erro, como se elas tivessem
+                       sido retiradas; onde uma linha depende de uma linha
+                       anterior do mesmo imóvel, a execução real pode
+                       diferir. O código de saída é 1 quando uma linha falhou.
+                       Uma execução real para na primeira linha com erro.
+         --max-errors N  a simulação para depois de N linhas com erro
+                       (padrão 1000; 0: sem limite).
+         --failed-rows ARQUIVO.xlsx  as linhas da planilha que falharam ou
+                       foram recusadas, cada célula como lida na sua coluna,
+                       abaixo das linhas de título da planilha, com o motivo
+                       em mais uma coluna, &quot;Motivo&quot;. Corrigido, pode ser
+                       executado como a planilha (veja no README as rotinas
+                       cujas linhas não dependem da sua posição). Gravado
+                       qualquer que seja o fim da execução.
          --report ARQUIVO uma linha por linha da planilha (por item nas rotinas
                        sem planilha): a linha, sua chave, o resultado (updated,
                        created, counted, not found, skipped, refused,
@@ -311,7 +362,30 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     </message>
 </context>
 <context>
+    <name>FailedRows</name>
+    <message>
+        <source>Cannot write the failed rows to %1: %2</source>
+        <translation>Não foi possível gravar as linhas com erro em %1: %2</translation>
+    </message>
+    <message>
+        <source>libxlsxwriter cannot start a workbook</source>
+        <translation>a libxlsxwriter não conseguiu iniciar uma pasta de trabalho</translation>
+    </message>
+    <message>
+        <source>libxlsxwriter cannot add a sheet</source>
+        <translation>a libxlsxwriter não conseguiu acrescentar uma planilha</translation>
+    </message>
+    <message>
+        <source>the name must end in .xlsx</source>
+        <translation>o nome precisa terminar em .xlsx</translation>
+    </message>
+</context>
+<context>
     <name>RunFrame</name>
+    <message>
+        <source>The dry run stopped after %1 failed rows, the most it lists</source>
+        <translation>A simulação parou depois de %1 linhas com erro, o máximo que ela lista</translation>
+    </message>
     <message>
         <source>A dry run needs a connection with no open transaction</source>
         <translation>Uma simulação precisa de uma conexão sem transação aberta</translation>
@@ -905,7 +979,105 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     </message>
 </context>
 <context>
+    <name>conversor::app::OutcomesModel</name>
+    <message>
+        <source>updated</source>
+        <translation>atualizada</translation>
+    </message>
+    <message>
+        <source>created</source>
+        <translation>criada</translation>
+    </message>
+    <message>
+        <source>counted</source>
+        <translation>contada</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>não encontrada</translation>
+    </message>
+    <message>
+        <source>skipped</source>
+        <translation>ignorada</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation>recusada</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>com erro</translation>
+    </message>
+    <message>
+        <source>unchanged</source>
+        <translation>inalterada</translation>
+    </message>
+    <message>
+        <source>Row</source>
+        <translation>Linha</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>Chave</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Resultado</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Detalhe</translation>
+    </message>
+</context>
+<context>
+    <name>conversor::app::OutcomesView</name>
+    <message>
+        <source>Search key or detail</source>
+        <translation>Buscar na chave ou no detalhe</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copiar</translation>
+    </message>
+    <message>
+        <source>Outcome:</source>
+        <translation>Resultado:</translation>
+    </message>
+    <message>
+        <source>All (%1)</source>
+        <translation>Todos (%1)</translation>
+    </message>
+</context>
+<context>
     <name>conversor::app::TFPrincipal</name>
+    <message>
+        <source>Save &amp;failed rows…</source>
+        <translation>Salvar linhas com &amp;erro…</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Exibir</translation>
+    </message>
+    <message>
+        <source>Save failed rows</source>
+        <translation>Salvar linhas com erro</translation>
+    </message>
+    <message>
+        <source>-failed rows</source>
+        <translation>-linhas com erro</translation>
+    </message>
+    <message>
+        <source>Failed rows saved to %1: %2</source>
+        <translation>Linhas com erro gravadas em %1: %2</translation>
+    </message>
+    <message>
+        <source>Row outcomes</source>
+        <translation>Resultados por linha</translation>
+    </message>
+    <message>
+        <source>Row &amp;outcomes</source>
+        <translation>&amp;Resultados por linha</translation>
+    </message>
     <message>
         <source>There is no routine &apos;%1&apos;.</source>
         <translation>A rotina &apos;%1&apos; não existe.</translation>

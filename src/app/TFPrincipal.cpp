@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,10 +21,13 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdio>
 
+#include "app/OutcomesView.h"
 #include "app/WindowFrontEnd.h"
+#include "routines/FailedRows.h"
 #include "routines/RunLog.h"
 #include "util/BuildInfo.h"
 
@@ -111,6 +115,7 @@ TFPrincipal::TFPrincipal(Settings settings, const Routine* routine, QWidget* par
   // anew), else the one built in.
   setWindowIcon(QIcon::fromTheme(QStringLiteral("conversor"), QIcon(QStringLiteral(":/conversor/conversor.svg"))));
   buildControls();
+  buildOutcomes();
   buildMenus();
   buildStatusBar();
   showTitle();
@@ -298,8 +303,12 @@ void TFPrincipal::startRun(bool resume, int fromRow) {
   options.decimalSeparator = settings_.decimalSeparator;
   options.dryRun = dryRunAction_->isChecked();
   options.report = &report_;
+  // The worker fills the report: the table lets go of it until the run ends.
+  outcomesView_->showReport(nullptr);
   report_.clear();
   hasReport_ = false;
+  reportRoutine_ = routine;
+  reportWorkbook_ = settings_.workbook;
   RunLogRequest request;
   request.useLog = settings_.runLog;
   request.resume = resume;
@@ -360,6 +369,7 @@ void TFPrincipal::endRun(bool failed, const QString& error) {
   worker_.join();
   // The run frame fills the report however the run ends.
   hasReport_ = true;
+  outcomesView_->showReport(&report_);
   endProgress(failed);
   enableChoices(true);
   refreshResumeOffer();
@@ -394,6 +404,9 @@ void TFPrincipal::buildMenus() {
   saveReportAction_->setObjectName(QStringLiteral("SalvarRelatorio"));
   saveReportAction_->setShortcut(QKeySequence::Save);
   saveReportAction_->setEnabled(false);
+  saveFailedRowsAction_ = file->addAction(tr("Save &failed rows…"), this, &TFPrincipal::saveFailedRows);
+  saveFailedRowsAction_->setObjectName(QStringLiteral("SalvarLinhasComErro"));
+  saveFailedRowsAction_->setEnabled(false);
   file->addSeparator();
   QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
   quit->setObjectName(QStringLiteral("Sair"));
@@ -415,6 +428,10 @@ void TFPrincipal::buildMenus() {
     routineGroup_->addAction(action);
     connect(action, &QAction::triggered, this, [this, name] { chooseRoutine(name); });
   }
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  view->setObjectName(QStringLiteral("MenuExibir"));
+  view->addAction(outcomesDock_->toggleViewAction());
+
   routines->addSeparator();
   dryRunAction_ = routines->addAction(tr("Simulate (do not write)"));
   dryRunAction_->setObjectName(QStringLiteral("SimularNaoGravar"));
@@ -490,6 +507,40 @@ void TFPrincipal::saveReport() {
   }
 }
 
+// The rows of the last run that failed or were refused, from the workbook
+// it ran on, to be mended and run again.
+void TFPrincipal::saveFailedRows() {
+  if (!hasReport_ || running() || reportRoutine_ == nullptr || !reportRoutine_->readsWorkbook()) return;
+  const QFileInfo workbook(reportWorkbook_);
+  QFileDialog dialog(this, tr("Save failed rows"), workbook.dir().exists() ? workbook.absolutePath() : QDir::homePath());
+  dialog.setObjectName(QStringLiteral("DialogoSalvarLinhasComErro"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters({tr("Excel workbook (*.xlsx)")});
+  dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+  dialog.selectFile(workbook.completeBaseName() + tr("-failed rows") + QStringLiteral(".xlsx"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().constFirst();
+  try {
+    const int rows = conversor::saveFailedRows(reportWorkbook_, reportRoutine_->firstRow, report_.rows(), path);
+    statusBar()->showMessage(tr("Failed rows saved to %1: %2").arg(QDir::toNativeSeparators(path)).arg(rows), 10000);
+  } catch (const Error& error) {
+    showError(error.message());
+  }
+}
+
+void TFPrincipal::buildOutcomes() {
+  outcomesView_ = new OutcomesView(this);
+  outcomesDock_ = new QDockWidget(tr("Row outcomes"), this);
+  outcomesDock_->setObjectName(QStringLiteral("DockResultados"));
+  outcomesDock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::RightDockWidgetArea);
+  outcomesDock_->setWidget(outcomesView_);
+  addDockWidget(Qt::BottomDockWidgetArea, outcomesDock_);
+  outcomesDock_->hide();
+  QAction* toggle = outcomesDock_->toggleViewAction();
+  toggle->setObjectName(QStringLiteral("ResultadosPorLinha"));
+  toggle->setText(tr("Row &outcomes"));
+}
+
 // The choice is kept for the next start. Not being able to keep it stops
 // nothing: the window says so and goes on with the choice.
 void TFPrincipal::rememberChoice() {
@@ -516,6 +567,8 @@ void TFPrincipal::enableChoices(bool enabled) {
   routineGroup_->setEnabled(enabled);
   dryRunAction_->setEnabled(enabled);
   saveReportAction_->setEnabled(enabled && hasReport_);
+  saveFailedRowsAction_->setEnabled(enabled && hasReport_ && reportRoutine_ != nullptr &&
+                                    reportRoutine_->readsWorkbook());
 }
 
 // The status bar -------------------------------------------------------------
@@ -541,6 +594,11 @@ void TFPrincipal::buildStatusBar() {
   bar->addWidget(elapsedLabel_);
   bar->addWidget(timeLeftLabel_);
   bar->addWidget(summaryLabel_, 1);
+  outcomesButton_ = new QToolButton(bar);
+  outcomesButton_->setObjectName(QStringLiteral("BotaoResultados"));
+  outcomesButton_->setDefaultAction(outcomesDock_->toggleViewAction());
+  outcomesButton_->setAutoRaise(true);
+  bar->addPermanentWidget(outcomesButton_);
 
   clock_ = new QTimer(this);
   clock_->setInterval(1000);

@@ -12,6 +12,8 @@
 #include "config/Settings.h"
 
 class QAction;
+class QDockWidget;
+class QToolButton;
 class QActionGroup;
 class QCloseEvent;
 class QLabel;
@@ -23,6 +25,7 @@ class QTimer;
 namespace conversor::app {
 
 class ElidedLabel;
+class OutcomesView;
 class WindowFrontEnd;
 
 // The conversion workbench's window: the progress labels, the button
@@ -91,6 +94,7 @@ class TFPrincipal : public QMainWindow {
   void chooseRoutine(const QString& name);
   void openWorkbook();
   void saveReport();
+  void saveFailedRows();
   void rememberChoice();
   void showTitle();
   void enableChoices(bool enabled);
@@ -127,6 +131,14 @@ class TFPrincipal : public QMainWindow {
   QAction* openWorkbookAction_ = nullptr;
   QAction* saveReportAction_ = nullptr;
   QAction* dryRunAction_ = nullptr;
+  QAction* saveFailedRowsAction_ = nullptr;
+
+  // The last run's outcomes, row by row, beside the form: opened from the
+  // menu or the status bar, it leaves the form's controls where they are.
+  void buildOutcomes();
+  QDockWidget* outcomesDock_ = nullptr;
+  OutcomesView* outcomesView_ = nullptr;
+  QToolButton* outcomesButton_ = nullptr;
   QActionGroup* routineGroup_ = nullptr;
 
   QProgressBar* progressBar_ = nullptr;
@@ -142,6 +154,9 @@ class TFPrincipal : public QMainWindow {
   // reads it only between runs.
   OutcomeReport report_;
   bool hasReport_ = false;
+  // What the last run ran on, for its failed rows.
+  const Routine* reportRoutine_ = nullptr;
+  QString reportWorkbook_;
 };
 
 }  // namespace conversor::app

@@ -20,6 +20,7 @@
 
 #include "config/Settings.h"
 #include "db/Catalogue.h"
+#include "routines/FailedRows.h"
 #include "routines/Routine.h"
 #include "util/BuildInfo.h"
 #include "util/Translation.h"
@@ -43,7 +44,8 @@ const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "Usage:\n"
     "  conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]\n"
     "                [--charset NAME] [--config FILE] [--dry-run] [--report FILE]\n"
-    "                [--resume] [--from-row N] [--no-run-log]\n"
+    "                [--resume] [--from-row N] [--no-run-log] [--max-errors N]\n"
+    "                [--failed-rows FILE.xlsx]\n"
     "  conversor runs [--routine NAME] [--limit N] [--database DSN] [--user NAME] [--config FILE]\n"
     "  conversor list\n"
     "  conversor init-db FILE\n"
@@ -61,6 +63,24 @@ const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "                       database is left as it was. Generator values that\n"
     "                       the run drew are not given back (the engine never\n"
     "                       returns them): later codes skip them.\n"
+    "                       A row that fails is undone, listed on stdout with\n"
+    "                       the text a real run would stop with, reported\n"
+    "                       failed, and the dry run goes on with the next row:\n"
+    "                       one pass shows every failing row. Later rows see\n"
+    "                       the database without the failed rows' writes, as\n"
+    "                       if those rows were left out, so where a row depends\n"
+    "                       on an earlier row of the same property a real run\n"
+    "                       can differ. The exit status is 1 when a row failed.\n"
+    "                       A real run stops at the first failing row.\n"
+    "         --max-errors N  a dry run stops after N failed rows (default\n"
+    "                       1000; 0: no limit).\n"
+    "         --failed-rows FILE.xlsx  the workbook rows that failed or were\n"
+    "                       refused, every cell as read in its own column,\n"
+    "                       under the workbook's heading rows, with their reason\n"
+    "                       in one more column, \"Motivo\". Fixed, it can be run\n"
+    "                       as the workbook (see the README for the routines\n"
+    "                       whose rows do not depend on their place). Written\n"
+    "                       however the run ends.\n"
     "         --report FILE one line per row (per item for the routines without\n"
     "                       a workbook): the row, its key, the outcome (updated,\n"
     "                       created, counted, not found, skipped, refused,\n"
@@ -235,6 +255,15 @@ int positiveNumber(QStringList& args, int& i) {
   return value;
 }
 
+// A count that may be zero (--max-errors 0: no limit).
+int countOf(QStringList& args, int& i) {
+  const QString option = args[i];
+  bool ok = false;
+  const int value = takeValue(args, i).toInt(&ok);
+  if (!ok || value < 0) throw UsageError(Cli::tr("%1 takes a number, 0 or more").arg(option));
+  return value;
+}
+
 const Routine& routineNamed(const QString& name) {
   const Routine* routine = findRoutine(name);
   if (routine == nullptr) {
@@ -270,6 +299,8 @@ int commandRun(QStringList args) {
   bool noRunLog = false;
   bool dryRun = false;
   QString reportPath;
+  QString failedRowsPath;
+  int maxErrors = RunOptions().maxErrors;
   QStringList positional;
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
@@ -279,6 +310,8 @@ int commandRun(QStringList args) {
     else if (a == u"--resume") request.resume = true;
     else if (a == u"--from-row") request.fromRow = positiveNumber(args, i);
     else if (a == u"--no-run-log") noRunLog = true;
+    else if (a == u"--max-errors") maxErrors = countOf(args, i);
+    else if (a == u"--failed-rows") failedRowsPath = takeValue(args, i);
     else if (a.startsWith(u"--")) throw UsageError(Cli::tr("Unknown option %1").arg(a));
     else positional << a;
   }
@@ -286,6 +319,8 @@ int commandRun(QStringList args) {
   // Before anything runs: a report that cannot be written must not cost a run.
   if (!reportPath.isEmpty() && !OutcomeReport::knownFormat(reportPath))
     throw UsageError(Cli::tr("The report %1 needs a name ending in .csv, .xlsx or .jsonl").arg(reportPath));
+  if (!failedRowsPath.isEmpty() && !failedRowsFormat(failedRowsPath))
+    throw UsageError(Cli::tr("The failed rows %1 need a name ending in .xlsx").arg(failedRowsPath));
 
   const Settings settings = databaseOptions.settings();
   request.useLog = settings.runLog && !noRunLog;
@@ -295,6 +330,8 @@ int commandRun(QStringList args) {
   }
   const Routine& routine = routineNamed(positional.value(0, settings.routine));
   const QString workbook = positional.value(1, settings.workbook);
+  if (!failedRowsPath.isEmpty() && !routine.readsWorkbook())
+    throw UsageError(Cli::tr("--failed-rows is for routines that read a workbook"));
   if (request.fromRow > 0 && (!routine.readsWorkbook() || request.fromRow < routine.firstRow ||
                               request.fromRow > routine.lastRow)) {
     throw UsageError(routine.readsWorkbook()
@@ -311,6 +348,7 @@ int commandRun(QStringList args) {
   RunOptions options;
   options.decimalSeparator = settings.decimalSeparator;
   options.dryRun = dryRun;
+  options.maxErrors = maxErrors;
   options.report = &report;
   request.interrupted = &stopRequested;
   std::signal(SIGINT, requestStop);
@@ -339,6 +377,16 @@ int commandRun(QStringList args) {
   }
   ui.clearProgress();
   writeErr(report.summary().text());
+  // A dry run that went on past failing rows did not succeed.
+  if (report.summary().count(Outcome::Failed) > 0) exitCode = kExitFailed;
+  if (!failedRowsPath.isEmpty()) {
+    try {
+      saveFailedRows(workbook, routine.firstRow, report.rows(), failedRowsPath);
+    } catch (const Error& e) {
+      writeErr(e.message());
+      exitCode = kExitFailed;
+    }
+  }
   if (!reportPath.isEmpty()) {
     try {
       report.save(reportPath);

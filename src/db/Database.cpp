@@ -131,7 +131,18 @@ struct Connection::Handles {
   // The same, telling a record held by another transaction apart.
   [[noreturn]] void raise(const fb::FbException& error) const {
     if (heldRecord(error.getStatus())) throw LockConflict(errorText(error.getStatus(), charset));
+    if (lostAttachment(error.getStatus())) throw ConnectionLost(errorText(error.getStatus(), charset));
     throw failure(error);
+  }
+  static bool lostAttachment(fb::IStatus* status) {
+    static constexpr ISC_STATUS kLost[] = {isc_network_error,      isc_net_read_err, isc_net_write_err,
+                                           isc_lost_db_connection, isc_conn_lost,    isc_shutdown,
+                                           isc_att_shutdown,       isc_shutinprog,   isc_net_server_shutdown};
+    for (const ISC_STATUS* code = status->getErrors(); code[0] == isc_arg_gds; code += 2) {
+      if (std::find(std::begin(kLost), std::end(kLost), code[1]) != std::end(kLost)) return true;
+      while (code[2] != isc_arg_end && code[2] != isc_arg_gds) code += 2;
+    }
+    return false;
   }
   static bool heldRecord(fb::IStatus* status) {
     for (const ISC_STATUS* code = status->getErrors(); code[0] == isc_arg_gds; code += 2) {

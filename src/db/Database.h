@@ -26,6 +26,13 @@ class DatabaseError : public Error {
   using Error::Error;
 };
 
+// The attachment is gone (the network, the server's end, a shutdown): no
+// later statement on it can go through.
+class ConnectionLost : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+};
+
 // A write that met a record another transaction holds, refused at once by a
 // transaction that does not wait (startNoWaitTransaction()).
 class LockConflict : public DatabaseError {

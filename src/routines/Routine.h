@@ -292,6 +292,9 @@ struct RunOptions {
   // first row); outside firstRow..lastRow the run refuses to start.
   int fromRow = 0;
   RunJournal* journal = nullptr;
+  // A dry run goes on past failing rows (each undone, listed and reported
+  // failed) and stops after this many; 0: no limit.
+  int maxErrors = 1000;
 };
 
 // Runs a routine from its start to its end. Throws RunError when it ends by

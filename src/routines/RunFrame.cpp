@@ -330,7 +330,11 @@ class RunFrame {
       work(scope);
     } catch (const db::DatabaseError& e) {
       undoUnit();
-      if (!scope.skipOnDatabaseError_ || unitUndoFailed_) throw;
+      if (!scope.skipOnDatabaseError_ || unitUndoFailed_) {
+        if (!goesOnAfter(e)) throw;
+        failRow(scope, e);
+        return;
+      }
       // A skipped row is said, in the list where the operator looks after
       // the run, on one line however many lines the engine's text has.
       QString text = e.message();
@@ -341,11 +345,48 @@ class RunFrame {
                           .arg(text));
       scope.outcome(Outcome::Refused, text);
       return;
+    } catch (const std::exception& e) {
+      undoUnit();
+      if (!goesOnAfter(e)) throw;
+      failRow(scope, e);
+      return;
     } catch (...) {
       undoUnit();
       throw;
     }
     db_.endUnit();
+  }
+
+  // A dry run goes on past a failing row, its unit undone, so that one pass
+  // shows every row a real run would stop at. What is not the row's own
+  // fault still ends it: the start step, a unit that could not be taken
+  // back, the database gone, memory run out.
+  bool goesOnAfter(const std::exception& e) const {
+    return options_.dryRun && currentRow_ > 0 && !unitUndoFailed_ &&
+           dynamic_cast<const db::ConnectionLost*>(&e) == nullptr &&
+           dynamic_cast<const std::bad_alloc*>(&e) == nullptr;
+  }
+
+  // The list line is the text a real run would end with; the report names
+  // the cell as it does for the row that ends a run.
+  void failRow(RunScope& scope, const std::exception& e) {
+    const QString text = errorText(e);
+    QString line = RunError(text, scope.row_, scope.lastCell_, routine_.readsWorkbook() ? path_ : QString(),
+                            routine_.source)
+                       .withPlace();
+    ui_.addListLine(line.replace(u'\r', u' ').replace(u'\n', u' '));
+    scope.outcome(Outcome::Failed,
+                  scope.lastCell_.isEmpty() ? text : QStringLiteral("%1: %2").arg(scope.lastCell_, text));
+    ++failedRows_;
+  }
+
+  // Called once a failed row is in the report: past the most failed rows a
+  // dry run lists, it ends like a run that met an error outside any row.
+  void stopIfTooManyFailed(RunScope& scope) {
+    if (options_.maxErrors <= 0 || failedRows_ < options_.maxErrors) return;
+    scope.row_ = 0;
+    currentRow_ = 0;
+    throw Error(Texts::tr("The dry run stopped after %1 failed rows, the most it lists").arg(failedRows_));
   }
 
   // When a unit cannot be taken back, what the transaction holds can no
@@ -405,15 +446,17 @@ class RunFrame {
   }
 
   void recordRow(RunScope& scope) {
-    if (!report()) return;
-    const int row = currentRow_;
-    RowOutcome line{.row = row, .key = scope.rowKey_};
-    if (scope.rowOutcome_) {
-      line.outcome = scope.rowOutcome_->first;
-      line.detail = scope.rowOutcome_->second;
+    if (report()) {
+      const int row = currentRow_;
+      RowOutcome line{.row = row, .key = scope.rowKey_};
+      if (scope.rowOutcome_) {
+        line.outcome = scope.rowOutcome_->first;
+        line.detail = scope.rowOutcome_->second;
+      }
+      report()->add(std::move(line));
+      recordedRow_ = row;
     }
-    report()->add(std::move(line));
-    recordedRow_ = row;
+    stopIfTooManyFailed(scope);
   }
 
   // The row that ended the run is in the report as failed, with the error's
@@ -458,6 +501,7 @@ class RunFrame {
   int currentRow_ = 0;   // the row being handled; 0 outside the rows
   int recordedRow_ = 0;  // the last row put in the report
   int failedWindowRows_ = 0;  // rows of a failed window still to run one by one
+  int failedRows_ = 0;        // rows a dry run went on past
 };
 
 int runRoutine(const Routine& routine, const QString& workbookPath, db::Connection& db, FrontEnd& ui,

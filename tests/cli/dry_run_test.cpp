@@ -110,12 +110,15 @@ TEST_F(DryRunTest, LeavesEveryTableAsItWasAndSaysWhatARealRunSays) {
 
     EXPECT_EQ(dry.exitCode, c.exitCode) << c.name << dry.err.toStdString();
     EXPECT_EQ(real.exitCode, c.exitCode) << c.name << real.err.toStdString();
-    EXPECT_EQ(dry.out, c.out) << c.name;
     EXPECT_EQ(real.out, c.out) << c.name;
-    // The error's text is the same; the summary says what was kept (and a
-    // real run says how to go on, which a dry run has no use for).
+    // The row a real run stops at, a dry run lists with the same text and
+    // goes on to the end; the summary says what was kept (and a real run
+    // says how to go on, which a dry run has no use for).
     if (c.exitCode != 0) {
-      EXPECT_EQ(dry.err.section(u'\n', 0, 0), real.err.section(u'\n', 0, 0)) << c.name;
+      EXPECT_EQ(dry.out.section(u'\n', 0, 0), real.err.section(u'\n', 0, 0)) << c.name;
+      EXPECT_TRUE(dry.out.section(u'\n', 1).startsWith(u"Quantidade "_qs)) << c.name << dry.out.toStdString();
+    } else {
+      EXPECT_EQ(dry.out, c.out) << c.name;
     }
     EXPECT_TRUE(dry.err.trimmed().section(u'\n', -1).endsWith(u"dry run: nothing was written"_qs))
         << dry.err.toStdString();

@@ -277,15 +277,17 @@ TEST_F(FrameOutcomeTest, ADryRunLeavesNothingOfAGroupedRunWithItsStartStep) {
       } catch (const RunError&) {
         ended = true;
       }
-      EXPECT_EQ(ended, failing);
+      // A dry run goes on past the failing row.
+      EXPECT_EQ(ended, failing && !dryRun);
       EXPECT_FALSE(connection.inTransaction());
       connection.detach();
       const QString kept = database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES"));
       const char* what = failing ? "failing" : "ending well";
       EXPECT_EQ(kept, dryRun ? u"0"_qs : failing ? u"5"_qs : u"7"_qs) << what << " dry " << dryRun;
       EXPECT_EQ(report.summary().dryRun, dryRun);
-      EXPECT_EQ(report.summary().nothingKept, failing && dryRun) << what;
-      EXPECT_EQ(report.rows().back().outcome, failing ? Outcome::Failed : Outcome::Counted) << what;
+      EXPECT_FALSE(report.summary().nothingKept) << what;
+      EXPECT_EQ(report.rows().back().outcome, failing && !dryRun ? Outcome::Failed : Outcome::Counted) << what;
+      EXPECT_EQ(report.summary().count(Outcome::Failed), failing ? 1 : 0) << what;
     }
   }
 }

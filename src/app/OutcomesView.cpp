@@ -1,0 +1,204 @@
+#include "app/OutcomesView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace conversor::app {
+
+QString outcomeText(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Updated: return OutcomesModel::tr("updated");
+    case Outcome::Created: return OutcomesModel::tr("created");
+    case Outcome::Counted: return OutcomesModel::tr("counted");
+    case Outcome::NotFound: return OutcomesModel::tr("not found");
+    case Outcome::Skipped: return OutcomesModel::tr("skipped");
+    case Outcome::Refused: return OutcomesModel::tr("refused");
+    case Outcome::Failed: return OutcomesModel::tr("failed");
+    case Outcome::Unchanged: return OutcomesModel::tr("unchanged");
+  }
+  return {};
+}
+
+void OutcomesModel::setRows(const std::vector<RowOutcome>* rows) {
+  beginResetModel();
+  rows_ = rows;
+  endResetModel();
+}
+
+int OutcomesModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() || rows_ == nullptr ? 0 : int(rows_->size());
+}
+
+int OutcomesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant OutcomesModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || rows_ == nullptr) return {};
+  const RowOutcome& line = rowAt(index.row());
+  if (role == Qt::TextAlignmentRole && index.column() == RowColumn)
+    return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  switch (index.column()) {
+    case RowColumn: return line.row;
+    case KeyColumn: return line.key;
+    case OutcomeColumn: return outcomeText(line.outcome);
+    case DetailColumn: return line.detail;
+    default: return {};
+  }
+}
+
+QVariant OutcomesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+  switch (section) {
+    case RowColumn: return tr("Row");
+    case KeyColumn: return tr("Key");
+    case OutcomeColumn: return tr("Outcome");
+    case DetailColumn: return tr("Detail");
+    default: return {};
+  }
+}
+
+void OutcomesFilter::setOutcome(std::optional<Outcome> outcome) {
+  outcome_ = outcome;
+  invalidateRowsFilter();
+}
+
+void OutcomesFilter::setSearch(const QString& text) {
+  search_ = text.trimmed();
+  invalidateRowsFilter();
+}
+
+bool OutcomesFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+  const RowOutcome& line = outcomes()->rowAt(sourceRow);
+  if (outcome_ && line.outcome != *outcome_) return false;
+  return search_.isEmpty() || line.key.contains(search_, Qt::CaseInsensitive) ||
+         line.detail.contains(search_, Qt::CaseInsensitive);
+}
+
+// Straight from the rows, without a QVariant per comparison: a sort of
+// 100,000 lines makes some two million of them.
+bool OutcomesFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  const RowOutcome& a = outcomes()->rowAt(left.row());
+  const RowOutcome& b = outcomes()->rowAt(right.row());
+  switch (left.column()) {
+    case OutcomesModel::KeyColumn:
+      if (const int order = a.key.localeAwareCompare(b.key); order != 0) return order < 0;
+      break;
+    case OutcomesModel::OutcomeColumn:
+      if (a.outcome != b.outcome) return outcomeText(a.outcome).localeAwareCompare(outcomeText(b.outcome)) < 0;
+      break;
+    case OutcomesModel::DetailColumn:
+      if (const int order = a.detail.localeAwareCompare(b.detail); order != 0) return order < 0;
+      break;
+    default: break;
+  }
+  return a.row < b.row;
+}
+
+OutcomesView::OutcomesView(QWidget* parent)
+    : QWidget(parent),
+      model_(new OutcomesModel(this)),
+      filter_(new OutcomesFilter(this)),
+      outcomeBox_(new QComboBox(this)),
+      searchBox_(new QLineEdit(this)),
+      table_(new QTableView(this)) {
+  setObjectName(QStringLiteral("Resultados"));
+  filter_->setSourceModel(model_);
+  outcomeBox_->setObjectName(QStringLiteral("FiltroResultado"));
+  outcomeBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  searchBox_->setObjectName(QStringLiteral("BuscaResultado"));
+  searchBox_->setPlaceholderText(tr("Search key or detail"));
+  searchBox_->setClearButtonEnabled(true);
+
+  table_->setObjectName(QStringLiteral("TabelaResultados"));
+  table_->setModel(filter_);
+  table_->setSortingEnabled(true);
+  table_->sortByColumn(OutcomesModel::RowColumn, Qt::AscendingOrder);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setWordWrap(false);
+  table_->verticalHeader()->hide();
+  // Every line one text high: the view then lays out 100,000 lines
+  // without measuring them.
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setColumnWidth(OutcomesModel::RowColumn, 60);
+  table_->setColumnWidth(OutcomesModel::KeyColumn, 120);
+  table_->setColumnWidth(OutcomesModel::OutcomeColumn, 110);
+
+  auto* copy = new QAction(tr("Copy"), table_);
+  copy->setObjectName(QStringLiteral("CopiarResultados"));
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(copy, &QAction::triggered, this, &OutcomesView::copySelection);
+  table_->addAction(copy);
+  table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+  auto* bar = new QHBoxLayout;
+  auto* outcomeLabel = new QLabel(tr("Outcome:"), this);
+  outcomeLabel->setBuddy(outcomeBox_);
+  bar->addWidget(outcomeLabel);
+  bar->addWidget(outcomeBox_);
+  bar->addWidget(searchBox_, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addLayout(bar);
+  layout->addWidget(table_, 1);
+
+  connect(outcomeBox_, &QComboBox::currentIndexChanged, this, &OutcomesView::filterChosen);
+  connect(searchBox_, &QLineEdit::textChanged, filter_, &OutcomesFilter::setSearch);
+  fillFilter({});
+}
+
+void OutcomesView::showReport(const OutcomeReport* report) {
+  model_->setRows(report != nullptr ? &report->rows() : nullptr);
+  fillFilter(report != nullptr ? report->summary() : RunSummary());
+}
+
+// "All (9,998)", then each outcome the run had, with its count.
+void OutcomesView::fillFilter(const RunSummary& summary) {
+  const QSignalBlocker quiet(outcomeBox_);
+  const QVariant chosen = outcomeBox_->currentData();
+  const QLocale locale;
+  outcomeBox_->clear();
+  outcomeBox_->addItem(tr("All (%1)").arg(locale.toString(summary.rowsRead)));
+  for (int i = 0; i < kOutcomeCount; ++i) {
+    if (summary.byOutcome[std::size_t(i)] == 0) continue;
+    outcomeBox_->addItem(
+        QStringLiteral("%1 (%2)").arg(outcomeText(Outcome(i)), locale.toString(summary.byOutcome[std::size_t(i)])), i);
+  }
+  const int again = chosen.isValid() ? outcomeBox_->findData(chosen) : 0;
+  outcomeBox_->setCurrentIndex(std::max(again, 0));
+  filterChosen(outcomeBox_->currentIndex());
+}
+
+void OutcomesView::filterChosen(int index) {
+  const QVariant outcome = outcomeBox_->itemData(index);
+  filter_->setOutcome(outcome.isValid() ? std::optional(Outcome(outcome.toInt())) : std::nullopt);
+}
+
+void OutcomesView::copySelection() const {
+  QModelIndexList rows = table_->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  QStringList lines;
+  for (const QModelIndex& index : rows) {
+    QStringList fields;
+    for (int column = 0; column < OutcomesModel::ColumnCount; ++column)
+      fields << filter_->index(index.row(), column).data().toString().replace(u'\t', u' ').replace(u'\n', u' ');
+    lines << fields.join(u'\t');
+  }
+  if (!lines.isEmpty()) QApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
+}
+
+}  // namespace conversor::app

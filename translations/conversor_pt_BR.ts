@@ -309,6 +309,18 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
         <source>Cannot write the report %1: the name must end in .csv, .xlsx or .jsonl</source>
         <translation>Não é possível gravar o relatório %1: o nome deve terminar em .csv, .xlsx ou .jsonl</translation>
     </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>é uma pasta</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>não é um arquivo comum</translation>
+    </message>
+    <message>
+        <source>its folder does not exist</source>
+        <translation>sua pasta não existe</translation>
+    </message>
 </context>
 <context>
     <name>RunFrame</name>
@@ -524,6 +536,16 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     <message>
         <source>stopped by an error</source>
         <translation>interrompida por erro</translation>
+    </message>
+    <message>
+        <source>%1 row after row %2 was not read</source>
+        <comment>one</comment>
+        <translation>%1 linha depois da linha %2 não foi lida</translation>
+    </message>
+    <message>
+        <source>%1 rows after row %2 were not read</source>
+        <comment>several</comment>
+        <translation>%1 linhas depois da linha %2 não foram lidas</translation>
     </message>
 </context>
 <context>

@@ -63,7 +63,7 @@
         <source>Usage:
   conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]
                 [--charset NAME] [--config FILE] [--dry-run] [--report FILE]
-                [--resume] [--from-row N] [--no-run-log]
+                [--resume] [--from-row N] [--last-row N] [--no-run-log]
   conversor runs [--routine NAME] [--limit N] [--database DSN] [--user NAME] [--config FILE]
   conversor list
   conversor init-db FILE
@@ -86,7 +86,8 @@ run      runs a conversion routine on a workbook against the target database;
                        created, counted, not found, skipped, refused,
                        failed, unchanged) and a detail. The format follows
                        the name: .csv (UTF-8, &apos;;&apos; between fields), .xlsx or
-                       .jsonl. Written however the run ends.
+                       .jsonl. Written however the run ends; it may not
+                       name the workbook, the database or the settings.
          After every run one line on stderr sums the rows up by outcome;
          on a terminal, stderr also shows the progress with the time left.
          stdout holds only the routine&apos;s own messages and list lines.
@@ -95,6 +96,8 @@ run      runs a conversion routine on a workbook against the target database;
          row committed by the last run of the routine on the same workbook
          that did not finish; --from-row N starts at row N; --no-run-log (or
          RunLog=0 in the settings) keeps the database free of the log.
+         Each routine reads its workbook up to a row of its own; the rows
+         past it are counted and said, and --last-row N reads up to row N.
 runs     lists the recent runs of the run log, newest first.
 list     lists the routines.
 init-db  creates a database holding every table and generator the routines use.
@@ -108,7 +111,7 @@ conversor.example.ini, beside the program, holds the shipped settings.
         <translation>Uso:
   conversor run [ROTINA [PLANILHA]] [--database DSN] [--user NOME] [--role NOME]
                 [--charset NOME] [--config ARQUIVO] [--dry-run] [--report ARQUIVO]
-                [--resume] [--from-row N] [--no-run-log]
+                [--resume] [--from-row N] [--last-row N] [--no-run-log]
   conversor runs [--routine NOME] [--limit N] [--database DSN] [--user NOME] [--config ARQUIVO]
   conversor list
   conversor init-db ARQUIVO
@@ -131,7 +134,8 @@ run      executa uma rotina de conversão sobre uma planilha no banco de destino
                        created, counted, not found, skipped, refused,
                        failed, unchanged) e um detalhe. O formato segue
                        o nome: .csv (UTF-8, &apos;;&apos; entre campos), .xlsx ou
-                       .jsonl. Gravado qualquer que seja o fim da execução.
+                       .jsonl. Gravado qualquer que seja o fim da execução;
+                       não pode ser a planilha, o banco nem as configurações.
          Depois de cada execução, uma linha em stderr soma as linhas por
          resultado; em um terminal, stderr mostra também o progresso e o
          tempo restante. stdout traz só as mensagens e linhas da própria rotina.
@@ -141,6 +145,8 @@ run      executa uma rotina de conversão sobre uma planilha no banco de destino
          concluída da rotina sobre a mesma planilha; --from-row N começa na
          linha N; --no-run-log (ou RunLog=0 nas configurações) deixa o banco
          sem o registro.
+         Cada rotina lê a planilha até uma linha própria; as linhas depois
+         dela são contadas e informadas, e --last-row N lê até a linha N.
 runs     lista as execuções recentes do registro, da mais nova à mais antiga.
 list     lista as rotinas.
 init-db  cria um banco com todas as tabelas e geradores que as rotinas usam.

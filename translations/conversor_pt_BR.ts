@@ -75,8 +75,8 @@
         <source>Usage:
   conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]
                 [--charset NAME] [--config FILE] [--dry-run] [--report FILE]
-                [--resume] [--from-row N] [--no-run-log] [--max-errors N]
-                [--failed-rows FILE.xlsx]
+                [--resume] [--from-row N] [--last-row N] [--no-run-log]
+                [--max-errors N] [--failed-rows FILE.xlsx]
   conversor runs [--routine NAME] [--limit N] [--database DSN] [--user NAME] [--config FILE]
   conversor list
   conversor init-db FILE
@@ -117,7 +117,8 @@ run      runs a conversion routine on a workbook against the target database;
                        created, counted, not found, skipped, refused,
                        failed, unchanged) and a detail. The format follows
                        the name: .csv (UTF-8, &apos;;&apos; between fields), .xlsx or
-                       .jsonl. Written however the run ends.
+                       .jsonl. Written however the run ends; it may not
+                       name the workbook, the database or the settings.
          After every run one line on stderr sums the rows up by outcome;
          on a terminal, stderr also shows the progress with the time left.
          stdout holds only the routine&apos;s own messages and list lines.
@@ -126,6 +127,8 @@ run      runs a conversion routine on a workbook against the target database;
          row committed by the last run of the routine on the same workbook
          that did not finish; --from-row N starts at row N; --no-run-log (or
          RunLog=0 in the settings) keeps the database free of the log.
+         Each routine reads its workbook up to a row of its own; the rows
+         past it are counted and said, and --last-row N reads up to row N.
 runs     lists the recent runs of the run log, newest first.
 list     lists the routines.
 init-db  creates a database holding every table and generator the routines use.
@@ -139,8 +142,8 @@ conversor.example.ini, beside the program, holds the shipped settings.
         <translation>Uso:
   conversor run [ROTINA [PLANILHA]] [--database DSN] [--user NOME] [--role NOME]
                 [--charset NOME] [--config ARQUIVO] [--dry-run] [--report ARQUIVO]
-                [--resume] [--from-row N] [--no-run-log] [--max-errors N]
-                [--failed-rows ARQUIVO.xlsx]
+                [--resume] [--from-row N] [--last-row N] [--no-run-log]
+                [--max-errors N] [--failed-rows ARQUIVO.xlsx]
   conversor runs [--routine NOME] [--limit N] [--database DSN] [--user NOME] [--config ARQUIVO]
   conversor list
   conversor init-db ARQUIVO
@@ -182,7 +185,8 @@ run      executa uma rotina de conversão sobre uma planilha no banco de destino
                        created, counted, not found, skipped, refused,
                        failed, unchanged) e um detalhe. O formato segue
                        o nome: .csv (UTF-8, &apos;;&apos; entre campos), .xlsx ou
-                       .jsonl. Gravado qualquer que seja o fim da execução.
+                       .jsonl. Gravado qualquer que seja o fim da execução;
+                       não pode ser a planilha, o banco nem as configurações.
          Depois de cada execução, uma linha em stderr soma as linhas por
          resultado; em um terminal, stderr mostra também o progresso e o
          tempo restante. stdout traz só as mensagens e linhas da própria rotina.
@@ -192,6 +196,8 @@ run      executa uma rotina de conversão sobre uma planilha no banco de destino
          concluída da rotina sobre a mesma planilha; --from-row N começa na
          linha N; --no-run-log (ou RunLog=0 nas configurações) deixa o banco
          sem o registro.
+         Cada rotina lê a planilha até uma linha própria; as linhas depois
+         dela são contadas e informadas, e --last-row N lê até a linha N.
 runs     lista as execuções recentes do registro, da mais nova à mais antiga.
 list     lista as rotinas.
 init-db  cria um banco com todas as tabelas e geradores que as rotinas usam.
@@ -274,6 +280,66 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     <message>
         <source>       counts: %1</source>
         <translation>       contagens: %1</translation>
+    </message>
+    <message>
+        <source>The connection to the server was lost at row %1: the rows before it are not all committed.</source>
+        <translation>A conexão com o servidor foi perdida na linha %1: as linhas anteriores não estão todas gravadas.</translation>
+    </message>
+    <message>
+        <source>The run ended at row %1 by an error that is not the row&apos;s own: the rows before it are not all committed.</source>
+        <translation>A execução terminou na linha %1 por um erro que não é da própria linha: as linhas anteriores não estão todas gravadas.</translation>
+    </message>
+    <message>
+        <source>Which rows are committed cannot be known: the run log is off. Check the database before running again.</source>
+        <translation>Não é possível saber quais linhas foram gravadas: o registro de execuções está desligado. Confira o banco antes de executar de novo.</translation>
+    </message>
+    <message>
+        <source>the run log holds no run of %1 on %2</source>
+        <translation>o registro de execuções não tem execução de %1 sobre %2</translation>
+    </message>
+    <message>
+        <source>The run log holds row %1 as the last committed (run %2).</source>
+        <translation>O registro de execuções tem a linha %1 como a última gravada (execução %2).</translation>
+    </message>
+    <message>
+        <source>The run log holds no row of run %1 as committed.</source>
+        <translation>O registro de execuções não tem nenhuma linha da execução %1 como gravada.</translation>
+    </message>
+    <message>
+        <source>Which rows are committed cannot be known now: the run log cannot be read (%1).</source>
+        <translation>Não é possível saber agora quais linhas foram gravadas: o registro de execuções não pode ser lido (%1).</translation>
+    </message>
+    <message>
+        <source>--last-row is for routines that read a workbook</source>
+        <translation>--last-row é para rotinas que leem uma planilha</translation>
+    </message>
+    <message>
+        <source>--last-row %1 is outside the rows a workbook can hold (%2 to %3)</source>
+        <translation>--last-row %1 está fora das linhas que uma planilha comporta (%2 a %3)</translation>
+    </message>
+    <message>
+        <source>the workbook</source>
+        <translation>a planilha</translation>
+    </message>
+    <message>
+        <source>the database</source>
+        <translation>o banco</translation>
+    </message>
+    <message>
+        <source>the settings file</source>
+        <translation>o arquivo de configurações</translation>
+    </message>
+    <message>
+        <source>The report %1 would replace %2 of this run (%3): name another file</source>
+        <translation>O relatório %1 substituiria %2 desta execução (%3): dê outro nome</translation>
+    </message>
+    <message>
+        <source>%1 non-empty row lies past row %2, the last this routine reads: it will not be read (--last-row N reads up to row N)</source>
+        <translation>%1 linha não vazia depois da linha %2, a última que esta rotina lê: ela não será lida (--last-row N lê até a linha N)</translation>
+    </message>
+    <message>
+        <source>%1 non-empty rows lie past row %2, the last this routine reads: they will not be read (--last-row N reads up to row N)</source>
+        <translation>%1 linhas não vazias depois da linha %2, a última que esta rotina lê: elas não serão lidas (--last-row N lê até a linha N)</translation>
     </message>
 </context>
 <context>
@@ -360,6 +426,18 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
         <source>Cannot write the report %1: the name must end in .csv, .xlsx or .jsonl</source>
         <translation>Não é possível gravar o relatório %1: o nome deve terminar em .csv, .xlsx ou .jsonl</translation>
     </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>é uma pasta</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>não é um arquivo comum</translation>
+    </message>
+    <message>
+        <source>its folder does not exist</source>
+        <translation>sua pasta não existe</translation>
+    </message>
 </context>
 <context>
     <name>FailedRows</name>
@@ -430,6 +508,10 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     <message>
         <source>Row %1 is outside the rows of %2 (%3 to %4)</source>
         <translation>A linha %1 está fora das linhas de %2 (%3 a %4)</translation>
+    </message>
+    <message>
+        <source>Not started: the rows past row %1 would not be read</source>
+        <translation>Não iniciada: as linhas depois da linha %1 não seriam lidas</translation>
     </message>
 </context>
 <context>
@@ -599,6 +681,16 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
         <source>stopped by an error</source>
         <translation>interrompida por erro</translation>
     </message>
+    <message>
+        <source>%1 row after row %2 was not read</source>
+        <comment>one</comment>
+        <translation>%1 linha depois da linha %2 não foi lida</translation>
+    </message>
+    <message>
+        <source>%1 rows after row %2 were not read</source>
+        <comment>several</comment>
+        <translation>%1 linhas depois da linha %2 não foram lidas</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -661,6 +753,18 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     <message>
         <source>Settings file %1 cannot be written: %2</source>
         <translation>O arquivo de configurações %1 não pode ser gravado: %2</translation>
+    </message>
+    <message>
+        <source>Settings file %1 (%2) is a folder, not a file</source>
+        <translation>O arquivo de configurações %1 (%2) é uma pasta, não um arquivo</translation>
+    </message>
+    <message>
+        <source>Settings file %1 (%2) is not a regular file (a device, a pipe or a socket)</source>
+        <translation>O arquivo de configurações %1 (%2) não é um arquivo comum (um dispositivo, um pipe ou um socket)</translation>
+    </message>
+    <message>
+        <source>The setting %1 is too long: %2 bytes, at most %3</source>
+        <translation>A configuração %1 é longa demais: %2 bytes, no máximo %3</translation>
     </message>
 </context>
 <context>
@@ -1205,6 +1309,42 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     <message>
         <source>Rows before %1 are committed. Fix row %1 in the workbook and use &quot;Continue where it stopped&quot; to go on from it.</source>
         <translation>As linhas antes da %1 estão gravadas. Corrija a linha %1 na planilha e use &quot;Continuar de onde parou&quot; para seguir a partir dela.</translation>
+    </message>
+    <message>
+        <source>%1 non-empty row lies past row %2, the last this routine reads: it will not be read (Routine &gt; Read up to row… reads further).</source>
+        <translation>%1 linha não vazia depois da linha %2, a última que esta rotina lê: ela não será lida (Rotina &gt; Ler até a linha… lê além).</translation>
+    </message>
+    <message>
+        <source>%1 non-empty rows lie past row %2, the last this routine reads: they will not be read (Routine &gt; Read up to row… reads further).</source>
+        <translation>%1 linhas não vazias depois da linha %2, a última que esta rotina lê: elas não serão lidas (Rotina &gt; Ler até a linha… lê além).</translation>
+    </message>
+    <message>
+        <source>Run the routine on the rows up to row %1?</source>
+        <translation>Executar a rotina nas linhas até a linha %1?</translation>
+    </message>
+    <message>
+        <source>The rows before %1 are not all committed (a commit failed or the connection was lost). Use &quot;Continue where it stopped&quot;: it goes on after the last row the run log holds as committed.</source>
+        <translation>As linhas antes da %1 não estão todas gravadas (uma gravação falhou ou a conexão foi perdida). Use &quot;Continuar de onde parou&quot;: continua depois da última linha que o registro de execuções tem como gravada.</translation>
+    </message>
+    <message>
+        <source>This routine reads no workbook.</source>
+        <translation>Esta rotina não lê planilha.</translation>
+    </message>
+    <message>
+        <source>Read the workbook up to row (%1 reads up to row %2):</source>
+        <translation>Ler a planilha até a linha (%1 lê até a linha %2):</translation>
+    </message>
+    <message>
+        <source>Read up to row…</source>
+        <translation>Ler até a linha…</translation>
+    </message>
+    <message>
+        <source>(up to row %1)</source>
+        <translation>(até a linha %1)</translation>
+    </message>
+    <message>
+        <source>The report cannot replace %1: the runs read it.</source>
+        <translation>O relatório não pode substituir %1: as execuções o leem.</translation>
     </message>
 </context>
 <context>

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -131,6 +132,7 @@ TFPrincipal::TFPrincipal(Settings settings, const Routine* routine, QWidget* par
       frontEnd_, &WindowFrontEnd::listLineAdded, this, [this](const QString& line) { listBox1_->addItem(line); },
       Qt::QueuedConnection);
   connect(frontEnd_, &WindowFrontEnd::messageRequested, this, &TFPrincipal::showRunMessage, Qt::QueuedConnection);
+  connect(frontEnd_, &WindowFrontEnd::questionRequested, this, &TFPrincipal::askRunQuestion, Qt::QueuedConnection);
   connect(frontEnd_, &WindowFrontEnd::progressed, this, &TFPrincipal::showProgress, Qt::QueuedConnection);
   connect(frontEnd_, &WindowFrontEnd::finished, this, &TFPrincipal::endRun, Qt::QueuedConnection);
 
@@ -282,12 +284,15 @@ void TFPrincipal::startRun(bool resume, int fromRow) {
   if (running()) return;
   if (offerCheck_.joinable()) offerCheck_.join();
 
-  const Routine* routine = chosenRoutine();
-  if (!routine) {
+  const Routine* chosen = chosenRoutine();
+  if (!chosen) {
     showError(tr("There is no routine '%1'.").arg(settings_.routine));
     Q_EMIT runEnded();
     return;
   }
+  // Read further than the routine's own last row only on the operator's word.
+  Routine routine = *chosen;
+  if (lastRow_ > 0 && routine.readsWorkbook()) routine.lastRow = lastRow_;
 
   if (!connection_) {
     try {
@@ -305,6 +310,18 @@ void TFPrincipal::startRun(bool resume, int fromRow) {
   options.report = &report_;
   // The worker fills the report: the table lets go of it until the run ends.
   outcomesView_->showReport(nullptr);
+  options.rowsNotRead = [frontEnd = frontEnd_](int rows, int lastRow) {
+    const QString text = rows == 1 ? tr("%1 non-empty row lies past row %2, the last this routine reads: it will "
+                                        "not be read (Routine > Read up to row… reads further).")
+                                         .arg(QLocale().toString(rows))
+                                         .arg(lastRow)
+                                   : tr("%1 non-empty rows lie past row %2, the last this routine reads: they "
+                                        "will not be read (Routine > Read up to row… reads further).")
+                                         .arg(QLocale().toString(rows))
+                                         .arg(lastRow);
+    frontEnd->addNote(text);
+    return frontEnd->ask(text + QStringLiteral("\n\n") + tr("Run the routine on the rows up to row %1?").arg(lastRow));
+  };
   report_.clear();
   hasReport_ = false;
   reportRoutine_ = routine;
@@ -318,21 +335,28 @@ void TFPrincipal::startRun(bool resume, int fromRow) {
   frontEnd_->startRun();
   enableChoices(false);
   startProgress();
-  worker_ = std::thread([this, routine, workbook = settings_.workbook, options, request] {
+  worker_ = std::thread([this, routine = std::move(routine), workbook = settings_.workbook, options, request] {
     // The worker is the one place where a run's error is caught: it becomes
     // the text of the error box on the window's thread.
     try {
-      runWithLog(*routine, workbook, *connection_, *frontEnd_, options, request,
+      runWithLog(routine, workbook, *connection_, *frontEnd_, options, request,
                  // Not the list box: its lines are the routines' own, and one
                  // routine counts them.
                  [](const QString& notice) { std::fprintf(stderr, "%s\n", notice.toUtf8().constData()); });
       frontEnd_->finish(false, {});
     } catch (const RunError& error) {
-      if (request.useLog && error.row() > 0 && routine->readsWorkbook() &&
-          routine->transactions == Transactions::Grouped) {
-        errorHint_ = tr("Rows before %1 are committed. Fix row %1 in the workbook and use \"Continue where it "
-                        "stopped\" to go on from it.")
-                         .arg(error.row());
+      if (request.useLog && error.row() > 0 && routine.readsWorkbook() &&
+          routine.transactions == Transactions::Grouped) {
+        // After a failed commit or a lost connection the rows before are
+        // not all committed: the run log knows where to go on, not the row.
+        errorHint_ = error.rowsBeforeKept()
+                         ? tr("Rows before %1 are committed. Fix row %1 in the workbook and use \"Continue where "
+                              "it stopped\" to go on from it.")
+                               .arg(error.row())
+                         : tr("The rows before %1 are not all committed (a commit failed or the connection was "
+                              "lost). Use \"Continue where it stopped\": it goes on after the last row the run "
+                              "log holds as committed.")
+                               .arg(error.row());
       }
       frontEnd_->finish(true, error.withPlace());
     } catch (const Error& error) {
@@ -356,6 +380,12 @@ void TFPrincipal::showLabel(int label, const QString& text) {
   if (!target) return;
   target->setText(text);
   target->adjustSize();
+}
+
+void TFPrincipal::askRunQuestion(const QString& text) {
+  QMessageBox box(QMessageBox::Question, kTitle, text, QMessageBox::Ok | QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("PerguntaLinhasNaoLidas"));
+  frontEnd_->answer(box.exec() == QMessageBox::Ok);
 }
 
 void TFPrincipal::showRunMessage(const QString& text) {
@@ -433,6 +463,8 @@ void TFPrincipal::buildMenus() {
   view->addAction(outcomesDock_->toggleViewAction());
 
   routines->addSeparator();
+  lastRowAction_ = routines->addAction(tr("Read up to row…"), this, &TFPrincipal::chooseLastRow);
+  lastRowAction_->setObjectName(QStringLiteral("LerAteLinha"));
   dryRunAction_ = routines->addAction(tr("Simulate (do not write)"));
   dryRunAction_->setObjectName(QStringLiteral("SimularNaoGravar"));
   dryRunAction_->setCheckable(true);
@@ -454,8 +486,28 @@ void TFPrincipal::showAbout() {
                                   .toHtmlEscaped()));
 }
 
+// The last row the next runs read, for this window's life: a workbook
+// longer than its routine's rows is read further on purpose only.
+void TFPrincipal::chooseLastRow() {
+  const Routine* routine = chosenRoutine();
+  if (routine == nullptr || !routine->readsWorkbook()) {
+    showError(tr("This routine reads no workbook."));
+    return;
+  }
+  bool ok = false;
+  const int row = QInputDialog::getInt(this, kTitle,
+                                       tr("Read the workbook up to row (%1 reads up to row %2):")
+                                           .arg(fromLatin1(routine->name))
+                                           .arg(routine->lastRow),
+                                       lastRow_ > 0 ? lastRow_ : routine->lastRow, routine->firstRow, 1048576, 1, &ok);
+  if (!ok) return;
+  lastRow_ = row == routine->lastRow ? 0 : row;
+  showTitle();
+}
+
 void TFPrincipal::chooseRoutine(const QString& name) {
   routine_ = nullptr;
+  lastRow_ = 0;
   settings_.routine = name;
   rememberChoice();
   showTitle();
@@ -499,6 +551,14 @@ void TFPrincipal::saveReport() {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
 
   const QString path = dialog.selectedFiles().constFirst();
+  // A report never takes the place of what the runs read.
+  for (const QString& input : {settings_.workbook, settings_.sourceFile,
+                               settings_.connection.database.contains(u':') ? QString() : settings_.connection.database}) {
+    if (!input.isEmpty() && sameFile(path, input)) {
+      showError(tr("The report cannot replace %1: the runs read it.").arg(QDir::toNativeSeparators(input)));
+      return;
+    }
+  }
   try {
     report_.save(path);
     statusBar()->showMessage(tr("Report saved to %1").arg(QDir::toNativeSeparators(path)), 10000);
@@ -558,6 +618,7 @@ void TFPrincipal::showTitle() {
   if (!routineName.isEmpty()) title += QStringLiteral(" - ") + routineName;
   if ((!routine || routine->readsWorkbook()) && !settings_.workbook.isEmpty())
     title += QStringLiteral(" - ") + fileNameOf(settings_.workbook);
+  if (lastRow_ > 0) title += u' ' + tr("(up to row %1)").arg(lastRow_);
   if (dryRunAction_ && dryRunAction_->isChecked()) title += u' ' + tr("(dry run)");
   setWindowTitle(title);
 }
@@ -566,6 +627,7 @@ void TFPrincipal::enableChoices(bool enabled) {
   openWorkbookAction_->setEnabled(enabled);
   routineGroup_->setEnabled(enabled);
   dryRunAction_->setEnabled(enabled);
+  lastRowAction_->setEnabled(enabled);
   saveReportAction_->setEnabled(enabled && hasReport_);
   saveFailedRowsAction_->setEnabled(enabled && hasReport_ && reportRoutine_ != nullptr &&
                                     reportRoutine_->readsWorkbook());

@@ -86,12 +86,14 @@ class TFPrincipal : public QMainWindow {
   void buildControls();
   void showLabel(int label, const QString& text);
   void showRunMessage(const QString& text);
+  void askRunQuestion(const QString& text);
   void endRun(bool failed, const QString& error);
   void showError(const QString& text, const QString& hint = {});
 
   // The menus and what they do.
   void buildMenus();
   void chooseRoutine(const QString& name);
+  void chooseLastRow();
   void openWorkbook();
   void saveReport();
   void saveFailedRows();
@@ -139,6 +141,8 @@ class TFPrincipal : public QMainWindow {
   QDockWidget* outcomesDock_ = nullptr;
   OutcomesView* outcomesView_ = nullptr;
   QToolButton* outcomesButton_ = nullptr;
+  QAction* lastRowAction_ = nullptr;
+  int lastRow_ = 0;  // the last row runs read, 0: the routine's own
   QActionGroup* routineGroup_ = nullptr;
 
   QProgressBar* progressBar_ = nullptr;

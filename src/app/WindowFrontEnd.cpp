@@ -32,6 +32,22 @@ void WindowFrontEnd::showMessage(const QString& text) {
   confirmed_.wait(lock, [this] { return answered_ || abandoned_; });
 }
 
+bool WindowFrontEnd::ask(const QString& text) {
+  std::unique_lock lock(mutex_);
+  if (abandoned_) return false;
+  answered_ = false;
+  yes_ = false;
+  Q_EMIT questionRequested(text);
+  confirmed_.wait(lock, [this] { return answered_ || abandoned_; });
+  return yes_ && !abandoned_;
+}
+
+void WindowFrontEnd::addNote(const QString& line) {
+  const std::lock_guard lock(mutex_);
+  if (abandoned_) return;
+  Q_EMIT listLineAdded(line);
+}
+
 void WindowFrontEnd::progress(int done, int total) {
   const std::lock_guard lock(mutex_);
   if (abandoned_) return;
@@ -63,6 +79,15 @@ void WindowFrontEnd::startRun() {
 void WindowFrontEnd::confirm() {
   {
     const std::lock_guard lock(mutex_);
+    answered_ = true;
+  }
+  confirmed_.notify_all();
+}
+
+void WindowFrontEnd::answer(bool yes) {
+  {
+    const std::lock_guard lock(mutex_);
+    yes_ = yes;
     answered_ = true;
   }
   confirmed_.notify_all();

@@ -33,6 +33,12 @@ class WindowFrontEnd : public QObject, public FrontEnd {
   // hold once the queued signals arrive).
   int listLineCount() const override;
   void showMessage(const QString& text) override;
+  // A question with Yes and No, answered before the worker goes on; false
+  // when the window goes away first.
+  bool ask(const QString& text);
+  // A line of the window's own in the list (not a routine's: not counted
+  // by listLineCount(), which a routine reads).
+  void addNote(const QString& line);
   // Passed on at most every kProgressEveryMs, and always the last row's.
   void progress(int done, int total) override;
   // The run's last call: error is empty when the run ended normally. The
@@ -44,6 +50,8 @@ class WindowFrontEnd : public QObject, public FrontEnd {
 
   // Window thread: the message box of messageRequested was closed.
   void confirm();
+  // Window thread: the question of questionRequested was answered.
+  void answer(bool yes);
   // Window thread, before the window goes away: from now on nothing more is
   // posted, and a worker waiting in showMessage() goes on at once. Without
   // this the window would wait for the worker while the worker waits for a
@@ -56,6 +64,7 @@ class WindowFrontEnd : public QObject, public FrontEnd {
   void labelSet(int label, const QString& text);
   void listLineAdded(const QString& line);
   void messageRequested(const QString& text);
+  void questionRequested(const QString& text);
   void progressed(int done, int total);
   void finished(bool failed, const QString& error);
 
@@ -63,6 +72,7 @@ class WindowFrontEnd : public QObject, public FrontEnd {
   mutable std::mutex mutex_;
   std::condition_variable confirmed_;
   bool answered_ = false;
+  bool yes_ = false;
   bool abandoned_ = false;
   int listLines_ = 0;
 

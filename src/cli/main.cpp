@@ -34,6 +34,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+// The rows a spreadsheet program's sheet holds.
+constexpr int kMaxSheetRows = 1048576;
 
 // The context of the command line's own texts in the translations.
 struct Cli {
@@ -44,8 +46,8 @@ const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "Usage:\n"
     "  conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]\n"
     "                [--charset NAME] [--config FILE] [--dry-run] [--report FILE]\n"
-    "                [--resume] [--from-row N] [--no-run-log] [--max-errors N]\n"
-    "                [--failed-rows FILE.xlsx]\n"
+    "                [--resume] [--from-row N] [--last-row N] [--no-run-log]\n"
+    "                [--max-errors N] [--failed-rows FILE.xlsx]\n"
     "  conversor runs [--routine NAME] [--limit N] [--database DSN] [--user NAME] [--config FILE]\n"
     "  conversor list\n"
     "  conversor init-db FILE\n"
@@ -86,7 +88,8 @@ const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "                       created, counted, not found, skipped, refused,\n"
     "                       failed, unchanged) and a detail. The format follows\n"
     "                       the name: .csv (UTF-8, ';' between fields), .xlsx or\n"
-    "                       .jsonl. Written however the run ends.\n"
+    "                       .jsonl. Written however the run ends; it may not\n"
+    "                       name the workbook, the database or the settings.\n"
     "         After every run one line on stderr sums the rows up by outcome;\n"
     "         on a terminal, stderr also shows the progress with the time left.\n"
     "         stdout holds only the routine's own messages and list lines.\n"
@@ -95,6 +98,8 @@ const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "         row committed by the last run of the routine on the same workbook\n"
     "         that did not finish; --from-row N starts at row N; --no-run-log (or\n"
     "         RunLog=0 in the settings) keeps the database free of the log.\n"
+    "         Each routine reads its workbook up to a row of its own; the rows\n"
+    "         past it are counted and said, and --last-row N reads up to row N.\n"
     "runs     lists the recent runs of the run log, newest first.\n"
     "list     lists the routines.\n"
     "init-db  creates a database holding every table and generator the routines use.\n"
@@ -243,6 +248,7 @@ struct DatabaseOptions {
     if (!user.isEmpty()) settings.connection.user = user;
     if (!role.isEmpty()) settings.connection.role = role;
     if (!charset.isEmpty()) settings.connection.charset = charset;
+    Settings::checkCredentials(settings.connection);
     return settings;
   }
 };
@@ -262,6 +268,17 @@ int countOf(QStringList& args, int& i) {
   const int value = takeValue(args, i).toInt(&ok);
   if (!ok || value < 0) throw UsageError(Cli::tr("%1 takes a number, 0 or more").arg(option));
   return value;
+}
+
+// The file of a database the engine opens here: a plain path, or one on
+// this machine's own server ("localhost:path", "localhost/3050:path").
+QString localDatabaseFile(const QString& database) {
+  const qsizetype colon = database.indexOf(u':');
+  if (colon < 0) return database;
+  const QString host = database.left(colon).section(u'/', 0, 0);
+  // "C:/..." is a drive, not a host: that file is on a Windows server.
+  if (host.compare(u"localhost", Qt::CaseInsensitive) == 0 || host == u"127.0.0.1") return database.mid(colon + 1);
+  return {};
 }
 
 const Routine& routineNamed(const QString& name) {
@@ -286,6 +303,55 @@ QString goingOnHint(const Routine& routine, const QString& workbook, const RunEr
       .arg(name, workbook);
 }
 
+// The engine's words for an attachment that is gone (a server stopped, a
+// network cut, an attachment ended by another): the fault is not the row's.
+bool connectionLost(const QString& message) {
+  static const char* const kWords[] = {"connection shutdown", "data from the connection", "data to the connection",
+                                       "network request", "connection lost", "connection reset", "shutdown"};
+  return std::any_of(std::begin(kWords), std::end(kWords), [&message](const char* words) {
+    return message.contains(QLatin1String(words), Qt::CaseInsensitive);
+  });
+}
+
+// After an error that was not the failing row's own (a failed commit, a
+// lost connection): the rows before it may not be committed, so no row is
+// offered to go on from; the run log, read afresh, says how far the
+// commits went.
+QStringList lostRunHint(const Routine& routine, const QString& workbook, const RunError& error, bool useLog,
+                        const db::ConnectionSettings& settings) {
+  const QString name = QString::fromLatin1(routine.name.data(), static_cast<qsizetype>(routine.name.size()));
+  QStringList lines;
+  lines << (connectionLost(error.message())
+                ? Cli::tr("The connection to the server was lost at row %1: the rows before it are not all "
+                          "committed.")
+                : Cli::tr("The run ended at row %1 by an error that is not the row's own: the rows before it are "
+                          "not all committed."))
+                 .arg(error.row());
+  if (!useLog) {
+    lines << Cli::tr("Which rows are committed cannot be known: the run log is off. Check the database before "
+                     "running again.");
+    return lines;
+  }
+  try {
+    db::Connection connection(settings);
+    RunLog log(connection);
+    const std::optional<RunRecord> run =
+        log.exists() ? log.lastRunOn(name, workbook, workbookHash(workbook)) : std::nullopt;
+    if (!run) throw Error(Cli::tr("the run log holds no run of %1 on %2").arg(name, workbook));
+    lines << (run->lastRowCommitted > 0
+                  ? Cli::tr("The run log holds row %1 as the last committed (run %2).")
+                        .arg(run->lastRowCommitted)
+                        .arg(run->id)
+                  : Cli::tr("The run log holds no row of run %1 as committed.").arg(run->id));
+  } catch (const std::exception& e) {
+    const auto* own = dynamic_cast<const Error*>(&e);
+    lines << Cli::tr("Which rows are committed cannot be known now: the run log cannot be read (%1).")
+                 .arg(own != nullptr ? own->message() : QString::fromLocal8Bit(e.what()));
+  }
+  lines << Cli::tr("Go on with: conversor run %1 \"%2\" --resume (and the same database options)").arg(name, workbook);
+  return lines;
+}
+
 QString stoppedHint(const Routine& routine, const QString& workbook, bool useLog) {
   if (!useLog) return {};
   const QString name = QString::fromLatin1(routine.name.data(), static_cast<qsizetype>(routine.name.size()));
@@ -298,6 +364,7 @@ int commandRun(QStringList args) {
   RunLogRequest request;
   bool noRunLog = false;
   bool dryRun = false;
+  int lastRow = 0;
   QString reportPath;
   QString failedRowsPath;
   int maxErrors = RunOptions().maxErrors;
@@ -309,6 +376,7 @@ int commandRun(QStringList args) {
     else if (a == u"--report") reportPath = takeValue(args, i);
     else if (a == u"--resume") request.resume = true;
     else if (a == u"--from-row") request.fromRow = positiveNumber(args, i);
+    else if (a == u"--last-row") lastRow = positiveNumber(args, i);
     else if (a == u"--no-run-log") noRunLog = true;
     else if (a == u"--max-errors") maxErrors = countOf(args, i);
     else if (a == u"--failed-rows") failedRowsPath = takeValue(args, i);
@@ -328,7 +396,17 @@ int commandRun(QStringList args) {
     throw UsageError(Cli::tr("--resume needs the run log, which %1 turns off")
                          .arg(noRunLog ? QStringLiteral("--no-run-log") : QStringLiteral("RunLog=0")));
   }
-  const Routine& routine = routineNamed(positional.value(0, settings.routine));
+  // A routine read further than its own last row, on the operator's word.
+  Routine routine = routineNamed(positional.value(0, settings.routine));
+  if (lastRow > 0) {
+    if (!routine.readsWorkbook()) throw UsageError(Cli::tr("--last-row is for routines that read a workbook"));
+    if (lastRow < routine.firstRow || lastRow > kMaxSheetRows)
+      throw UsageError(Cli::tr("--last-row %1 is outside the rows a workbook can hold (%2 to %3)")
+                           .arg(lastRow)
+                           .arg(routine.firstRow)
+                           .arg(kMaxSheetRows));
+    routine.lastRow = lastRow;
+  }
   const QString workbook = positional.value(1, settings.workbook);
   if (!failedRowsPath.isEmpty() && !routine.readsWorkbook())
     throw UsageError(Cli::tr("--failed-rows is for routines that read a workbook"));
@@ -342,14 +420,41 @@ int commandRun(QStringList args) {
                          : Cli::tr("--from-row is for routines that read a workbook"));
   }
 
+  // Nothing a run reads may be replaced by its report; compared as files,
+  // so that a link or another spelling of the name is found too.
+  if (!reportPath.isEmpty()) {
+    const std::pair<QString, QString> inputs[] = {
+        {routine.readsWorkbook() ? workbook : QString(), Cli::tr("the workbook")},
+        {localDatabaseFile(settings.connection.database), Cli::tr("the database")},
+        {settings.sourceFile, Cli::tr("the settings file")}};
+    for (const auto& [input, what] : inputs) {
+      if (!input.isEmpty() && sameFile(reportPath, input))
+        throw UsageError(Cli::tr("The report %1 would replace %2 of this run (%3): name another file")
+                             .arg(reportPath, what, input));
+    }
+  }
+
   db::Connection connection(settings.connection);
   ConsoleFrontEnd ui;
-  OutcomeReport report;
+  // Only the failed-rows workbook reads the rows once written: without it
+  // only the last is held.
+  OutcomeReport report(failedRowsPath.isEmpty() ? OutcomeReport::Rows::LastOnly : OutcomeReport::Rows::Kept);
+  if (!reportPath.isEmpty()) report.writeTo(reportPath);
   RunOptions options;
   options.decimalSeparator = settings.decimalSeparator;
   options.dryRun = dryRun;
   options.maxErrors = maxErrors;
   options.report = &report;
+  options.rowsNotRead = [&ui](int rows, int last) {
+    ui.clearProgress();
+    writeErr((rows == 1 ? Cli::tr("%1 non-empty row lies past row %2, the last this routine reads: it will not be "
+                                  "read (--last-row N reads up to row N)")
+                        : Cli::tr("%1 non-empty rows lie past row %2, the last this routine reads: they will not be "
+                                  "read (--last-row N reads up to row N)"))
+                 .arg(QLocale().toString(rows))
+                 .arg(last));
+    return true;
+  };
   request.interrupted = &stopRequested;
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);
@@ -363,10 +468,19 @@ int commandRun(QStringList args) {
   } catch (const RunError& e) {
     ui.clearProgress();
     writeErr(e.withPlace());
-    const QString hint = dryRun                  ? QString()
-                         : stopRequested.load() ? stoppedHint(routine, workbook, request.useLog)
-                                                : goingOnHint(routine, workbook, e);
-    if (!hint.isEmpty()) writeErr(hint);
+    QStringList hint;
+    if (!dryRun) {  // a dry run kept nothing: nothing to go on from
+      if (stopRequested.load()) {
+        hint << stoppedHint(routine, workbook, request.useLog);
+      } else if (e.row() > 0 && routine.readsWorkbook() && routine.transactions == Transactions::Grouped &&
+                 !e.rowsBeforeKept()) {
+        hint << lostRunHint(routine, workbook, e, request.useLog, settings.connection);
+      } else {
+        hint << goingOnHint(routine, workbook, e);
+      }
+    }
+    for (const QString& line : hint)
+      if (!line.isEmpty()) writeErr(line);
     exitCode = kExitFailed;
   } catch (const RunRefused& e) {
     // Refused before its first row (another run holds the routine, nothing
@@ -389,7 +503,7 @@ int commandRun(QStringList args) {
   }
   if (!reportPath.isEmpty()) {
     try {
-      report.save(reportPath);
+      report.finish();
     } catch (const Error& e) {
       writeErr(e.message());
       exitCode = kExitFailed;

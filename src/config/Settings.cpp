@@ -54,9 +54,16 @@ QString userSettingsFile() {
 
 QString findSettingsFile(const QString& explicitFile) {
   auto mustExist = [](const QString& file, const char* origin) {
-    if (!QFileInfo(file).isFile())
-      throw Error(Texts::tr("Settings file %1 (%2) does not exist").arg(file, QLatin1String(origin)));
-    return file;
+    const QFileInfo info(file);
+    if (info.isFile()) return file;
+    // Something that is there but is no file is named for what it is: a
+    // pipe or a device would otherwise be read, or waited on, for ever.
+    if (info.isDir())
+      throw Error(Texts::tr("Settings file %1 (%2) is a folder, not a file").arg(file, QLatin1String(origin)));
+    if (info.exists())
+      throw Error(Texts::tr("Settings file %1 (%2) is not a regular file (a device, a pipe or a socket)")
+                      .arg(file, QLatin1String(origin)));
+    throw Error(Texts::tr("Settings file %1 (%2) does not exist").arg(file, QLatin1String(origin)));
   };
   if (!explicitFile.isEmpty()) return mustExist(explicitFile, "--config");
   const QString fromEnvironment = qEnvironmentVariable("CONVERSOR_CONFIG");
@@ -246,7 +253,25 @@ Settings Settings::load(const QString& explicitFile) {
   const QString database = qEnvironmentVariable("CONVERSOR_DATABASE");
   if (!database.isEmpty()) connection.database = database;
   if (qEnvironmentVariableIsSet("CONVERSOR_PASSWORD")) connection.password = qEnvironmentVariable("CONVERSOR_PASSWORD");
+  checkCredentials(connection);
   return settings;
+}
+
+void Settings::checkCredentials(const db::ConnectionSettings& connection) {
+  // Far above any real login, well below what the connection block holds
+  // (some 64 KB, past which the engine answers "Invalid clumplet buffer
+  // structure").
+  constexpr qsizetype kMaxBytes = 4096;
+  const std::pair<const char*, const QString*> texts[] = {
+      {"User_Name", &connection.user}, {"Password", &connection.password}, {"RoleName", &connection.role}};
+  for (const auto& [setting, text] : texts) {
+    const qsizetype bytes = text->toUtf8().size();
+    if (bytes > kMaxBytes)
+      throw Error(Texts::tr("The setting %1 is too long: %2 bytes, at most %3")
+                      .arg(QLatin1String(setting))
+                      .arg(bytes)
+                      .arg(kMaxBytes));
+  }
 }
 
 QString Settings::choicesFile() const { return sourceFile.isEmpty() ? userSettingsFile() : sourceFile; }

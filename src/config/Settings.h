@@ -49,6 +49,12 @@ struct Settings {
   // that is not one character). No message shows a value of the file.
   static Settings load(const QString& explicitFile = {});
 
+  // Refuses a user name, role or password longer than the engine's
+  // connection block can carry (Error naming the setting, never its value):
+  // the engine's own refusal names none. Run by load(), and again by a
+  // front end that overrides the connection's settings.
+  static void checkCredentials(const db::ConnectionSettings& connection);
+
   // Where a front end keeps what its user chose: the file read, else
   // conversor.ini in the user's config folder.
   QString choicesFile() const;

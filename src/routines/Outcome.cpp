@@ -49,6 +49,8 @@ constexpr Outcome kAlwaysShown[] = {Outcome::Updated, Outcome::Created, Outcome:
 // lupdate reads the words here; counted() translates them.
 constexpr Word kRows = {QT_TRANSLATE_NOOP3("RunSummary", "%1 row", "one"),
                         QT_TRANSLATE_NOOP3("RunSummary", "%1 rows", "several")};
+constexpr Word kRowsNotRead = {QT_TRANSLATE_NOOP3("RunSummary", "%1 row after row %2 was not read", "one"),
+                               QT_TRANSLATE_NOOP3("RunSummary", "%1 rows after row %2 were not read", "several")};
 
 Word wordFor(Outcome outcome) {
   switch (outcome) {
@@ -101,6 +103,7 @@ QString RunSummary::text(const QLocale& locale) const {
     line += QStringLiteral(" (") +
             QCoreApplication::translate("RunSummary", "%1 rows/s").arg(locale.toString(perSecond)) + u')';
   }
+  if (rowsNotRead > 0) line += QStringLiteral("; ") + rowsNotReadText(locale);
   if (dryRun) {
     line += QStringLiteral("; ") + QCoreApplication::translate("RunSummary", "dry run: nothing was written");
   } else if (failed) {
@@ -111,16 +114,21 @@ QString RunSummary::text(const QLocale& locale) const {
   return line;
 }
 
+QString RunSummary::rowsNotReadText(const QLocale& locale) const {
+  if (rowsNotRead <= 0) return {};
+  const Text& text = rowsNotRead == 1 ? kRowsNotRead.one : kRowsNotRead.many;
+  // The row is a row number, as the list and the options spell it.
+  return QCoreApplication::translate("RunSummary", text.source, text.disambiguation)
+      .arg(locale.toString(rowsNotRead))
+      .arg(lastRowRead);
+}
+
 void OutcomeReport::clear() {
   rows_.clear();
+  written_ = 0;
   summary_ = RunSummary();
 }
 
-void OutcomeReport::add(RowOutcome row) {
-  ++summary_.rowsRead;
-  ++summary_.byOutcome[static_cast<int>(row.outcome)];
-  rows_.push_back(std::move(row));
-}
 
 void OutcomeReport::changeLast(Outcome outcome, QString detail) {
   if (rows_.empty()) return;

@@ -3,8 +3,16 @@
 
 #include <xlsxwriter.h>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -40,11 +48,17 @@ QStringList headings() { return {Texts::tr("row"), Texts::tr("key"), Texts::tr("
   throw Error(Texts::tr("Cannot write the report %1: %2").arg(path, why));
 }
 
-void writeWhole(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) cannotWrite(path, file.errorString());
-  file.write(bytes);
-  if (!file.commit()) cannotWrite(path, file.errorString());
+// What may stand where the report goes: nothing yet, or a file to replace.
+// A folder, a device or a pipe is named for what it is, and the folder must
+// exist: found before the run, not after it committed everything.
+void checkPlace(const QString& path) {
+  const QFileInfo info(path);
+  if (info.exists()) {
+    if (info.isDir()) cannotWrite(path, Texts::tr("it is a folder"));
+    if (!info.isFile()) cannotWrite(path, Texts::tr("it is not a regular file"));
+    return;
+  }
+  if (!info.dir().exists()) cannotWrite(path, Texts::tr("its folder does not exist"));
 }
 
 // A text that a spreadsheet program would take for a formula ("=...",
@@ -63,111 +77,208 @@ QByteArray csvField(const QString& text) {
   return field.toUtf8();
 }
 
-void saveCsv(const OutcomeReport& report, const QString& path) {
-  QByteArray bytes("\xEF\xBB\xBF");  // the byte order mark: spreadsheet programs then read UTF-8
-  const QStringList heads = headings();
-  for (qsizetype i = 0; i < heads.size(); ++i) bytes += (i > 0 ? ";" : "") + csvField(heads[i]);
-  bytes += "\r\n";
-  for (const RowOutcome& row : report.rows()) {
-    bytes += QByteArray::number(row.row) + ';' + csvField(row.key) + ';' + csvField(outcomeName(row.outcome)) + ';' +
-             csvField(row.detail) + "\r\n";
-  }
-  writeWhole(path, bytes);
-}
-
-void saveJsonl(const OutcomeReport& report, const QString& path) {
-  QByteArray bytes;
-  for (const RowOutcome& row : report.rows()) {
-    const QJsonObject line{{QStringLiteral("row"), row.row},
-                           {QStringLiteral("key"), row.key},
-                           {QStringLiteral("outcome"), outcomeName(row.outcome)},
-                           {QStringLiteral("detail"), row.detail}};
-    bytes += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-  }
-  writeWhole(path, bytes);
-}
-
-// libxlsxwriter's workbook: closing it writes the file. The destructor
-// closes one that an error left open; close() says whether the file was
-// written.
-class XlsxWorkbook {
+// A text format through QSaveFile: a temporary file beside the target,
+// renamed over it by commit().
+class TextWriter : public ReportWriter {
  public:
-  explicit XlsxWorkbook(const QString& path) : path_(path) {
-    // libxlsxwriter creates the file only when it closes the workbook, and
-    // says why it could not on stderr: asked here first, the reason is ours
-    // to give.
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) cannotWrite(path, probe.errorString());
-    probe.close();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;  // rows go to disk as they are written
-    workbook_ = workbook_new_opt(QFile::encodeName(path).constData(), &options);
-    if (workbook_ == nullptr) cannotWrite(path, Texts::tr("libxlsxwriter cannot start a workbook"));
+  explicit TextWriter(const QString& path) : path_(path), file_(path) {
+    checkPlace(path);
+    if (!file_.open(QIODevice::WriteOnly)) cannotWrite(path, file_.errorString());
   }
-  ~XlsxWorkbook() {
-    if (workbook_ != nullptr) workbook_close(workbook_);
+  void finish() override {
+    if (!file_.commit()) cannotWrite(path_, file_.errorString());
   }
-  XlsxWorkbook(const XlsxWorkbook&) = delete;
-  XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
 
-  lxw_workbook* get() const { return workbook_; }
-  void check(lxw_error error) const {
-    if (error != LXW_NO_ERROR) cannotWrite(path_, QString::fromUtf8(lxw_strerror(error)));
-  }
-  void close() {
-    const lxw_error error = workbook_close(std::exchange(workbook_, nullptr));
-    check(error);
+ protected:
+  void put(const QByteArray& bytes) {
+    // A failed write is remembered by the file and refused at commit().
+    file_.write(bytes);
   }
 
  private:
   QString path_;
-  lxw_workbook* workbook_ = nullptr;
+  QSaveFile file_;
+};
+
+class CsvWriter : public TextWriter {
+ public:
+  explicit CsvWriter(const QString& path) : TextWriter(path) {
+    QByteArray bytes("\xEF\xBB\xBF");  // the byte order mark: spreadsheet programs then read UTF-8
+    const QStringList heads = headings();
+    for (qsizetype i = 0; i < heads.size(); ++i) bytes += (i > 0 ? ";" : "") + csvField(heads[i]);
+    put(bytes + "\r\n");
+  }
+  void line(int row, const QString& key, const QString& outcome, const QString& detail) override {
+    put(QByteArray::number(row) + ';' + csvField(key) + ';' + csvField(outcome) + ';' + csvField(detail) + "\r\n");
+  }
+};
+
+class JsonlWriter : public TextWriter {
+ public:
+  using TextWriter::TextWriter;
+  void line(int row, const QString& key, const QString& outcome, const QString& detail) override {
+    const QJsonObject line{{QStringLiteral("row"), row},
+                           {QStringLiteral("key"), key},
+                           {QStringLiteral("outcome"), outcome},
+                           {QStringLiteral("detail"), detail}};
+    put(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+  }
 };
 
 // A cell holds at most 32,767 characters.
 QByteArray cellText(const QString& text) { return text.left(32767).toUtf8(); }
 
-void saveXlsx(const OutcomeReport& report, const QString& path) {
-  XlsxWorkbook workbook(path);
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), Texts::tr("Report").toUtf8().constData());
-  if (sheet == nullptr) cannotWrite(path, Texts::tr("libxlsxwriter cannot add a sheet"));
-  lxw_format* bold = workbook_add_format(workbook.get());
-  format_set_bold(bold);
-  // Set before the first cell: constant-memory mode writes rows as they come.
-  workbook.check(worksheet_set_column(sheet, 0, 0, 8, nullptr));
-  workbook.check(worksheet_set_column(sheet, 1, 1, 18, nullptr));
-  workbook.check(worksheet_set_column(sheet, 2, 2, 12, nullptr));
-  workbook.check(worksheet_set_column(sheet, 3, 3, 60, nullptr));
-  worksheet_freeze_panes(sheet, 1, 0);
-  const lxw_row_t lastRow = static_cast<lxw_row_t>(report.rows().size());
-  workbook.check(worksheet_autofilter(sheet, 0, 0, lastRow, 3));
-  const QStringList heads = headings();
-  for (int column = 0; column < heads.size(); ++column)
-    workbook.check(worksheet_write_string(sheet, 0, lxw_col_t(column), cellText(heads[column]).constData(), bold));
-  lxw_row_t at = 1;
-  for (const RowOutcome& row : report.rows()) {
-    workbook.check(worksheet_write_number(sheet, at, 0, row.row, nullptr));
-    // Strings stay strings: nothing a workbook held can become a formula.
-    workbook.check(worksheet_write_string(sheet, at, 1, cellText(row.key).constData(), nullptr));
-    workbook.check(worksheet_write_string(sheet, at, 2, cellText(outcomeName(row.outcome)).constData(), nullptr));
-    workbook.check(worksheet_write_string(sheet, at, 3, cellText(row.detail).constData(), nullptr));
-    ++at;
+// libxlsxwriter's workbook, in constant-memory mode (rows go to disk as they
+// are written), made in a temporary file beside the target: closing the
+// workbook writes it, and only then does it replace the target.
+class XlsxWriter : public ReportWriter {
+ public:
+  explicit XlsxWriter(const QString& path)
+      : path_(path), temporary_(QFileInfo(path).absoluteDir().filePath(QStringLiteral(".report-XXXXXX.xlsx"))) {
+    checkPlace(path);
+    // libxlsxwriter makes its file only when it closes the workbook, and
+    // says why it could not on stderr: made here first, the reason is ours
+    // to give.
+    if (!temporary_.open()) cannotWrite(path, temporary_.errorString());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    workbook_ = workbook_new_opt(QFile::encodeName(temporary_.fileName()).constData(), &options);
+    if (workbook_ == nullptr) cannotWrite(path, Texts::tr("libxlsxwriter cannot start a workbook"));
+    sheet_ = workbook_add_worksheet(workbook_, Texts::tr("Report").toUtf8().constData());
+    if (sheet_ == nullptr) cannotWrite(path, Texts::tr("libxlsxwriter cannot add a sheet"));
+    lxw_format* bold = workbook_add_format(workbook_);
+    format_set_bold(bold);
+    // Set before the first cell: constant-memory mode writes rows as they come.
+    check(worksheet_set_column(sheet_, 0, 0, 8, nullptr));
+    check(worksheet_set_column(sheet_, 1, 1, 18, nullptr));
+    check(worksheet_set_column(sheet_, 2, 2, 12, nullptr));
+    check(worksheet_set_column(sheet_, 3, 3, 60, nullptr));
+    worksheet_freeze_panes(sheet_, 1, 0);
+    const QStringList heads = headings();
+    for (int column = 0; column < heads.size(); ++column)
+      check(worksheet_write_string(sheet_, 0, lxw_col_t(column), cellText(heads[column]).constData(), bold));
   }
-  workbook.close();
+  ~XlsxWriter() override {
+    if (workbook_ != nullptr) workbook_close(workbook_);
+  }
+  XlsxWriter(const XlsxWriter&) = delete;
+  XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+  void line(int row, const QString& key, const QString& outcome, const QString& detail) override {
+    ++at_;
+    check(worksheet_write_number(sheet_, at_, 0, row, nullptr));
+    // Strings stay strings: nothing a workbook held can become a formula.
+    check(worksheet_write_string(sheet_, at_, 1, cellText(key).constData(), nullptr));
+    check(worksheet_write_string(sheet_, at_, 2, cellText(outcome).constData(), nullptr));
+    check(worksheet_write_string(sheet_, at_, 3, cellText(detail).constData(), nullptr));
+  }
+
+  void finish() override {
+    // The filter is written with the sheet's end: it may span the rows now
+    // that they are all known.
+    check(worksheet_autofilter(sheet_, 0, 0, at_, 3));
+    check(workbook_close(std::exchange(workbook_, nullptr)));
+    // The temporary file is private to its owner; a report is as readable
+    // as the file it replaces, or as a new file usually is.
+    const QFileInfo target(path_);
+    temporary_.setPermissions(target.exists() ? target.permissions()
+                                              : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                    QFile::ReadOther);
+    const QString placed = target.isSymLink() ? target.canonicalFilePath() : path_;
+    if (std::rename(QFile::encodeName(temporary_.fileName()).constData(), QFile::encodeName(placed).constData()) != 0)
+      cannotWrite(path_, QString::fromLocal8Bit(std::strerror(errno)));
+    temporary_.setAutoRemove(false);
+  }
+
+ private:
+  void check(lxw_error error) const {
+    if (error != LXW_NO_ERROR) cannotWrite(path_, QString::fromUtf8(lxw_strerror(error)));
+  }
+
+  QString path_;
+  QTemporaryFile temporary_;
+  lxw_workbook* workbook_ = nullptr;
+  lxw_worksheet* sheet_ = nullptr;
+  lxw_row_t at_ = 0;
+};
+
+std::unique_ptr<ReportWriter> openWriter(const QString& path) {
+  switch (formatOf(path)) {
+    case Format::Csv: return std::make_unique<CsvWriter>(path);
+    case Format::Xlsx: return std::make_unique<XlsxWriter>(path);
+    case Format::Jsonl: return std::make_unique<JsonlWriter>(path);
+    case Format::Unknown: break;
+  }
+  throw Error(Texts::tr("Cannot write the report %1: the name must end in .csv, .xlsx or .jsonl").arg(path));
+}
+
+void writeRow(ReportWriter& writer, const RowOutcome& row) {
+  writer.line(row.row, row.key, outcomeName(row.outcome), row.detail);
+}
+
+// The rows past the routine's last, after the rows read: one line that
+// says how many, where a report reader looks.
+void writeEnd(ReportWriter& writer, const RunSummary& summary) {
+  if (summary.rowsNotRead > 0)
+    writer.line(summary.lastRowRead + 1, {}, QStringLiteral("not read"), summary.rowsNotReadText());
+  writer.finish();
 }
 
 }  // namespace
 
 bool OutcomeReport::knownFormat(const QString& path) { return formatOf(path) != Format::Unknown; }
 
+OutcomeReport::OutcomeReport(Rows rows) : keep_(rows) {}
+OutcomeReport::~OutcomeReport() = default;
+
 void OutcomeReport::save(const QString& path) const {
-  switch (formatOf(path)) {
-    case Format::Csv: return saveCsv(*this, path);
-    case Format::Xlsx: return saveXlsx(*this, path);
-    case Format::Jsonl: return saveJsonl(*this, path);
-    case Format::Unknown: break;
+  const std::unique_ptr<ReportWriter> writer = openWriter(path);
+  for (const RowOutcome& row : rows_) writeRow(*writer, row);
+  writeEnd(*writer, summary_);
+}
+
+void OutcomeReport::writeTo(const QString& path) {
+  writer_ = openWriter(path);
+  written_ = 0;
+}
+
+void OutcomeReport::finish() {
+  if (!writer_) return;
+  const std::unique_ptr<ReportWriter> writer = std::move(writer_);
+  if (written_ < rows_.size()) writeRow(*writer, rows_.back());
+  written_ = rows_.size();
+  writeEnd(*writer, summary_);
+}
+
+void OutcomeReport::add(RowOutcome row) {
+  ++summary_.rowsRead;
+  ++summary_.byOutcome[static_cast<int>(row.outcome)];
+  if (!rows_.empty()) {
+    // The row before is final now: a later error changes only the last.
+    if (writer_ && written_ < rows_.size()) writeRow(*writer_, rows_.back());
+    written_ = rows_.size();
+    if (keep_ == Rows::LastOnly) {
+      rows_.clear();
+      written_ = 0;
+    }
   }
-  throw Error(Texts::tr("Cannot write the report %1: the name must end in .csv, .xlsx or .jsonl").arg(path));
+  rows_.push_back(std::move(row));
+}
+
+bool sameFile(const QString& a, const QString& b) {
+  struct stat first {};
+  struct stat second {};
+  if (::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+      ::stat(QFile::encodeName(b).constData(), &second) == 0)
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  // One of them is not there yet: its folder's real path and its name.
+  const auto canonical = [](const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists()) return info.canonicalFilePath();
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + u'/' + info.fileName();
+  };
+  return canonical(a) == canonical(b);
 }
 
 }  // namespace conversor

@@ -247,18 +247,26 @@ class RunError : public Error {
         workbookPath_(std::move(workbookPath)),
         source_(source) {}
   int row() const { return row_; }  // 0 when no row was being handled
-  // The address of the last cell read in the failing row ("E57"), if any.
+  // The address of the cell whose value failed ("E57"), if the error is
+  // about one: a value the engine refused names none.
   const QString& cell() const { return cell_; }
   const QString& workbookPath() const { return workbookPath_; }
   // "text (row 57, cell E57 of /path/file.xls)", "text (item 12)"; the
   // text alone for an error before the first row.
   QString withPlace() const;
+  // Whether every row before row() is committed and the error was the
+  // row's own (its values, its statements): only then may a run go on from
+  // that row. Not so after a failed commit, a lost connection, or an undo
+  // that failed.
+  bool rowsBeforeKept() const { return rowsBeforeKept_; }
+  void setRowsBeforeKept(bool kept) { rowsBeforeKept_ = kept; }
 
  private:
   int row_;
   QString cell_;
   QString workbookPath_;
   RowSource source_;
+  bool rowsBeforeKept_ = false;
 };
 
 // Told what each commit of a run covers, inside the transaction and just
@@ -295,6 +303,10 @@ struct RunOptions {
   // A dry run goes on past failing rows (each undone, listed and reported
   // failed) and stops after this many; 0: no limit.
   int maxErrors = 1000;
+  // Told, once the workbook is read and before anything is written, how
+  // many non-empty rows lie past the last row the routine reads; false
+  // ends the run there (RunError, nothing done). Unset: the run goes on.
+  std::function<bool(int rows, int lastRow)> rowsNotRead;
 };
 
 // Runs a routine from its start to its end. Throws RunError when it ends by

@@ -123,6 +123,7 @@ class RunFrame {
         throw RunError(errorText(e), 0, {}, path_, routine_.source);
       }
     }
+    if (workbook) checkRowsNotRead(*workbook);
     RunScope scope(db_, ui_, workbook ? &*workbook : nullptr, options_.decimalSeparator);
     scope.reporting_ = report() != nullptr;
     try {
@@ -155,15 +156,20 @@ class RunFrame {
           db_.rollback();
         } else {
           journalCommitting();
-          db_.commit();
+          commitNow();
         }
       }
     } catch (const std::exception& e) {
-      endAfterError();
+      const bool kept = endAfterError() && !commitFailed_;
+      // A cell is named only for a value that failed as it was read: the
+      // engine's refusals and failed commits are about no cell of ours.
+      if (commitFailed_ || dynamic_cast<const db::DatabaseError*>(&e) != nullptr) scope.lastCell_.clear();
       recordFailure(scope, e);
       stopClock();
-      throw RunError(errorText(e), scope.row_, scope.row_ > 0 ? scope.lastCell_ : QString(),
+      RunError error(errorText(e), scope.row_, scope.row_ > 0 ? scope.lastCell_ : QString(),
                      routine_.readsWorkbook() ? path_ : QString(), routine_.source);
+      error.setRowsBeforeKept(kept);
+      throw error;
     }
     // Before the closing message: the window's waits for its OK button.
     stopClock();
@@ -410,28 +416,65 @@ class RunFrame {
     if (options_.dryRun) return;  // one transaction, rolled back at the end
     if (db_.inTransaction()) {
       journalCommitting();
-      db_.commit();
+      commitNow();
     }
     beginTransaction();
   }
 
+  void commitNow() {
+    try {
+      db_.commit();
+    } catch (...) {
+      commitFailed_ = true;
+      throw;
+    }
+  }
+
   // The failing row is already undone; keep the rows before it (Grouped) or
   // nothing (WholeRun, ReadOnlySnapshot). A failure here must not hide the
-  // run's own error.
-  void endAfterError() noexcept {
+  // run's own error. Returns whether the rows before are committed.
+  bool endAfterError() noexcept {
+    const bool keeps = routine_.transactions == Transactions::Grouped && !unitUndoFailed_ && !options_.dryRun;
     try {
-      if (!db_.inTransaction()) return;
-      if (routine_.transactions == Transactions::Grouped && !unitUndoFailed_ && !options_.dryRun) {
+      if (!db_.inTransaction()) return keeps;
+      if (keeps) {
         journalCommitting();
         db_.commit();
-      } else {
-        db_.rollback();
+        return true;
       }
+      db_.rollback();
     } catch (...) {
       try {
         if (db_.inTransaction()) db_.rollback();
       } catch (...) {
       }
+    }
+    return false;
+  }
+
+  // The rows past the routine's last are not read; the operator hears of
+  // them before the run, and the summary counts them.
+  void checkRowsNotRead(const Workbook& workbook) {
+    int rows = 0;
+    const Sheet& sheet = workbook.sheet();
+    for (int row = routine_.lastRow + 1; row <= sheet.lastRow(); ++row) {
+      for (Sheet::RowCursor cell(sheet, row); cell.next();) {
+        if (cell.kind() == Cell::Kind::Empty) continue;
+        if (cell.kind() == Cell::Kind::Text && cell.text().toString().trimmed().isEmpty()) continue;
+        ++rows;
+        break;
+      }
+    }
+    if (rows == 0) return;
+    if (report()) {
+      report()->summary().rowsNotRead = rows;
+      report()->summary().lastRowRead = routine_.lastRow;
+    }
+    if (options_.rowsNotRead && !options_.rowsNotRead(rows, routine_.lastRow)) {
+      markFailed();
+      stopClock();
+      throw RunError(Texts::tr("Not started: the rows past row %1 would not be read").arg(routine_.lastRow), 0, {},
+                     path_, routine_.source);
     }
   }
 
@@ -497,6 +540,7 @@ class RunFrame {
   int rowsSinceCommit_ = 0;
   int lastRowDone_ = 0;  // the last row (or item) whose unit ended, 0 before the first
   bool unitUndoFailed_ = false;
+  bool commitFailed_ = false;  // a commit of the run failed: what it held may or may not be kept
   QElapsedTimer elapsed_;
   int currentRow_ = 0;   // the row being handled; 0 outside the rows
   int recordedRow_ = 0;  // the last row put in the report

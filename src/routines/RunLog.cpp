@@ -70,6 +70,15 @@ std::vector<RunRecord> readRuns(db::Statement& select, const db::Params& params)
   return runs;
 }
 
+// A workbook's path as the log's column holds it: a longer one is cut to
+// the column's 1,000 characters (never inside a character), and found by
+// the same cut, or by its contents' hash.
+QString storedPath(const QString& path) {
+  constexpr qsizetype kColumn = 1000;
+  if (path.size() <= kColumn) return path;
+  return path.left(path.at(kColumn - 1).isHighSurrogate() ? kColumn - 1 : kColumn);
+}
+
 QString routineName(const Routine& routine) {
   return QString::fromUtf8(routine.name.data(), qsizetype(routine.name.size()));
 }
@@ -206,7 +215,7 @@ std::vector<RunRecord> RunLog::recent(const QString& routine, int limit) {
 std::optional<RunRecord> RunLog::lastRunOn(const QString& routine, const QString& workbook, const QString& hash) {
   db::Statement& select = db_.statement(
       kSelectRun + QStringLiteral("WHERE ROTINA = ? AND (ARQUIVO = ? OR HASH_ARQUIVO = ?) ORDER BY ID DESC ROWS 1"));
-  std::vector<RunRecord> runs = readRuns(select, {routine, workbook, hash});
+  std::vector<RunRecord> runs = readRuns(select, {routine, storedPath(workbook), hash});
   if (runs.empty()) return std::nullopt;
   return runs.front();
 }
@@ -287,7 +296,7 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
       "INSERT INTO CONVERSOR_EXECUCOES (ID, ROTINA, ARQUIVO, HASH_ARQUIVO, USUARIO, HOST, INICIO, PRIMEIRA_LINHA, "
       "SITUACAO) VALUES (GEN_ID(GEN_CONVERSOR_EXECUCOES, 1), ?, ?, ?, CURRENT_USER, ?, CURRENT_TIMESTAMP, ?, ?) "
       "RETURNING ID"));
-  insert.execute({name, readsWorkbook ? db::Param(workbookPath) : db::Param(nullptr),
+  insert.execute({name, readsWorkbook ? db::Param(storedPath(workbookPath)) : db::Param(nullptr),
                   readsWorkbook ? db::Param(workbookHash(workbookPath)) : db::Param(nullptr),
                   QSysInfo::machineHostName().left(255), firstRow, QString::fromLatin1(kRunInProgress)});
   return insert.integer(u"ID");

@@ -142,9 +142,15 @@ TEST_F(WindowRun, PressingTheButtonRunsTheBuildRoutineAndPressingAgainRunsItAgai
   ASSERT_TRUE(window.pressAndWait());
   EXPECT_EQ(documentNumbers(), kAfterRun);
   EXPECT_EQ(window.text("Label1"), QStringLiteral("99"));
-  ASSERT_EQ(boxes.seen().size(), 1U);
-  EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("Quantidade 0"));
-  EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::NoIcon);
+  // Row 100 lies past the routine's last row: asked first (and gone on
+  // from), then said in the list and the summary.
+  ASSERT_EQ(boxes.seen().size(), 2U);
+  EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Question);
+  EXPECT_TRUE(boxes.seen()[0].text.startsWith(
+      QStringLiteral("1 non-empty row lies past row 99, the last this routine reads: it will not be read")))
+      << boxes.seen()[0].text.toStdString();
+  EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("Quantidade 0"));
+  EXPECT_EQ(boxes.seen()[1].icon, QMessageBox::NoIcon);
   EXPECT_FALSE(window.window.running());
 
   // The second run starts from the first row again and sees what the
@@ -153,8 +159,8 @@ TEST_F(WindowRun, PressingTheButtonRunsTheBuildRoutineAndPressingAgainRunsItAgai
   ASSERT_TRUE(window.pressAndWait());
   EXPECT_EQ(documentNumbers(), kAfterRun);
   EXPECT_EQ(window.text("Label1"), QStringLiteral("99"));
-  ASSERT_EQ(boxes.seen().size(), 2U);
-  EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("Quantidade 0"));
+  ASSERT_EQ(boxes.seen().size(), 4U);
+  EXPECT_EQ(boxes.seen()[3].text, QStringLiteral("Quantidade 0"));
 }
 
 QString errorOpening(const QString& workbook) {
@@ -229,10 +235,11 @@ TEST_F(WindowRun, AFailingRowEndsTheRunWithLabel1OnThatRow) {
   BoxConfirmer boxes;
   Window window(buildSettings(), &failing);
   ASSERT_TRUE(window.pressAndWait());
-  ASSERT_EQ(boxes.seen().size(), 1U) << "no closing message after an error";
-  EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical);
+  // The question about row 100, past the routine's last, then the error.
+  ASSERT_EQ(boxes.seen().size(), 2U) << "no closing message after an error";
+  EXPECT_EQ(boxes.seen()[1].icon, QMessageBox::Critical);
   // The error's own text, with where it happened.
-  EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("'x' is not a valid number (row 57 of %1)").arg(workbook_));
+  EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("'x' is not a valid number (row 57 of %1)").arg(workbook_));
   EXPECT_EQ(window.text("Label1"), QStringLiteral("57"));
 }
 
@@ -423,7 +430,7 @@ TEST_F(WindowRun, Screenshot) {
   BoxConfirmer boxes;
   Window window(buildSettings());
   ASSERT_TRUE(window.pressAndWait());
-  ASSERT_EQ(boxes.seen().size(), 1U);
+  ASSERT_EQ(boxes.seen().size(), 2U) << "the question about row 100, then the closing message";
 
   ASSERT_TRUE(window.window.grab().save(target)) << target.toStdString();
   const QImage written(target);

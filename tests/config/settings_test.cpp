@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,50 @@ TEST_F(SettingsTest, BadFilesAreErrors) {
   } catch (const Error& e) {
     EXPECT_FALSE(e.message().contains(u"hunter2"_qs));
   }
+}
+
+// A folder, a pipe or a device given as the settings file is named for
+// what it is (a pipe would otherwise be waited on for ever).
+TEST_F(SettingsTest, WhatIsThereButIsNoFileIsNamedForWhatItIs) {
+  const QString fifo = dir_.filePath(u"pipe.ini"_qs);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const struct {
+    QString path;
+    QString said;
+  } cases[] = {{dir_.path(), u"is a folder, not a file"_qs},
+               {fifo, u"is not a regular file (a device, a pipe or a socket)"_qs},
+               {u"/dev/zero"_qs, u"is not a regular file (a device, a pipe or a socket)"_qs},
+               {dir_.filePath(u"missing.ini"_qs), u"does not exist"_qs}};
+  for (const auto& c : cases) {
+    try {
+      Settings::load(c.path);
+      ADD_FAILURE() << c.path.toStdString();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.message(), u"Settings file %1 (--config) %2"_qs.arg(c.path, c.said));
+    }
+  }
+}
+
+// A user, role or password longer than the engine's connection block takes
+// is refused naming the setting, and never showing the value.
+TEST_F(SettingsTest, ACredentialTooLongForTheEngineIsRefusedNamingTheSetting) {
+  const QByteArray big(900 * 1024, 'k');
+  for (const char* key : {"User_Name", "Password", "RoleName"}) {
+    const QString path = writeIni(u"long.ini"_qs, "[Conexao]\n" + QByteArray(key) + "=" + QByteArray(900 * 1000, 'k') + "\n");
+    try {
+      Settings::load(path);
+      ADD_FAILURE() << key;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.message(), u"The setting %1 is too long: 900000 bytes, at most 4096"_qs.arg(QLatin1String(key)));
+    }
+  }
+  qputenv("CONVERSOR_PASSWORD", big);
+  EXPECT_THROW(Settings::load(), Error);
+  qputenv("CONVERSOR_PASSWORD", QByteArray(4096, 'k'));
+  EXPECT_EQ(Settings::load().connection.password.size(), 4096);
+  db::ConnectionSettings fromOptions;
+  fromOptions.role = QString(5000, u'r');
+  EXPECT_THROW(Settings::checkCredentials(fromOptions), Error);
 }
 
 TEST_F(SettingsTest, ShippedExampleHoldsEveryShippedValue) {

@@ -132,10 +132,12 @@ TEST_F(RunFrameTest, GroupedRunKeepsTheRowsBeforeAFailingRowAndNothingOfIt) {
     FAIL() << "the run should end by an error";
   } catch (const RunError& e) {
     EXPECT_EQ(e.row(), 57);
-    EXPECT_EQ(e.cell(), u"A57"_qs);  // the last cell the row read
+    // The engine refused a value it was given, not a cell: the last cell
+    // the row read (A57) may not be the one, so none is named.
+    EXPECT_EQ(e.cell(), QString());
     EXPECT_EQ(e.workbookPath(), workbook_);
-    EXPECT_TRUE(e.withPlace().endsWith(QStringLiteral(" (row 57, cell A57 of %1)").arg(workbook_)))
-        << e.withPlace().toStdString();
+    EXPECT_TRUE(e.withPlace().endsWith(QStringLiteral(" (row 57 of %1)").arg(workbook_))) << e.withPlace().toStdString();
+    EXPECT_TRUE(e.rowsBeforeKept());
     EXPECT_FALSE(e.message().isEmpty());
   }
   EXPECT_FALSE(connection.inTransaction());

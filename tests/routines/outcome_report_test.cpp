@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -415,6 +416,104 @@ TEST(OutcomeReportFiles, TextsThatASpreadsheetWouldRunOrSplitStayOneInertField) 
   EXPECT_EQ(workbook.text(u"B3"_qs), u"-12"_qs);
 }
 
+// A report given a file before the run writes its rows as they come and
+// keeps none of them when asked not to, but holds the last one back (the
+// end of a run may still change it); the file it names is replaced only
+// once the report is whole, with the very bytes a report saved at the end
+// has.
+TEST(OutcomeReportFiles, AStreamedReportReplacesItsFileOnlyWhenWholeWithTheBytesOfASavedOne) {
+  QTemporaryDir dir;
+  const auto fill = [](OutcomeReport& report) {
+    report.add({.row = 2, .key = u"=1+1"_qs, .outcome = Outcome::Updated, .detail = u"área 1 → 2"_qs});
+    report.add({.row = 3, .key = u"3"_qs, .outcome = Outcome::Refused, .detail = u"a;b"_qs});
+    report.add({.row = 4, .key = u"4"_qs, .outcome = Outcome::Created});
+    report.changeLast(Outcome::Failed, u"the group's commit failed"_qs);
+    report.summary().rowsNotRead = 7;
+    report.summary().lastRowRead = 40;
+  };
+  for (const char* suffix : {"csv", "jsonl", "xlsx"}) {
+    const QString path = dir.filePath(u"streamed."_qs + QLatin1StringView(suffix));
+    const QString saved = dir.filePath(u"saved."_qs + QLatin1StringView(suffix));
+    {
+      QFile old(path);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("what was there");
+    }
+    OutcomeReport kept;
+    fill(kept);
+    kept.save(saved);
+
+    OutcomeReport streamed(OutcomeReport::Rows::LastOnly);
+    streamed.writeTo(path);
+    fill(streamed);
+    EXPECT_EQ(streamed.rows().size(), 1u) << suffix;
+    EXPECT_EQ(streamed.summary().count(Outcome::Failed), 1) << suffix;
+    EXPECT_EQ(streamed.summary().count(Outcome::Created), 0) << suffix;
+    EXPECT_EQ(fileBytes(path), "what was there") << suffix << ": untouched until the report is whole";
+    streamed.finish();
+    std::vector<Line> expected = {{2, u"=1+1"_qs, u"updated"_qs, {}},
+                                        {3, u"3"_qs, u"refused"_qs, u"a;b"_qs},
+                                        {4, u"4"_qs, u"failed"_qs, u"the group's commit failed"_qs},
+                                        {41, {}, u"not read"_qs, u"7 rows after row 40 were not read"_qs}};
+    const QString kind = QString::fromLatin1(suffix);
+    if (kind == u"xlsx") {
+      expectLines(readXlsx(path), readXlsx(saved), suffix);
+    } else {
+      EXPECT_EQ(fileBytes(path), fileBytes(saved)) << suffix;
+      std::vector<Line> read = kind == u"csv" ? readCsv(path) : readJsonl(path);
+      if (kind == u"csv") expected[0].key = u"'=1+1"_qs;
+      expectLines(read, expected, suffix);
+    }
+  }
+  // The bytes of the .csv, as spreadsheet programs read them.
+  EXPECT_EQ(fileBytes(dir.filePath(u"streamed.csv"_qs)),
+            QByteArray("\xEF\xBB\xBFrow;key;outcome;detail\r\n2;'=1+1;updated;área 1 → 2\r\n3;3;refused;\"a;b\"\r\n"
+                       "4;4;failed;the group's commit failed\r\n41;;not read;7 rows after row 40 were not read\r\n"));
+
+  // A report dropped before it is whole (the run never started) leaves the
+  // file as it was, and nothing beside it.
+  const QString path = dir.filePath(u"streamed.jsonl"_qs);
+  const QByteArray before = fileBytes(path);
+  for (const char* name : {"streamed.jsonl", "streamed.xlsx"}) {
+    OutcomeReport dropped(OutcomeReport::Rows::LastOnly);
+    dropped.writeTo(dir.filePath(QString::fromLatin1(name)));
+    dropped.add({.row = 2, .key = u"x"_qs, .outcome = Outcome::Created});
+    dropped.add({.row = 3, .key = u"y"_qs, .outcome = Outcome::Created});
+  }
+  EXPECT_EQ(fileBytes(path), before);
+  const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  EXPECT_EQ(files.size(), 6) << files.join(u' ').toStdString();
+}
+
+// Where a report cannot go is known before the run: a missing folder, a
+// folder's own name, a place nobody may write in (as root, too).
+TEST(OutcomeReportFiles, APlaceThatCannotTakeTheReportIsRefusedBeforeAnyRow) {
+  QTemporaryDir dir;
+  struct Case {
+    QString path;
+    QString why;
+  };
+  for (const char* suffix : {"csv", "xlsx", "jsonl"}) {
+    const QString s = QString::fromLatin1(suffix);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder."_qs + s));
+    ASSERT_TRUE(QFile::link(u"/dev/null"_qs, dir.filePath(u"device."_qs + s)));
+    const Case cases[] = {{dir.filePath(u"missing/report."_qs + s), u"its folder does not exist"_qs},
+                          {dir.filePath(u"folder."_qs + s), u"it is a folder"_qs},
+                          {dir.filePath(u"device."_qs + s), u"it is not a regular file"_qs},
+                          {u"/proc/self/report."_qs + s, {}}};
+    for (const Case& c : cases) {
+      OutcomeReport report;
+      try {
+        report.writeTo(c.path);
+        ADD_FAILURE() << c.path.toStdString() << " taken";
+      } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(u"Cannot write the report "_qs + c.path + u": "_qs + c.why))
+            << e.message().toStdString();
+      }
+    }
+  }
+}
+
 // The summary in the user's language, its numbers in the locale's form:
 // the Brazilian one the operators compare with the routines' own texts, and
 // English.
@@ -436,6 +535,11 @@ TEST(RunSummaryText, BothLanguagesAndTheTotalsThatHappened) {
   RunSummary lost{.rowsRead = 8, .elapsedMs = 61260, .failed = true, .nothingKept = true};
   for (Outcome outcome : {Outcome::NotFound, Outcome::Refused, Outcome::Failed, Outcome::Unchanged})
     lost.byOutcome[int(outcome)] = 2;
+  RunSummary cut = big;
+  cut.rowsNotRead = 40002;
+  cut.lastRowRead = 9999;
+  RunSummary oneCut{.rowsRead = 1, .elapsedMs = 0, .dryRun = true, .rowsNotRead = 1, .lastRowRead = 40};
+  oneCut.byOutcome[int(Outcome::Skipped)] = 1;
   const Case cases[] = {
       {"the operators' example", big,
        u"9,998 rows: 3,333 updated, 3,333 created, 3,332 counted, 0 skipped; 1.6 s (6,156 rows/s)"_qs,
@@ -454,6 +558,16 @@ TEST(RunSummaryText, BothLanguagesAndTheTotalsThatHappened) {
        u"61.3 s (0 rows/s); stopped by an error, nothing was written"_qs,
        u"8 linhas: 0 atualizadas, 0 criadas, 0 contadas, 0 ignoradas, 2 não encontradas, 2 recusadas, 2 com erro, "
        u"2 sem alteração; 61,3 s (0 linhas/s); interrompida por erro, nada foi gravado"_qs},
+      {"rows past the last row read", cut,
+       u"9,998 rows: 3,333 updated, 3,333 created, 3,332 counted, 0 skipped; 1.6 s (6,156 rows/s); "
+       u"40,002 rows after row 9999 were not read"_qs,
+       u"9.998 linhas: 3.333 atualizadas, 3.333 criadas, 3.332 contadas, 0 ignoradas; 1,6 s (6.156 linhas/s); "
+       u"40.002 linhas depois da linha 9999 não foram lidas"_qs},
+      {"one row past it, in a dry run", oneCut,
+       u"1 row: 0 updated, 0 created, 0 counted, 1 skipped; 0.0 s; 1 row after row 40 was not read; "
+       u"dry run: nothing was written"_qs,
+       u"1 linha: 0 atualizadas, 0 criadas, 0 contadas, 1 ignorada; 0,0 s; 1 linha depois da linha 40 não foi lida; "
+       u"simulação: nada foi gravado"_qs},
   };
   const QLocale english(QLocale::English, QLocale::UnitedStates);
   const QLocale brazilian(QLocale::Portuguese, QLocale::Brazil);

@@ -334,6 +334,26 @@ TEST_F(RunLogTest, FromRowAndResumeAfterAnError) {
   EXPECT_EQ(runs().front().firstRow, 20);
 }
 
+// A workbook whose path is longer than the log's column is recorded cut to
+// it, and found again by it.
+TEST_F(RunLogTest, AWorkbookPathLongerThanTheLogsColumnIsRecordedAndResumed) {
+  database().exec(seedProperties(1, 4));
+  QString folder = database().folder();
+  for (int i = 0; i < 6; ++i) folder += u'/' + QString(200, QChar(u'a' + i));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString survey = folder + QStringLiteral("/survey.xls");
+  ASSERT_GT(survey.size(), 1200);
+  test::writeWorkbook(survey, {{u"A2"_qs, 1.0}, {u"B2"_qs, 70.0}, {u"A3"_qs, 2.0}, {u"B3"_qs, u"x"_qs}});
+  EXPECT_FALSE(runLogged(kReconciliation, survey, {}).isEmpty());
+  const RunRecord failed = runs().front();
+  EXPECT_EQ(failed.state, kRunFailed) << failed.error.toStdString();
+  EXPECT_EQ(failed.workbook, survey.left(1000));
+  EXPECT_EQ(failed.lastRowCommitted, 2);
+  test::writeWorkbook(survey, {{u"A2"_qs, 1.0}, {u"B2"_qs, 70.0}, {u"A3"_qs, 2.0}, {u"B3"_qs, 70.0}});
+  EXPECT_EQ(runLogged(kReconciliation, survey, {.resume = true, .fromRow = 3}), QString());
+  EXPECT_EQ(runs().front().state, kRunFinished);
+}
+
 // A run in one transaction keeps all or nothing: the log records no row of
 // a failed one, and --resume starts it again from its first row.
 TEST_F(RunLogTest, ARunInOneTransactionResumesFromItsFirstRow) {

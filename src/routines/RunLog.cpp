@@ -172,27 +172,127 @@ QString workbookHash(const QString& path) {
 
 bool RunLog::exists() { return relationExists(db_, "CONVERSOR_EXECUCOES") && relationExists(db_, "CONVERSOR_TRAVAS"); }
 
-bool RunLog::create() {
-  bool madeRuns = false;
-  // Another run may make the same table at the same moment: what it made
-  // is as good as ours.
-  auto make = [this](const QString& ddl, const std::function<bool()>& present) {
-    if (present()) return false;
-    try {
-      db_.execute(ddl);
-    } catch (const db::DatabaseError&) {
-      if (!present()) throw;
-      return false;
-    }
-    return true;
-  };
+namespace {
+
+// One piece of the log: how to tell it is there, and how to make it.
+struct Piece {
+  QString name;
+  QString ddl;
+  bool present;
+};
+
+bool indexExists(db::Connection& db, const char* name) {
+  return exists(db, "SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?", QString::fromLatin1(name));
+}
+
+// Every piece of the log, in the order they are made. A table whose key
+// was lost (a log made piece by piece, cut short) gets its key back.
+std::vector<Piece> logPieces(db::Connection& db) {
+  std::vector<Piece> pieces;
   for (const auto& [name, ddl] : kLogDefinitions) {
-    const bool made = make(QString::fromLatin1(ddl), [this, name] { return relationExists(db_, name); });
-    if (made && QLatin1String(name) == QLatin1String("CONVERSOR_EXECUCOES")) madeRuns = true;
+    const bool table = relationExists(db, name);
+    pieces.push_back({QString::fromLatin1(name), QString::fromLatin1(ddl), table});
+    if (!table) continue;
+    const QString key = QStringLiteral("PK_") + QLatin1String(name);
+    const QString column = QLatin1String(name) == QLatin1String("CONVERSOR_EXECUCOES") ? QStringLiteral("ID")
+                                                                                        : QStringLiteral("ROTINA");
+    pieces.push_back({key,
+                      QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (%3)")
+                          .arg(QLatin1String(name), key, column),
+                      indexExists(db, key.toLatin1().constData())});
   }
-  make(QStringLiteral("CREATE GENERATOR %1").arg(QLatin1String(kGenerator)),
-       [this] { return generatorExists(db_, kGenerator); });
-  return madeRuns;
+  pieces.push_back({QString::fromLatin1(kGenerator), QStringLiteral("CREATE GENERATOR %1").arg(QLatin1String(kGenerator)),
+                    generatorExists(db, kGenerator)});
+  return pieces;
+}
+
+QStringList missingNames(const std::vector<Piece>& pieces) {
+  QStringList names;
+  for (const Piece& piece : pieces)
+    if (!piece.present) names << piece.name;
+  return names;
+}
+
+// Makes the missing pieces in one transaction, committed once: a run killed
+// meanwhile leaves none of them.
+void makeTogether(db::Connection& db, const std::vector<Piece>& pieces) {
+  db.startTransaction();
+  try {
+    for (const Piece& piece : pieces)
+      if (!piece.present) db.execute(piece.ddl);
+    db.commit();
+  } catch (...) {
+    if (db.inTransaction()) db.rollback();
+    throw;
+  }
+}
+
+// A table whose making was cut short by the end of its process (a kill, a
+// lost power) can leave behind the pages the engine gave it, recorded under
+// a table number that no table holds. The engine gives that number to the
+// next table made, finds its pages taken, and refuses the table's keys
+// ("cannot create index ..."), for every table made after, not only ours.
+QList<qint64> strandedTableNumbers(db::Connection& db) {
+  QList<qint64> numbers;
+  try {
+    db::Statement& select = db.statement(QStringLiteral(
+        "SELECT DISTINCT P.RDB$RELATION_ID FROM RDB$PAGES P WHERE P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS "
+        "(SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)"));
+    for (select.open(); !select.eof(); select.next()) numbers << select.integer(u"RDB$RELATION_ID");
+    select.close();
+  } catch (const db::DatabaseError&) {
+    // A user who may not read the pages' list: the refusal is told as it is.
+  }
+  return numbers;
+}
+
+// Hands each stranded number to a table of our own with no key, then drops
+// it: the drop takes the stranded pages' records with it, and the number is
+// free again. Nothing of anyone's data is touched. True when none is left.
+bool releaseStrandedTables(db::Connection& db) {
+  const QString placeholder = QStringLiteral("CONVERSOR_REPARO");
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const QList<qint64> stranded = strandedTableNumbers(db);
+    if (stranded.isEmpty()) return true;
+    if (!relationExists(db, "CONVERSOR_REPARO")) db.execute(QStringLiteral("CREATE TABLE CONVERSOR_REPARO (X INTEGER)"));
+    db::Statement& number = db.statement(
+        QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"));
+    number.open({placeholder});
+    const qint64 given = number.integer(u"RDB$RELATION_ID");
+    number.close();
+    db.execute(QStringLiteral("DROP TABLE CONVERSOR_REPARO"));
+    // The engine gives numbers in its own order: a number it did not give
+    // here will not be given by trying again.
+    if (!stranded.contains(given)) return strandedTableNumbers(db).isEmpty();
+  }
+  return strandedTableNumbers(db).isEmpty();
+}
+
+}  // namespace
+
+bool RunLog::create() {
+  std::vector<Piece> pieces = logPieces(db_);
+  if (missingNames(pieces).isEmpty()) return false;
+  // Freed before the first try: once the engine has refused a table on a
+  // stranded number, the same attachment keeps refusing it after the
+  // number is freed.
+  const bool unmended = !strandedTableNumbers(db_).isEmpty() && !releaseStrandedTables(db_);
+  try {
+    makeTogether(db_, pieces);
+    return true;
+  } catch (const db::DatabaseError& e) {
+    // Another run may have made it at the same moment: what it made is as
+    // good as ours.
+    pieces = logPieces(db_);
+    if (missingNames(pieces).isEmpty()) return false;
+    throw RunLogDamaged(
+        Texts::tr("The run log cannot be made in this database: %1 missing, and the engine refused to make it "
+                  "(%2)%3. A backup and restore (gbak -b, then gbak -c to a new file) rebuilds the database "
+                  "and lets the log be made; meanwhile --no-run-log runs without it.")
+            .arg(missingNames(pieces).join(QStringLiteral(", ")), e.message().simplified(),
+                 unmended ? Texts::tr(", after a making of a table cut short left pages no table holds")
+                          : QString()));
+  }
 }
 
 std::vector<RunRecord> RunLog::recent(const QString& routine, int limit) {
@@ -256,7 +356,7 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
                         std::optional<RoutineLock>& lock) {
   const QString name = routineName(routine);
   RunLog log(db);
-  if (!log.exists() && log.create()) {
+  if (log.create()) {
     notice(
         Texts::tr("Made the run log (tables CONVERSOR_EXECUCOES and CONVERSOR_TRAVAS, generator "
                   "GEN_CONVERSOR_EXECUCOES) in this database: it records every run, lets a stopped run "

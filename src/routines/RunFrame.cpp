@@ -370,6 +370,7 @@ class RunFrame {
     if (db_.inTransaction()) {
       journalCommitting();
       db_.commit();
+      groupCommitted_ = true;
     }
     beginTransaction();
   }
@@ -441,8 +442,10 @@ class RunFrame {
     if (!report()) return;
     RunSummary& summary = report()->summary();
     summary.failed = true;
-    summary.nothingKept =
-        options_.dryRun || routine_.transactions != Transactions::Grouped || unitUndoFailed_;
+    // A row that could not be undone takes back the rows since the last
+    // commit; the groups committed before it stay.
+    summary.nothingKept = options_.dryRun || routine_.transactions != Transactions::Grouped ||
+                          (unitUndoFailed_ && !groupCommitted_);
   }
 
   const Routine& routine_;
@@ -454,6 +457,7 @@ class RunFrame {
   int rowsSinceCommit_ = 0;
   int lastRowDone_ = 0;  // the last row (or item) whose unit ended, 0 before the first
   bool unitUndoFailed_ = false;
+  bool groupCommitted_ = false;  // a group (or the start step) is in the database for good
   QElapsedTimer elapsed_;
   int currentRow_ = 0;   // the row being handled; 0 outside the rows
   int recordedRow_ = 0;  // the last row put in the report

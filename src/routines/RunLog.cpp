@@ -349,6 +349,51 @@ QString workbookChangedText(const Routine& routine, const QString& workbookPath,
       .arg(run.lastRowCommitted);
 }
 
+// The engine can lose a change-history note (OBS_IHA) committed just before
+// its process is killed: the row stays, and reading its note answers "BLOB
+// not found" (see the README). Before a run goes on from one that stopped,
+// the notes dated from the day before that run started (the notes carry
+// the writer's clock, the log the database's) are read back whole, in the
+// database: going on would bury a lost one under the rows that follow.
+void checkNotesReadBack(db::Connection& db, const RunRecord& run, int fromRow) {
+  if (!relationExists(db, "IP_HIS_ALTERACOES")) return;
+  const QString since = QStringLiteral("FROM IP_HIS_ALTERACOES WHERE DTA_ALT_IHA >= DATEADD(-1 DAY TO CAST(? AS TIMESTAMP))");
+  QString refusal;
+  try {
+    db::Statement& all = db.statement(QStringLiteral("SELECT COUNT(*) AS NOTES, SUM(CHAR_LENGTH(OBS_IHA)) AS LENGTHS ") + since);
+    all.openSingleRow({run.started});
+    return;
+  } catch (const db::DatabaseError& e) {
+    refusal = e.message().simplified();
+  }
+  // Which notes: each read on its own (only on this rare path).
+  std::vector<qint64> codes;
+  db::Statement& list = db.statement(QStringLiteral("SELECT COD_IHA ") + since + QStringLiteral(" ORDER BY COD_IHA"));
+  for (list.open({run.started}); !list.eof(); list.next()) codes.push_back(list.integer(u"COD_IHA"));
+  list.close();
+  QStringList lost;
+  db::Statement& one =
+      db.statement(QStringLiteral("SELECT CHAR_LENGTH(OBS_IHA) AS LENGTH FROM IP_HIS_ALTERACOES WHERE COD_IHA = ?"));
+  for (const qint64 code : codes) {
+    try {
+      one.openSingleRow({std::int64_t(code)});
+    } catch (const db::DatabaseError&) {
+      lost << QString::number(code);
+      if (lost.size() == 20) break;
+    }
+  }
+  throw RunRefused(
+      Texts::tr("Not going on from %1: the change history does not read back whole. The notes (OBS_IHA) of "
+                "IP_HIS_ALTERACOES %2 answer \"%3\": the engine lost them when a run was stopped. Going on would "
+                "bury them under the rows that follow. Write those notes again (or restore the database from a "
+                "backup), then go on with --from-row %4")
+          .arg(describe(run),
+               lost.isEmpty() ? Texts::tr("(one of those dated from %1 on)").arg(run.started)
+                              : QStringLiteral("COD_IHA ") + lost.join(QStringLiteral(", ")),
+               refusal)
+          .arg(fromRow));
+}
+
 // Makes the log where it is missing, takes the routine's lock, finds where
 // a resumed run starts and records the run; returns its key.
 qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db::Connection& db, RunOptions& options,
@@ -371,6 +416,7 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
 
   if (request.resume && request.fromRow == 0) {
     const ResumePoint point = resumePoint(db, routine, workbookPath);
+    if (point.fromRow > 0) checkNotesReadBack(db, point.run, point.fromRow);
     if (point.workbookChanged) throw RunRefused(workbookChangedText(routine, workbookPath, point.run));
     options.fromRow = point.fromRow;
     notice(point.fromRow == 0

@@ -606,6 +606,53 @@ TEST(RunLogCreation, ARunAfterAMakingCutShortMakesTheLog) {
   }
 }
 
+// A database from a chain of kills and resumes where the engine lost two
+// committed change-history notes (COD_IHA 5811 and 5812 answer "BLOB not
+// found"): --resume names them and does not go on; nothing is written.
+TEST(RunLogResume, NotesLostByTheEngineStopTheResumeNamingThem) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("notes-lost.fdb"));
+  {
+    QProcess gunzip;
+    gunzip.setStandardOutputFile(file);
+    gunzip.start(QStringLiteral("gzip"),
+                 {QStringLiteral("-dc"), QStringLiteral(CONVERSOR_SOURCE_DIR "/tests/routines/fixtures/history-note-lost.fdb.gz")});
+    ASSERT_TRUE(gunzip.waitForFinished(60000) && gunzip.exitCode() == 0);
+  }
+  QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const QString survey = dir.filePath(QStringLiteral("survey.xls"));
+  writeSurvey(survey, 7000, 7010);
+  db::ConnectionSettings settings;
+  settings.database = file;
+  auto value = [&settings](const QString& sql, const db::Params& params = {}) {
+    db::Connection db(settings);
+    db::Statement& statement = db.statement(sql);
+    if (!sql.startsWith(u"SELECT")) {
+      statement.execute(params);
+      return QString();
+    }
+    statement.open(params);
+    const QString text = statement.textAt(0);
+    statement.close();
+    return text;
+  };
+  // The stopped run (5, killed after row 7976) was on this workbook.
+  value(QStringLiteral("UPDATE CONVERSOR_EXECUCOES SET ARQUIVO = ?, HASH_ARQUIVO = ? WHERE ID = 5"),
+        {survey, workbookHash(survey)});
+  const QString notes = QStringLiteral("SELECT COUNT(*) FROM IP_HIS_ALTERACOES");
+  ASSERT_EQ(value(notes), "5317");
+
+  const test::ProgramRun resumed = test::runConversor(
+      {QStringLiteral("run"), kReconciliation, survey, QStringLiteral("--database"), file, QStringLiteral("--resume")},
+      dir.path());
+  EXPECT_EQ(resumed.exitCode, 1);
+  for (const QString& word : {QStringLiteral("COD_IHA 5811, 5812"), QStringLiteral("BLOB not found"),
+                              QStringLiteral("run 5 "), QStringLiteral("--from-row 7977")})
+    EXPECT_TRUE(resumed.err.contains(word)) << resumed.err.toStdString();
+  EXPECT_EQ(value(notes), "5317");
+  EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CONVERSOR_EXECUCOES")), "5") << "the refused run records nothing";
+}
+
 // A log made in pieces (by an older build, one commit per piece) is
 // completed; one the engine refuses to complete is named with what is
 // missing and how to repair it, and nothing of it is made.

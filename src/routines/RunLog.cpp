@@ -251,10 +251,12 @@ QList<qint64> strandedTableNumbers(db::Connection& db) {
 // free again. Nothing of anyone's data is touched. True when none is left.
 bool releaseStrandedTables(db::Connection& db) {
   const QString placeholder = QStringLiteral("CONVERSOR_REPARO");
+  // One left by a repair cut short between its making and its drop.
+  if (relationExists(db, "CONVERSOR_REPARO")) db.execute(QStringLiteral("DROP TABLE CONVERSOR_REPARO"));
   for (int attempt = 0; attempt < 8; ++attempt) {
     const QList<qint64> stranded = strandedTableNumbers(db);
     if (stranded.isEmpty()) return true;
-    if (!relationExists(db, "CONVERSOR_REPARO")) db.execute(QStringLiteral("CREATE TABLE CONVERSOR_REPARO (X INTEGER)"));
+    db.execute(QStringLiteral("CREATE TABLE CONVERSOR_REPARO (X INTEGER)"));
     db::Statement& number = db.statement(
         QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"));
     number.open({placeholder});
@@ -276,7 +278,14 @@ bool RunLog::create() {
   // Freed before the first try: once the engine has refused a table on a
   // stranded number, the same attachment keeps refusing it after the
   // number is freed.
-  const bool unmended = !strandedTableNumbers(db_).isEmpty() && !releaseStrandedTables(db_);
+  bool unmended = false;
+  if (!strandedTableNumbers(db_).isEmpty() || relationExists(db_, "CONVERSOR_REPARO")) {
+    try {
+      unmended = !releaseStrandedTables(db_);
+    } catch (const db::DatabaseError&) {
+      unmended = true;  // the making below says what the engine refuses
+    }
+  }
   try {
     makeTogether(db_, pieces);
     return true;

@@ -258,6 +258,7 @@ void TFPrincipal::showResumeOffer(const QString& detail, const ResumePoint& poin
   offered_ = point;
   continueButton_->setToolTip(detail);
   continueButton_->setVisible(!detail.isEmpty());
+  Q_EMIT resumeOfferChecked();
 }
 
 // A workbook changed since the stopped run is most often the failing row

@@ -66,6 +66,9 @@ class TFPrincipal : public QMainWindow {
  Q_SIGNALS:
   // After a run's last box (the closing message or the error box) is closed.
   void runEnded();
+  // Once a look in the run log (at opening, after each run) has shown what
+  // it found: the offer to go on, or none.
+  void resumeOfferChecked();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

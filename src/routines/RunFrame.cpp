@@ -417,6 +417,7 @@ class RunFrame {
     if (db_.inTransaction()) {
       journalCommitting();
       commitNow();
+      groupCommitted_ = true;
     }
     beginTransaction();
   }
@@ -527,8 +528,10 @@ class RunFrame {
     if (!report()) return;
     RunSummary& summary = report()->summary();
     summary.failed = true;
-    summary.nothingKept =
-        options_.dryRun || routine_.transactions != Transactions::Grouped || unitUndoFailed_;
+    // A row that could not be undone takes back the rows since the last
+    // commit; the groups committed before it stay.
+    summary.nothingKept = options_.dryRun || routine_.transactions != Transactions::Grouped ||
+                          (unitUndoFailed_ && !groupCommitted_);
   }
 
   const Routine& routine_;
@@ -541,6 +544,7 @@ class RunFrame {
   int lastRowDone_ = 0;  // the last row (or item) whose unit ended, 0 before the first
   bool unitUndoFailed_ = false;
   bool commitFailed_ = false;  // a commit of the run failed: what it held may or may not be kept
+  bool groupCommitted_ = false;  // a group (or the start step) is in the database for good
   QElapsedTimer elapsed_;
   int currentRow_ = 0;   // the row being handled; 0 outside the rows
   int recordedRow_ = 0;  // the last row put in the report

@@ -181,27 +181,136 @@ QString workbookHash(const QString& path) {
 
 bool RunLog::exists() { return relationExists(db_, "CONVERSOR_EXECUCOES") && relationExists(db_, "CONVERSOR_TRAVAS"); }
 
-bool RunLog::create() {
-  bool madeRuns = false;
-  // Another run may make the same table at the same moment: what it made
-  // is as good as ours.
-  auto make = [this](const QString& ddl, const std::function<bool()>& present) {
-    if (present()) return false;
-    try {
-      db_.execute(ddl);
-    } catch (const db::DatabaseError&) {
-      if (!present()) throw;
-      return false;
-    }
-    return true;
-  };
+namespace {
+
+// One piece of the log: how to tell it is there, and how to make it.
+struct Piece {
+  QString name;
+  QString ddl;
+  bool present;
+};
+
+bool indexExists(db::Connection& db, const char* name) {
+  return exists(db, "SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?", QString::fromLatin1(name));
+}
+
+// Every piece of the log, in the order they are made. A table whose key
+// was lost (a log made piece by piece, cut short) gets its key back.
+std::vector<Piece> logPieces(db::Connection& db) {
+  std::vector<Piece> pieces;
   for (const auto& [name, ddl] : kLogDefinitions) {
-    const bool made = make(QString::fromLatin1(ddl), [this, name] { return relationExists(db_, name); });
-    if (made && QLatin1String(name) == QLatin1String("CONVERSOR_EXECUCOES")) madeRuns = true;
+    const bool table = relationExists(db, name);
+    pieces.push_back({QString::fromLatin1(name), QString::fromLatin1(ddl), table});
+    if (!table) continue;
+    const QString key = QStringLiteral("PK_") + QLatin1String(name);
+    const QString column = QLatin1String(name) == QLatin1String("CONVERSOR_EXECUCOES") ? QStringLiteral("ID")
+                                                                                        : QStringLiteral("ROTINA");
+    pieces.push_back({key,
+                      QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (%3)")
+                          .arg(QLatin1String(name), key, column),
+                      indexExists(db, key.toLatin1().constData())});
   }
-  make(QStringLiteral("CREATE GENERATOR %1").arg(QLatin1String(kGenerator)),
-       [this] { return generatorExists(db_, kGenerator); });
-  return madeRuns;
+  pieces.push_back({QString::fromLatin1(kGenerator), QStringLiteral("CREATE GENERATOR %1").arg(QLatin1String(kGenerator)),
+                    generatorExists(db, kGenerator)});
+  return pieces;
+}
+
+QStringList missingNames(const std::vector<Piece>& pieces) {
+  QStringList names;
+  for (const Piece& piece : pieces)
+    if (!piece.present) names << piece.name;
+  return names;
+}
+
+// Makes the missing pieces in one transaction, committed once: a run killed
+// meanwhile leaves none of them.
+void makeTogether(db::Connection& db, const std::vector<Piece>& pieces) {
+  db.startTransaction();
+  try {
+    for (const Piece& piece : pieces)
+      if (!piece.present) db.execute(piece.ddl);
+    db.commit();
+  } catch (...) {
+    if (db.inTransaction()) db.rollback();
+    throw;
+  }
+}
+
+// A table whose making was cut short by the end of its process (a kill, a
+// lost power) can leave behind the pages the engine gave it, recorded under
+// a table number that no table holds. The engine gives that number to the
+// next table made, finds its pages taken, and refuses the table's keys
+// ("cannot create index ..."), for every table made after, not only ours.
+QList<qint64> strandedTableNumbers(db::Connection& db) {
+  QList<qint64> numbers;
+  try {
+    db::Statement& select = db.statement(QStringLiteral(
+        "SELECT DISTINCT P.RDB$RELATION_ID FROM RDB$PAGES P WHERE P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS "
+        "(SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)"));
+    for (select.open(); !select.eof(); select.next()) numbers << select.integer(u"RDB$RELATION_ID");
+    select.close();
+  } catch (const db::DatabaseError&) {
+    // A user who may not read the pages' list: the refusal is told as it is.
+  }
+  return numbers;
+}
+
+// Hands each stranded number to a table of our own with no key, then drops
+// it: the drop takes the stranded pages' records with it, and the number is
+// free again. Nothing of anyone's data is touched. True when none is left.
+bool releaseStrandedTables(db::Connection& db) {
+  const QString placeholder = QStringLiteral("CONVERSOR_REPARO");
+  // One left by a repair cut short between its making and its drop.
+  if (relationExists(db, "CONVERSOR_REPARO")) db.execute(QStringLiteral("DROP TABLE CONVERSOR_REPARO"));
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const QList<qint64> stranded = strandedTableNumbers(db);
+    if (stranded.isEmpty()) return true;
+    db.execute(QStringLiteral("CREATE TABLE CONVERSOR_REPARO (X INTEGER)"));
+    db::Statement& number = db.statement(
+        QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"));
+    number.open({placeholder});
+    const qint64 given = number.integer(u"RDB$RELATION_ID");
+    number.close();
+    db.execute(QStringLiteral("DROP TABLE CONVERSOR_REPARO"));
+    // The engine gives numbers in its own order: a number it did not give
+    // here will not be given by trying again.
+    if (!stranded.contains(given)) return strandedTableNumbers(db).isEmpty();
+  }
+  return strandedTableNumbers(db).isEmpty();
+}
+
+}  // namespace
+
+bool RunLog::create() {
+  std::vector<Piece> pieces = logPieces(db_);
+  if (missingNames(pieces).isEmpty()) return false;
+  // Freed before the first try: once the engine has refused a table on a
+  // stranded number, the same attachment keeps refusing it after the
+  // number is freed.
+  bool unmended = false;
+  if (!strandedTableNumbers(db_).isEmpty() || relationExists(db_, "CONVERSOR_REPARO")) {
+    try {
+      unmended = !releaseStrandedTables(db_);
+    } catch (const db::DatabaseError&) {
+      unmended = true;  // the making below says what the engine refuses
+    }
+  }
+  try {
+    makeTogether(db_, pieces);
+    return true;
+  } catch (const db::DatabaseError& e) {
+    // Another run may have made it at the same moment: what it made is as
+    // good as ours.
+    pieces = logPieces(db_);
+    if (missingNames(pieces).isEmpty()) return false;
+    throw RunLogDamaged(
+        Texts::tr("The run log cannot be made in this database: %1 missing, and the engine refused to make it "
+                  "(%2)%3. A backup and restore (gbak -b, then gbak -c to a new file) rebuilds the database "
+                  "and lets the log be made; meanwhile --no-run-log runs without it.")
+            .arg(missingNames(pieces).join(QStringLiteral(", ")), e.message().simplified(),
+                 unmended ? Texts::tr(", after a making of a table cut short left pages no table holds")
+                          : QString()));
+  }
 }
 
 std::vector<RunRecord> RunLog::recent(const QString& routine, int limit) {
@@ -258,6 +367,51 @@ QString workbookChangedText(const Routine& routine, const QString& workbookPath,
       .arg(run.lastRowCommitted);
 }
 
+// The engine can lose a change-history note (OBS_IHA) committed just before
+// its process is killed: the row stays, and reading its note answers "BLOB
+// not found" (see the README). Before a run goes on from one that stopped,
+// the notes dated from the day before that run started (the notes carry
+// the writer's clock, the log the database's) are read back whole, in the
+// database: going on would bury a lost one under the rows that follow.
+void checkNotesReadBack(db::Connection& db, const RunRecord& run, int fromRow) {
+  if (!relationExists(db, "IP_HIS_ALTERACOES")) return;
+  const QString since = QStringLiteral("FROM IP_HIS_ALTERACOES WHERE DTA_ALT_IHA >= DATEADD(-1 DAY TO CAST(? AS TIMESTAMP))");
+  QString refusal;
+  try {
+    db::Statement& all = db.statement(QStringLiteral("SELECT COUNT(*) AS NOTES, SUM(CHAR_LENGTH(OBS_IHA)) AS LENGTHS ") + since);
+    all.openSingleRow({run.started});
+    return;
+  } catch (const db::DatabaseError& e) {
+    refusal = e.message().simplified();
+  }
+  // Which notes: each read on its own (only on this rare path).
+  std::vector<qint64> codes;
+  db::Statement& list = db.statement(QStringLiteral("SELECT COD_IHA ") + since + QStringLiteral(" ORDER BY COD_IHA"));
+  for (list.open({run.started}); !list.eof(); list.next()) codes.push_back(list.integer(u"COD_IHA"));
+  list.close();
+  QStringList lost;
+  db::Statement& one =
+      db.statement(QStringLiteral("SELECT CHAR_LENGTH(OBS_IHA) AS LENGTH FROM IP_HIS_ALTERACOES WHERE COD_IHA = ?"));
+  for (const qint64 code : codes) {
+    try {
+      one.openSingleRow({std::int64_t(code)});
+    } catch (const db::DatabaseError&) {
+      lost << QString::number(code);
+      if (lost.size() == 20) break;
+    }
+  }
+  throw RunRefused(
+      Texts::tr("Not going on from %1: the change history does not read back whole. The notes (OBS_IHA) of "
+                "IP_HIS_ALTERACOES %2 answer \"%3\": the engine lost them when a run was stopped. Going on would "
+                "bury them under the rows that follow. Write those notes again (or restore the database from a "
+                "backup), then go on with --from-row %4")
+          .arg(describe(run),
+               lost.isEmpty() ? Texts::tr("(one of those dated from %1 on)").arg(run.started)
+                              : QStringLiteral("COD_IHA ") + lost.join(QStringLiteral(", ")),
+               refusal)
+          .arg(fromRow));
+}
+
 // Makes the log where it is missing, takes the routine's lock, finds where
 // a resumed run starts and records the run; returns its key.
 qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db::Connection& db, RunOptions& options,
@@ -265,7 +419,7 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
                         std::optional<RoutineLock>& lock) {
   const QString name = routineName(routine);
   RunLog log(db);
-  if (!log.exists() && log.create()) {
+  if (log.create()) {
     notice(
         Texts::tr("Made the run log (tables CONVERSOR_EXECUCOES and CONVERSOR_TRAVAS, generator "
                   "GEN_CONVERSOR_EXECUCOES) in this database: it records every run, lets a stopped run "
@@ -280,6 +434,7 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
 
   if (request.resume && request.fromRow == 0) {
     const ResumePoint point = resumePoint(db, routine, workbookPath);
+    if (point.fromRow > 0) checkNotesReadBack(db, point.run, point.fromRow);
     if (point.workbookChanged) throw RunRefused(workbookChangedText(routine, workbookPath, point.run));
     options.fromRow = point.fromRow;
     notice(point.fromRow == 0

@@ -38,6 +38,13 @@ class RunRefused : public Error {
   using Error::Error;
 };
 
+// The log is missing a piece the engine refuses to make: the text names
+// what is missing, the engine's refusal, and how to repair the database.
+class RunLogDamaged : public db::DatabaseError {
+ public:
+  using db::DatabaseError::DatabaseError;
+};
+
 // One run as the log holds it.
 struct RunRecord {
   qint64 id = 0;
@@ -66,7 +73,10 @@ class RunLog {
 
   // Whether the database holds the log.
   bool exists();
-  // Makes whatever of the log is missing; true when it made the runs table.
+  // Makes whatever of the log is missing (tables, their keys, the
+  // generator), all in one transaction committed once; true when it made
+  // anything. A database left unable to make it by an earlier making cut
+  // short is mended first where that is safe; RunLogDamaged otherwise.
   bool create();
   // The newest runs first, of one routine or of all (empty name).
   std::vector<RunRecord> recent(const QString& routine = {}, int limit = 20);

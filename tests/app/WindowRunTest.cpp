@@ -406,6 +406,8 @@ TEST_F(WindowRun, AStoppedRunIsContinuedFromWhereItStopped) {
   EXPECT_TRUE(reopenedButton->toolTip().contains(QStringLiteral("has changed")))
       << reopenedButton->toolTip().toStdString();
   boxes.clear();
+  int offersChecked = 0;
+  QObject::connect(&reopened.window, &TFPrincipal::resumeOfferChecked, [&offersChecked] { ++offersChecked; });
   const int before = reopened.runsEnded;
   QTest::mouseClick(reopenedButton, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return reopened.runsEnded > before; }));
@@ -415,9 +417,9 @@ TEST_F(WindowRun, AStoppedRunIsContinuedFromWhereItStopped) {
   EXPECT_EQ(database().value(QStringLiteral("SELECT LIST(COD_CNT, ' ') FROM (SELECT COD_CNT FROM GR_CONTRIBUINTES "
                                             "WHERE COD_EMP_CNT = 9 ORDER BY COD_CNT)")),
             QStringLiteral("R2 R3 R4 R5 R6 R7 R8"));
-  // Finished: nothing left to go on from.
-  QTest::qWait(200);
-  EXPECT_FALSE(reopened.window.offersToContinue());
+  // Finished: the look in the log after the run finds nothing to go on from.
+  ASSERT_TRUE(waitUntil([&] { return offersChecked > 0; }));
+  EXPECT_FALSE(reopened.window.offersToContinue()) << reopenedButton->toolTip().toStdString();
 }
 
 // `make screenshot`: the window after a run of the build's routine, written

@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "routines/Outcome.h"
 #include "support/RecordingFrontEnd.h"
 #include "support/TestDatabase.h"
 #include "support/Workbooks.h"
@@ -173,12 +174,16 @@ TEST_F(RunFrameTest, RowsOfOneWriteNeedNoSavepoint) {
   };
   RunOptions options;
   options.commitEveryRows = 7;
+  options.commitEveryMs = 3600 * 1000;  // groups by rows alone, however slow the machine
+  OutcomeReport report;
+  options.report = &report;
   const struct {
     int refusedRow, failingRow;
     QString kept;
   } cases[] = {
       {20, 0, u"17"_qs},  // rows 2..19 less the empty row 10
       {0, 20, u"13"_qs},  // rows 2..15 less row 10: committed after rows 8 and 15
+      {0, 6, u"0"_qs},    // in the first group: nothing was committed yet
   };
   for (const auto& c : cases) {
     SetUp();
@@ -187,6 +192,9 @@ TEST_F(RunFrameTest, RowsOfOneWriteNeedNoSavepoint) {
     EXPECT_THROW(runRoutine(oneWriteRoutine(c.refusedRow, c.failingRow), workbook_, connection, ui, options), RunError);
     EXPECT_FALSE(connection.inTransaction());
     EXPECT_EQ(database().value(kCountTaxpayers), c.kept);
+    // The summary says what the database holds.
+    EXPECT_TRUE(report.summary().failed);
+    EXPECT_EQ(report.summary().nothingKept, c.kept == u"0") << "failing row " << c.failingRow;
   }
 }
 

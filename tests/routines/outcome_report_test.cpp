@@ -293,6 +293,41 @@ TEST_F(FrameOutcomeTest, ADryRunLeavesNothingOfAGroupedRunWithItsStartStep) {
   }
 }
 
+// A failure at a group's commit (here the run log's note of the group,
+// refused by the engine) turns the group's last row, already reported, to
+// failed: the summary counts it there and no longer under its old outcome.
+TEST_F(FrameOutcomeTest, AFailureAtAGroupCommitCountsItsLastRowAsFailed) {
+  struct FailingSecondCommit : RunJournal {
+    int calls = 0;
+    void committing(db::Connection& db, int) override {
+      if (++calls >= 2) db.execute(QStringLiteral("UPDATE NO_SUCH_LOG SET LAST_ROW = 1"));
+    }
+  } journal;
+  OutcomeReport report;
+  RunOptions options;
+  options.report = &report;
+  options.journal = &journal;
+  options.commitEveryRows = 3;  // after rows 2..4, then after rows 5..7
+  options.commitEveryMs = 3600 * 1000;
+  RecordingFrontEnd ui;
+  db::Connection connection(database().settings());
+  EXPECT_THROW(runRoutine(taxpayerRoutine(0), path_, connection, ui, options), RunError);
+  connection.detach();
+
+  expectLines(linesOf(report), {{2, u"2"_qs, u"created"_qs, {}},
+                                {3, u"3"_qs, u"created"_qs, {}},
+                                {4, {}, u"skipped"_qs, {}},
+                                {5, u"5"_qs, u"created"_qs, {}},
+                                {6, u"6"_qs, u"created"_qs, {}},
+                                {7, u"7"_qs, u"failed"_qs, {}}},
+              "commit");
+  const RunSummary& summary = report.summary();
+  EXPECT_EQ(summary.rowsRead, 6);
+  EXPECT_EQ(summary.byOutcome[int(Outcome::Created)], 4);
+  EXPECT_EQ(summary.byOutcome[int(Outcome::Failed)], 1);
+  EXPECT_EQ(summary.byOutcome[int(Outcome::Skipped)], 1);
+}
+
 // The section values read their sections once and count in the database
 // only a key the map does not hold: each path ends in the outcome a count
 // before every update would have given.
@@ -414,6 +449,26 @@ TEST(OutcomeReportFiles, TextsThatASpreadsheetWouldRunOrSplitStayOneInertField) 
   const Workbook workbook(xlsx);
   EXPECT_EQ(workbook.text(u"B2"_qs), u"=HYPERLINK(\"x\")"_qs) << "a string cell, never a formula";
   EXPECT_EQ(workbook.text(u"B3"_qs), u"-12"_qs);
+
+  // Every first character a spreadsheet program reads as the start of a
+  // formula; a sign or a blank later in the text is left alone.
+  const struct {
+    QString key;
+    QString inCsv;
+  } keys[] = {{u"+55 11 2345"_qs, u"'+55 11 2345"_qs},
+              {u"@SUM(A1)"_qs, u"'@SUM(A1)"_qs},
+              {u"\tx"_qs, u"'\tx"_qs},
+              {u"\rx"_qs, u"'\rx"_qs},
+              {u"12+3@4-5=6"_qs, u"12+3@4-5=6"_qs},
+              {u" =1"_qs, u" =1"_qs}};
+  OutcomeReport formulas;
+  for (const auto& k : keys) formulas.add({.row = 2, .key = k.key, .outcome = Outcome::Counted});
+  const QString formulasPath = dir.filePath(u"formulas.csv"_qs);
+  formulas.save(formulasPath);
+  const std::vector<Line> formulaLines = readCsv(formulasPath);
+  ASSERT_EQ(formulaLines.size(), std::size(keys));
+  for (std::size_t i = 0; i < std::size(keys); ++i)
+    EXPECT_EQ(formulaLines[i].key, keys[i].inCsv) << keys[i].key.toStdString();
 }
 
 // A report given a file before the run writes its rows as they come and

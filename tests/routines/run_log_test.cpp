@@ -1,15 +1,18 @@
 // The run log: going on after a killed run, where a run starts, the lock that
 // keeps one run of a routine at a time, and a database kept without the log.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <algorithm>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -114,9 +117,12 @@ class RunOnTerminal {
   bool started() const { return pid_ > 0; }
 
   // Reads what the run shows until it has shown `rows` rows past the first
-  // it showed (then kills it: true), or until it ends (false).
+  // it showed (then kills it: true), or until it ends (false). The run is
+  // held at its next write to the terminal all the while it is not read
+  // (the terminal's XOFF), so it cannot run to its end between what the
+  // test saw and the kill, however the machine schedules the two.
   bool killAfterRows(int rows) {
-    if (!readUntilRows(rows)) return false;
+    if (!readUntilRows(rows, true)) return false;
     ::kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
@@ -124,17 +130,25 @@ class RunOnTerminal {
   }
   // The same with Ctrl-C, then reads on to the run's end.
   bool interruptAfterRows(int rows) {
-    if (!readUntilRows(rows)) return false;
+    if (!readUntilRows(rows, true)) return false;
     ::kill(pid_, SIGINT);
-    readUntilRows(1000000);
+    readUntilRows(1000000, false);
     return true;
   }
-  bool readUntilRows(int rows) {
+  bool readUntilRows(int rows, bool held) {
     // "row 2,345 of 9,998": the row count in the locale's digit groups.
     static const QRegularExpression rowShown(QStringLiteral("row (\\d[\\d.,]*)"));
     int firstShown = 0;
     char buffer[4096];
     for (;;) {
+      // Lets the run write one more progress line, and holds it again as
+      // soon as that line is here: it redraws ten times a second at most,
+      // so it is held well before its next one.
+      flow(true);
+      pollfd readable{.fd = terminal_, .events = POLLIN, .revents = 0};
+      while (poll(&readable, 1, 1000) == 0) {
+      }
+      if (held) flow(false);
       const ssize_t got = read(terminal_, buffer, sizeof buffer);
       if (got <= 0) return false;  // the terminal closes when the run ends
       output_ += QString::fromUtf8(buffer, got);
@@ -156,6 +170,13 @@ class RunOnTerminal {
   const QString& output() const { return output_; }
 
  private:
+  // XON and XOFF, as a person's Ctrl-Q and Ctrl-S: a stopped terminal
+  // blocks whoever writes to it.
+  void flow(bool on) {
+    const char c = on ? '\x11' : '\x13';
+    [[maybe_unused]] const ssize_t sent = write(terminal_, &c, 1);
+  }
+
   pid_t pid_ = -1;
   int terminal_ = -1;
   QString output_;
@@ -174,7 +195,7 @@ KilledRuns runKilledAndResumed(const QStringList& arguments, const QString& fold
     if (!run.started()) return result;
     // The last run is read to its end too: a terminal nobody reads stops
     // the program that writes to it.
-    if (run.killAfterRows(result.killed < kills ? rowsBeforeKill : 1000000)) {
+    if (result.killed < kills ? run.killAfterRows(rowsBeforeKill) : run.readUntilRows(1000000, false)) {
       ++result.killed;
       resume = true;
       continue;
@@ -388,6 +409,28 @@ TEST_F(RunLogTest, ARunInOneTransactionResumesFromItsFirstRow) {
   EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 8")), "7");
 }
 
+// A finished run of a routine in one transaction is not gone on from: the
+// contacts it added are not added a second time.
+TEST_F(RunLogTest, ResumeAfterAFinishedRunInOneTransactionRunsNothing) {
+  database().exec(QStringLiteral("DELETE FROM CADCONTATOS"));
+  database().exec(QStringLiteral("DELETE FROM CLIENTES"));
+  database().exec(QStringLiteral("INSERT INTO CLIENTES (CODCLI, CADASTRO) VALUES (7, '12345678909')"));
+  const QString contacts = database().folder() + QStringLiteral("/contatos.xls");
+  test::writeWorkbook(contacts, {{QStringLiteral("B2"), QStringLiteral("12345678909")},
+                                 {QStringLiteral("C2"), QStringLiteral("Ana")},
+                                 {QStringLiteral("D2"), QStringLiteral("ana@x")}});
+  const QString countContacts = QStringLiteral("SELECT COUNT(*) FROM CADCONTATOS");
+  ASSERT_EQ(findRoutine(QStringLiteral("Email"))->transactions, Transactions::WholeRun);
+
+  EXPECT_EQ(runLogged(QStringLiteral("Email"), contacts, {}), QString());
+  ASSERT_EQ(database().value(countContacts), "1");
+  const QString refused = runLogged(QStringLiteral("Email"), contacts, {.resume = true});
+  EXPECT_TRUE(refused.contains(QStringLiteral("Nothing to resume"))) << refused.toStdString();
+  EXPECT_TRUE(refused.contains(QStringLiteral("finished"))) << refused.toStdString();
+  EXPECT_EQ(database().value(countContacts), "1");
+  EXPECT_EQ(runs().size(), 1u) << "a refused run records nothing";
+}
+
 // While a run holds its routine, a second run of it is refused at once,
 // naming the first; another routine runs; the lock goes with its run.
 TEST_F(RunLogTest, OneRunOfARoutineAtATime) {
@@ -534,18 +577,189 @@ TEST(RunLogOff, NoRunLogLeavesTheDatabaseWithoutTheTable) {
   EXPECT_EQ(database.value(QStringLiteral("SELECT COUNT(*) FROM CONVERSOR_EXECUCOES")), "1");
 }
 
+// A database whose first run was killed while it made the run log: the
+// engine kept the pages it had given the new table under a table number
+// no table holds, and refused every later table's key on that number
+// ("cannot create index PK_CONVERSOR_EXECUCOES"), our log's and anyone
+// else's. The next run frees the number and makes the log.
+TEST(RunLogCreation, ARunAfterAMakingCutShortMakesTheLog) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("cut-short.fdb"));
+  {
+    QProcess gunzip;
+    gunzip.setStandardOutputFile(file);
+    gunzip.start(QStringLiteral("gzip"),
+                 {QStringLiteral("-dc"), QStringLiteral(CONVERSOR_SOURCE_DIR "/tests/routines/fixtures/run-log-cut-short.fdb.gz")});
+    ASSERT_TRUE(gunzip.waitForFinished(60000) && gunzip.exitCode() == 0);
+  }
+  db::ConnectionSettings settings;
+  settings.database = file;
+  auto value = [&settings](const QString& sql) {
+    db::Connection db(settings);
+    db::Statement& select = db.statement(sql);
+    select.open();
+    const QString text = select.textAt(0);
+    select.close();
+    return text;
+  };
+  const QString stranded = QStringLiteral(
+      "SELECT COUNT(*) FROM RDB$PAGES P WHERE P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS "
+      "(SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)");
+  ASSERT_NE(value(stranded), "0") << "the fixture holds pages of a table never made";
+  const QString survey = dir.filePath(QStringLiteral("one.xls"));
+  writeSurvey(survey, 1, 1);
+
+  for (int run = 0; run < 2; ++run) {
+    const test::ProgramRun done = test::runConversor(
+        {QStringLiteral("run"), kReconciliation, survey, QStringLiteral("--database"), file}, dir.path());
+    EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
+    EXPECT_EQ(done.err.contains(QStringLiteral("Made the run log")), run == 0) << done.err.toStdString();
+  }
+  EXPECT_EQ(value(stranded), "0");
+  EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CONVERSOR_EXECUCOES WHERE SITUACAO = 'CONCLUIDA'")), "2");
+  EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CONVERSOR_REPARO'")),
+            "0");
+  // Tables with keys can be made again by anyone.
+  {
+    db::Connection db(settings);
+    EXPECT_NO_THROW(db.execute(QStringLiteral("CREATE TABLE T_AFTER (ID INTEGER NOT NULL PRIMARY KEY)")));
+  }
+}
+
+// A database from a chain of kills and resumes where the engine lost two
+// committed change-history notes (COD_IHA 5811 and 5812 answer "BLOB not
+// found"): --resume names them and does not go on; nothing is written.
+TEST(RunLogResume, NotesLostByTheEngineStopTheResumeNamingThem) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("notes-lost.fdb"));
+  {
+    QProcess gunzip;
+    gunzip.setStandardOutputFile(file);
+    gunzip.start(QStringLiteral("gzip"),
+                 {QStringLiteral("-dc"), QStringLiteral(CONVERSOR_SOURCE_DIR "/tests/routines/fixtures/history-note-lost.fdb.gz")});
+    ASSERT_TRUE(gunzip.waitForFinished(60000) && gunzip.exitCode() == 0);
+  }
+  QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const QString survey = dir.filePath(QStringLiteral("survey.xls"));
+  writeSurvey(survey, 7000, 7010);
+  db::ConnectionSettings settings;
+  settings.database = file;
+  auto value = [&settings](const QString& sql, const db::Params& params = {}) {
+    db::Connection db(settings);
+    db::Statement& statement = db.statement(sql);
+    if (!sql.startsWith(u"SELECT")) {
+      statement.execute(params);
+      return QString();
+    }
+    statement.open(params);
+    const QString text = statement.textAt(0);
+    statement.close();
+    return text;
+  };
+  // The stopped run (5, killed after row 7976) was on this workbook.
+  value(QStringLiteral("UPDATE CONVERSOR_EXECUCOES SET ARQUIVO = ?, HASH_ARQUIVO = ? WHERE ID = 5"),
+        {survey, workbookHash(survey)});
+  const QString notes = QStringLiteral("SELECT COUNT(*) FROM IP_HIS_ALTERACOES");
+  ASSERT_EQ(value(notes), "5317");
+
+  const test::ProgramRun resumed = test::runConversor(
+      {QStringLiteral("run"), kReconciliation, survey, QStringLiteral("--database"), file, QStringLiteral("--resume")},
+      dir.path());
+  EXPECT_EQ(resumed.exitCode, 1);
+  for (const QString& word : {QStringLiteral("COD_IHA 5811, 5812"), QStringLiteral("BLOB not found"),
+                              QStringLiteral("run 5 "), QStringLiteral("--from-row 7977")})
+    EXPECT_TRUE(resumed.err.contains(word)) << resumed.err.toStdString();
+  EXPECT_EQ(value(notes), "5317");
+  EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CONVERSOR_EXECUCOES")), "5") << "the refused run records nothing";
+}
+
+// A log made in pieces (by an older build, one commit per piece) is
+// completed; one the engine refuses to complete is named with what is
+// missing and how to repair it, and nothing of it is made.
+TEST(RunLogCreation, AHalfMadeLogIsCompletedOrNamedWithItsRepair) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* refused;  // empty: the log is completed
+  } cases[] = {
+      {"the runs table alone",
+       "CREATE TABLE CONVERSOR_EXECUCOES (ID BIGINT NOT NULL, ROTINA VARCHAR(63) CHARACTER SET UTF8 NOT NULL, "
+       "ARQUIVO VARCHAR(1000) CHARACTER SET UTF8, HASH_ARQUIVO CHAR(64) CHARACTER SET ASCII, USUARIO VARCHAR(63) "
+       "CHARACTER SET UTF8, HOST VARCHAR(255) CHARACTER SET UTF8, INICIO TIMESTAMP NOT NULL, FIM TIMESTAMP, "
+       "PRIMEIRA_LINHA INTEGER, ULTIMA_LINHA INTEGER, SITUACAO VARCHAR(20) CHARACTER SET UTF8 NOT NULL, ERRO "
+       "VARCHAR(4000) CHARACTER SET UTF8, CONTAGENS VARCHAR(1000) CHARACTER SET UTF8, "
+       "CONSTRAINT PK_CONVERSOR_EXECUCOES PRIMARY KEY (ID))",
+       ""},
+      {"the locks table without its key",
+       "CREATE TABLE CONVERSOR_TRAVAS (ROTINA VARCHAR(63) CHARACTER SET UTF8 NOT NULL, TOMADA TIMESTAMP)", ""},
+      {"the locks table as a view",
+       "CREATE VIEW CONVERSOR_TRAVAS (ROTINA, TOMADA) AS SELECT RDB$CHARACTER_SET_NAME, CURRENT_TIMESTAMP FROM "
+       "RDB$DATABASE",
+       "PK_CONVERSOR_TRAVAS"},
+  };
+  for (const auto& c : cases) {
+    test::TestDatabase database;
+    database.exec(QString::fromLatin1(c.before));
+    const QString survey = database.folder() + QStringLiteral("/one.xls");
+    writeSurvey(survey, 1, 1);
+    database.detach();
+    const test::ProgramRun done = test::runConversor(
+        {QStringLiteral("run"), kReconciliation, survey, QStringLiteral("--database"), database.path()},
+        database.folder());
+    const QString pieces = database.value(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CONVERSOR_EXECUCOES') || ' ' || "
+        "(SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('PK_CONVERSOR_EXECUCOES', 'PK_CONVERSOR_TRAVAS')) "
+        "|| ' ' || (SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_CONVERSOR_EXECUCOES') "
+        "FROM RDB$DATABASE"));
+    if (*c.refused == 0) {
+      EXPECT_EQ(done.exitCode, 0) << c.name << ": " << done.err.toStdString();
+      EXPECT_EQ(pieces, "1 2 1") << c.name;
+      EXPECT_EQ(database.value(QStringLiteral("SELECT SITUACAO FROM CONVERSOR_EXECUCOES")), kRunFinished) << c.name;
+    } else {
+      EXPECT_EQ(done.exitCode, 1) << c.name;
+      for (const QString& word : {QString::fromLatin1(c.refused), QStringLiteral("gbak"), QStringLiteral("--no-run-log")})
+        EXPECT_TRUE(done.err.contains(word)) << c.name << ": " << done.err.toStdString();
+      // One transaction: the pieces the engine did make went with the refusal.
+      EXPECT_EQ(pieces, "0 0 0") << c.name;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
 
-// A Firebird server of the test's own on 127.0.0.1:3061, in a folder of its
-// own, stopped at the end.
+// A port on 127.0.0.1 that nothing listens on now: the one the system
+// gives a socket bound to port 0, let go at once. Tests that run at the
+// same time each get their own.
+int freePort() {
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (socket < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  ::close(socket);
+  return port;
+}
+
+// A Firebird server of the test's own on a free port of 127.0.0.1, in a
+// folder of its own, stopped at the end.
 class TestServer {
  public:
-  static constexpr int kPort = 3061;
   TestServer() {
+    const int port = freePort();
+    if (port == 0) {
+      problem_ = QStringLiteral("no free port for the Firebird test server");
+      return;
+    }
     QProcess start;
-    start.start(QStringLiteral(FIREBIRD_TEST_SERVER), {QStringLiteral("start"), dir_.path(), QString::number(kPort)});
+    start.start(QStringLiteral(FIREBIRD_TEST_SERVER), {QStringLiteral("start"), dir_.path(), QString::number(port)});
     if (!start.waitForFinished(60000) || start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0) {
       problem_ = QStringLiteral("the Firebird test server (%1) did not start: %2%3")
                      .arg(QStringLiteral(FIREBIRD_TEST_SERVER), start.errorString(),
@@ -614,16 +828,18 @@ TEST(RunLogServer, SecondRunOfARoutineIsRefusedWhileTheFirstRuns) {
   auto args = [&dsn](const QString& routine, const QString& workbook) {
     return QStringList{QStringLiteral("run"), routine, workbook, QStringLiteral("--database"), dsn};
   };
-  std::unique_ptr<QProcess> first(startConversor(args(kReconciliation, longSurvey), server.folder()));
+  // The first run, on a terminal, is held at its progress once it shows
+  // rows (its run recorded, its routine's lock taken) until the others
+  // were tried: it cannot end meanwhile, however the machine schedules.
+  qputenv("CONVERSOR_PASSWORD", "test");
+  RunOnTerminal first(args(kReconciliation, longSurvey), server.folder());
+  qunsetenv("CONVERSOR_PASSWORD");
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(first.readUntilRows(1, true)) << first.output().toStdString();
   db::Connection db(settings);
   EXPECT_TRUE(db.throughNetwork()) << "the survey's rows go in windows through a server";
   RunLog log(db);
-  QElapsedTimer waited;
-  waited.start();
-  auto firstIsRunning = [&] { return log.exists() && !log.recent(kReconciliation, 1).empty(); };
-  while (!firstIsRunning() && !first->waitForFinished(20) && waited.elapsed() < 60000) {
-  }
-  ASSERT_TRUE(firstIsRunning()) << QString::fromUtf8(first->readAllStandardError()).toStdString();
+  ASSERT_TRUE(log.exists() && !log.recent(kReconciliation, 1).empty());
 
   std::unique_ptr<QProcess> second(startConversor(args(kReconciliation, refusedSurvey), server.folder()));
   ASSERT_TRUE(second->waitForFinished(60000));
@@ -631,7 +847,6 @@ TEST(RunLogServer, SecondRunOfARoutineIsRefusedWhileTheFirstRuns) {
   std::unique_ptr<QProcess> other(startConversor(args(QStringLiteral("RecadastramentoOltrema"), otherSurvey),
                                                  server.folder()));
   ASSERT_TRUE(other->waitForFinished(60000));
-  EXPECT_FALSE(first->waitForFinished(0)) << "the first run ended before the others were tried";
 
   EXPECT_EQ(second->exitCode(), 1);
   EXPECT_TRUE(refused.contains(QStringLiteral("already running"))) << refused.toStdString();
@@ -639,8 +854,8 @@ TEST(RunLogServer, SecondRunOfARoutineIsRefusedWhileTheFirstRuns) {
       << refused.toStdString();
   EXPECT_EQ(other->exitCode(), 0) << QString::fromUtf8(other->readAllStandardError()).toStdString();
 
-  ASSERT_TRUE(first->waitForFinished(300000));
-  EXPECT_EQ(first->exitCode(), 0) << QString::fromUtf8(first->readAllStandardError()).toStdString();
+  EXPECT_FALSE(first.readUntilRows(1000000, false)) << "read to its end";
+  EXPECT_EQ(first.exitCode(), 0) << first.output().toStdString();
   auto value = [&db](const QString& sql) {
     db::Statement& select = db.statement(sql);
     select.open();

@@ -571,7 +571,7 @@ void TFPrincipal::saveReport() {
 // The rows of the last run that failed or were refused, from the workbook
 // it ran on, to be mended and run again.
 void TFPrincipal::saveFailedRows() {
-  if (!hasReport_ || running() || reportRoutine_ == nullptr || !reportRoutine_->readsWorkbook()) return;
+  if (!hasReport_ || running() || !reportRoutine_ || !reportRoutine_->readsWorkbook()) return;
   const QFileInfo workbook(reportWorkbook_);
   QFileDialog dialog(this, tr("Save failed rows"), workbook.dir().exists() ? workbook.absolutePath() : QDir::homePath());
   dialog.setObjectName(QStringLiteral("DialogoSalvarLinhasComErro"));
@@ -630,7 +630,7 @@ void TFPrincipal::enableChoices(bool enabled) {
   dryRunAction_->setEnabled(enabled);
   lastRowAction_->setEnabled(enabled);
   saveReportAction_->setEnabled(enabled && hasReport_);
-  saveFailedRowsAction_->setEnabled(enabled && hasReport_ && reportRoutine_ != nullptr &&
+  saveFailedRowsAction_->setEnabled(enabled && hasReport_ && reportRoutine_.has_value() &&
                                     reportRoutine_->readsWorkbook());
 }
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "db/Database.h"
@@ -162,7 +163,7 @@ class TFPrincipal : public QMainWindow {
   OutcomeReport report_;
   bool hasReport_ = false;
   // What the last run ran on, for its failed rows.
-  const Routine* reportRoutine_ = nullptr;
+  std::optional<Routine> reportRoutine_;
   QString reportWorkbook_;
 };
 

@@ -165,10 +165,6 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
         <translation>--from-row é para rotinas que leem uma planilha</translation>
     </message>
     <message>
-        <source>Stopped by the user</source>
-        <translation>Interrompida pelo usuário</translation>
-    </message>
-    <message>
         <source>%1 takes a positive number</source>
         <translation>%1 precisa de um número positivo</translation>
     </message>
@@ -587,6 +583,13 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     <message>
         <source>Settings file %1 cannot be written: %2</source>
         <translation>O arquivo de configurações %1 não pode ser gravado: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Stop</name>
+    <message>
+        <source>Stopped by the user</source>
+        <translation>Interrompida pelo usuário</translation>
     </message>
 </context>
 <context>

@@ -227,9 +227,7 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
     throw RunRefused(Texts::tr("Nothing to resume: the last run of %1 (%2) finished").arg(name, describe(*last)));
   }
   ResumePoint point{0, *last, last->workbookHash != hash};
-  // A routine run in one transaction keeps all of a run or nothing, and a
-  // query's items are numbered afresh by each run: both start again.
-  if (!routine.readsWorkbook() || routine.transactions != Transactions::Grouped) return point;
+  if (!goesOnFromRow(routine)) return point;
   point.fromRow = last->lastRowCommitted > 0 ? last->lastRowCommitted + 1 : std::max(last->firstRow, routine.firstRow);
   if (point.fromRow > routine.lastRow) {
     throw RunRefused(Texts::tr("Nothing to resume: %1 committed the last row of %2 (%3)")
@@ -237,6 +235,10 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
                          .arg(routine.lastRow));
   }
   return point;
+}
+
+bool goesOnFromRow(const Routine& routine) {
+  return routine.readsWorkbook() && routine.transactions == Transactions::Grouped;
 }
 
 namespace {
@@ -299,6 +301,7 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
                RunOptions options, const RunLogRequest& request,
                const std::function<void(const QString&)>& notice) {
   options.fromRow = request.fromRow;
+  if (options.stop == nullptr) options.stop = request.interrupted;
   if (!request.useLog) {
     if (request.resume) throw RunRefused(Texts::tr("--resume needs the run log, which is turned off"));
     return runRoutine(routine, workbookPath, db, ui, options);

@@ -215,7 +215,6 @@ Settings Settings::load(const QString& explicitFile) {
     take(kConnectionSection, "User_Name", connection.user);
     take(kConnectionSection, "Password", connection.password);
     take(kConnectionSection, "RoleName", connection.role);
-    take(kConnectionSection, "ServerCharSet", settings.serverCharSet);
     QString dialect = QStringLiteral("3");
     take(kConnectionSection, "SQLDialect", dialect);
     bool dialectOk = false;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "db/Database.h"
+#include "util/Windows1252.h"
 
 namespace conversor::db::detail {
 
@@ -50,23 +51,6 @@ const Charset* find(unsigned id) {
   return nullptr;
 }
 
-// WIN1252 is the catalogue's own set: decoded here, so that it does not
-// depend on Qt having been built with ICU. It is Latin-1 but for 0x80-0x9F.
-constexpr std::array<char16_t, 32> kWin1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString fromWin1252(const char* bytes, qsizetype length) {
-  QString text(length, Qt::Uninitialized);
-  char16_t* out = reinterpret_cast<char16_t*>(text.data());
-  for (qsizetype i = 0; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    out[i] = byte >= 0x80 && byte < 0xA0 ? kWin1252High[byte - 0x80] : char16_t{byte};
-  }
-  return text;
-}
-
 }  // namespace
 
 unsigned bytesPerCharacter(unsigned charset) {
@@ -81,7 +65,7 @@ QString TextDecoders::decode(unsigned charset, const char* bytes, qsizetype leng
     case kCharsetIso8859_1: return QString::fromLatin1(bytes, length);
     case kCharsetUnicodeFss:
     case kCharsetUtf8: return QString::fromUtf8(bytes, length);
-    case kCharsetWin1252: return fromWin1252(bytes, length);
+    case kCharsetWin1252: return fromWindows1252(QByteArrayView(bytes, length));
     default: break;
   }
   auto found = decoders_.find(charset);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 #include "db/Charsets.h"
 #include "db/FirebirdSupport.h"
@@ -659,6 +660,29 @@ void Statement::close() {
 
 const QString& Statement::sql() const { return impl_->sql; }
 
+// ---------------------------------------------------------------------------
+// Cursor
+
+Cursor::Cursor(Statement& select, const Params& params) : statement_(&select) { select.open(params); }
+
+Cursor::Cursor(Connection& db, const QString& sql, const Params& params) : Cursor(db.statement(sql), params) {}
+
+Cursor::~Cursor() { closeQuietly(); }
+
+Cursor::Cursor(Cursor&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
+
+Cursor& Cursor::operator=(Cursor&& other) noexcept {
+  if (this != &other) {
+    closeQuietly();
+    statement_ = std::exchange(other.statement_, nullptr);
+  }
+  return *this;
+}
+
+void Cursor::closeQuietly() noexcept {
+  if (statement_ != nullptr) statement_->impl_->closeCursorQuietly();
+}
+
 QStringList Statement::fieldNames() const { return impl_->names; }
 
 bool Statement::isNull(QStringView field) const { return impl_->columnIsNull(*impl_->column(field)); }
@@ -940,17 +964,17 @@ namespace {
 
 BlobTextCast blobTextCast(Connection& connection, const QString& table, const QString& column) {
   // RDB$FIELD_TYPE 261 is a blob; sub-type 1 a text one.
-  Statement& lookup = connection.statement(QStringLiteral(
+  const Cursor lookup(connection, QStringLiteral(
       "select f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, f.RDB$CHARACTER_SET_ID, cs.RDB$CHARACTER_SET_NAME, "
       "cs.RDB$BYTES_PER_CHARACTER from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = "
       "rf.RDB$FIELD_SOURCE left join RDB$CHARACTER_SETS cs on cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
-      "where rf.RDB$RELATION_NAME = ? and rf.RDB$FIELD_NAME = ?"));
-  lookup.open({table, column});
+      "where rf.RDB$RELATION_NAME = ? and rf.RDB$FIELD_NAME = ?"),
+                      {table, column});
   const unsigned attachmentCharset = connection.handles().charset;  // known once attached
   BlobTextCast cast;
-  if (!lookup.eof() && lookup.integer(u"RDB$FIELD_TYPE") == 261 && lookup.integer(u"RDB$FIELD_SUB_TYPE") == 1 &&
-      !lookup.isNull(u"RDB$CHARACTER_SET_ID")) {
-    const auto charset = static_cast<unsigned>(lookup.integer(u"RDB$CHARACTER_SET_ID"));
+  if (!lookup.eof() && lookup->integer(u"RDB$FIELD_TYPE") == 261 && lookup->integer(u"RDB$FIELD_SUB_TYPE") == 1 &&
+      !lookup->isNull(u"RDB$CHARACTER_SET_ID")) {
+    const auto charset = static_cast<unsigned>(lookup->integer(u"RDB$CHARACTER_SET_ID"));
     // What needs no blob transliteration: NONE and OCTETS take the bytes as
     // they come, and a UTF8 blob takes the UTF8 text as it is sent when the
     // parameter is described in UTF8 too (the attachment's set, or under
@@ -960,16 +984,15 @@ BlobTextCast blobTextCast(Connection& connection, const QString& table, const QS
     if (!asSent) {
       // The string's parameter is described in the attachment's set (under
       // NONE in the column's), in at most 32,764 bytes.
-      const auto columnBytes = static_cast<qsizetype>(std::max<std::int64_t>(1, lookup.integer(u"RDB$BYTES_PER_CHARACTER")));
+      const auto columnBytes = static_cast<qsizetype>(std::max<std::int64_t>(1, lookup->integer(u"RDB$BYTES_PER_CHARACTER")));
       const auto parameterBytes =
           attachmentCharset == kCharsetNone ? columnBytes : static_cast<qsizetype>(bytesPerCharacter(attachmentCharset));
       cast.maxCharacters = std::min<qsizetype>(kMaxVarcharBytes / columnBytes, (kMaxVarcharBytes - 1) / parameterBytes);
       cast.sql = QStringLiteral("CAST(? AS VARCHAR(%1) CHARACTER SET %2)")
                      .arg(cast.maxCharacters)
-                     .arg(lookup.text(u"RDB$CHARACTER_SET_NAME").trimmed());
+                     .arg(lookup->text(u"RDB$CHARACTER_SET_NAME").trimmed());
     }
   }
-  lookup.close();
   return cast;
 }
 
@@ -988,11 +1011,10 @@ bool Connection::throughNetwork() {
   Handles& h = *handles_;
   if (!h.throughNetwork) {
     // The engine's own word: no protocol names an embedded attachment.
-    Statement& protocol = statement(
-        QStringLiteral("select RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') as PROTOCOL from RDB$DATABASE"));
-    protocol.open();  // not openSingleRow(), which asks this
-    h.throughNetwork = !protocol.isNull(u"PROTOCOL");
-    protocol.close();
+    // A cursor, not openSingleRow(), which asks this.
+    const Cursor protocol(
+        *this, QStringLiteral("select RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') as PROTOCOL from RDB$DATABASE"));
+    h.throughNetwork = !protocol->isNull(u"PROTOCOL");
   }
   return *h.throughNetwork;
 }

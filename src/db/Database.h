@@ -122,6 +122,7 @@ class Statement {
 
  private:
   friend class Connection;
+  friend class Cursor;
   struct Impl;
   explicit Statement(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
@@ -210,6 +211,35 @@ class Connection {
  private:
   ConnectionSettings settings_;
   std::unique_ptr<Handles> handles_;
+};
+
+// A select's result, walked row by row: opened when made (positioned on the
+// first row), closed when it goes, however the walk ends. A throw in the
+// middle of a walk leaves no cursor open on the statement nor a
+// transaction of the cursor's own behind it; an error in the closing is
+// dropped, since the walk's own outcome (or the error that ended it) is the
+// one to report. The row's fields are read through it as through the
+// statement (cursor->text(u"NAME")). While it lives, its statement is its
+// own: opening that statement again would close this cursor's result.
+class Cursor {
+ public:
+  explicit Cursor(Statement& select, const Params& params = {});
+  Cursor(Connection& db, const QString& sql, const Params& params = {});
+  ~Cursor();
+  Cursor(Cursor&& other) noexcept;
+  Cursor& operator=(Cursor&& other) noexcept;
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  bool eof() const { return statement_->eof(); }
+  void next() { statement_->next(); }
+
+  const Statement& operator*() const { return *statement_; }
+  const Statement* operator->() const { return statement_; }
+
+ private:
+  void closeQuietly() noexcept;
+  Statement* statement_;  // null once moved from
 };
 
 // Runs an EXECUTE BLOCK whose statements stand for plain ones: the engine

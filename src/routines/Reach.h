@@ -5,6 +5,8 @@
 // those that hold what the update sets already (field `iguais`), before the
 // update runs. Read only when the run reports its outcomes.
 
+#include <QStringList>
+#include <QStringView>
 #include <optional>
 
 #include "routines/Routine.h"
@@ -14,6 +16,27 @@ namespace conversor {
 struct Reach {
   qint64 rows = 0;
   qint64 already = 0;
+};
+
+// An update that sets some columns of the rows meeting one condition, and
+// the select that counts those rows and the ones that hold the values
+// already: both are built here from the same table, assignments and
+// condition, so the count never speaks of other rows than the update
+// writes. Their parameters are the same: the assignments' values, in order,
+// then the condition's.
+class CountedUpdate {
+ public:
+  CountedUpdate(QStringView table, const QStringList& assignments, QStringView condition);
+
+  const QString& update() const { return update_; }
+  const QString& count() const { return count_; }
+
+  // Counts the reach when the run reports, then runs the update.
+  std::optional<Reach> run(RunScope& run, const db::Params& params) const;
+
+ private:
+  QString update_;
+  QString count_;
 };
 
 // Nothing when the run does not report; else the count. Throws what the

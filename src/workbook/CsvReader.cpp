@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "util/Windows1252.h"
 #include "workbook/ReaderSupport.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/Workbook.h"
@@ -30,23 +31,6 @@ struct Refused {
 
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
-
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five bytes it
-// leaves undefined keep their Latin-1 control character.
-constexpr std::array<char16_t, 32> kWindows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString fromWindows1252(QByteArrayView bytes) {
-  QString text(bytes.size(), Qt::Uninitialized);
-  char16_t* out = reinterpret_cast<char16_t*>(text.data());
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<std::uint8_t>(bytes[i]);
-    out[i] = b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : b;
-  }
-  return text;
-}
 
 // Text holds no control characters but tab, line feed, carriage return and
 // form feed.

@@ -5,10 +5,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <functional>
+#include <stdexcept>
 #include <type_traits>
 
 #include "db/Catalogue.h"
 #include "db/Database.h"
+#include "db/Reads.h"
 #include "db/RowBuffer.h"
 #include "Printing.h"
 #include "support/TestDatabase.h"
@@ -311,6 +314,73 @@ TEST_F(DatabaseLayer, ACursorOpenedOutsideATransactionSeesItsRowsToTheEnd) {
             QStringLiteral("5"));
   // Reading past the end gives empty values, as an empty result does.
   EXPECT_EQ(select.text(u"COD_CNT"), QString());
+}
+
+// The cursors this attachment holds open, as the engine counts them: a
+// statement with a result not read to its end is "stalled" (state 2), and a
+// cursor of its own transaction keeps that transaction too.
+struct OpenCursors {
+  std::int64_t statements = 0;
+  std::int64_t transactions = 0;
+  bool operator==(const OpenCursors&) const = default;
+};
+
+OpenCursors openCursors(Connection& connection) {
+  const auto count = [&connection](const QString& sql) {
+    return db::firstInteger(connection, sql, {}, u"N");
+  };
+  return {count(QStringLiteral("SELECT COUNT(*) AS N FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = "
+                               "CURRENT_CONNECTION AND MON$STATE = 2")),
+          count(QStringLiteral("SELECT COUNT(*) AS N FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = "
+                               "CURRENT_CONNECTION AND MON$TRANSACTION_ID <> CURRENT_TRANSACTION"))};
+}
+
+TEST_F(DatabaseLayer, ACursorIsClosedHoweverItsWalkEnds) {
+  Connection connection(database().settings());
+  for (int i = 1; i <= 5; ++i) addTaxpayer(connection, QString::number(i));
+  const QString sql = QStringLiteral("SELECT COD_CNT FROM GR_CONTRIBUINTES ORDER BY COD_CNT");
+  const OpenCursors none = openCursors(connection);
+
+  struct Case {
+    const char* name;
+    bool inTransaction;
+    std::function<void()> walk;
+  };
+  const Case cases[] = {
+      {"a throw in the middle of a walk", false,
+       [&] {
+         for (db::Cursor rows(connection, sql); !rows.eof(); rows.next())
+           if (rows->text(u"COD_CNT") == u"3") throw std::runtime_error("stop");
+       }},
+      {"the same inside the explicit transaction", true,
+       [&] {
+         for (db::Cursor rows(connection, sql); !rows.eof(); rows.next())
+           if (rows->text(u"COD_CNT") == u"3") throw std::runtime_error("stop");
+       }},
+      {"a first-row read of an unknown field", false,
+       [&] { db::firstText(connection, sql, {}, u"NO_SUCH_FIELD"); }},
+      {"a cursor moved on, then thrown past", false,
+       [&] {
+         db::Cursor first(connection, sql);
+         db::Cursor moved = std::move(first);
+         moved.next();
+         throw std::runtime_error("stop");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.inTransaction) connection.startTransaction();
+    EXPECT_ANY_THROW(c.walk());
+    EXPECT_EQ(openCursors(connection), none);
+    // The statement opens again from its first row.
+    EXPECT_EQ(db::firstText(connection, sql, {}, u"COD_CNT"), QStringLiteral("1"));
+    if (c.inTransaction) connection.commit();
+  }
+  // The count sees a cursor left open, so the cases above can fail.
+  db::Statement& left = connection.statement(sql);
+  left.open();
+  EXPECT_NE(openCursors(connection), none);
+  left.close();
 }
 
 TEST_F(DatabaseLayer, UndoUnitTakesBackOnlyItsOwnUnit) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "routines/Outcome.h"
 #include "support/RecordingFrontEnd.h"
 #include "support/TestDatabase.h"
 #include "support/Workbooks.h"
@@ -62,6 +63,36 @@ TEST_F(DebtCancellationTest, MarksTheModuleOneDebtsOfTheListedRegistrationsAsWri
                                {d.company, QString::fromLatin1(d.code)}),
               QString::fromLatin1(d.tagAfter))
         << d.company << " " << d.code;
+}
+
+// The report counts exactly the debts the update marks: those of company 1
+// and module 1 only, one already marked among them.
+TEST_F(DebtCancellationTest, TheReportCountsTheDebtsTheUpdateMarks) {
+  database().exec(u"DELETE FROM FI_DIVIDA"_qs);
+  const QString debt = u"INSERT INTO FI_DIVIDA (COD_EMP_DIV, COD_DIV, COD_MOD_DIV, COD_CAD_DIV, LOGIN_ALT_DIV) "
+                       "VALUES (?, ?, ?, ?, ?)"_qs;
+  database().exec(debt, {1, u"D1"_qs, 1, u"123"_qs, u"ZQ"_qs});
+  database().exec(debt, {1, u"D2"_qs, 1, u"123"_qs, u"CANCELAR"_qs});
+  database().exec(debt, {1, u"D3"_qs, 2, u"123"_qs, u"ZQ"_qs});  // another module
+  database().exec(debt, {2, u"D1"_qs, 1, u"123"_qs, u"ZQ"_qs});  // another company
+  database().exec(debt, {1, u"D4"_qs, 1, u"77"_qs, u"CANCELAR"_qs});
+  database().exec(debt, {2, u"D5"_qs, 1, u"88"_qs, u"ZQ"_qs});
+  database().exec(debt, {1, u"D6"_qs, 2, u"88"_qs, u"ZQ"_qs});
+  const QString workbook = database().folder() + QStringLiteral("/registrations-report.xls");
+  test::writeWorkbook(workbook, {{u"A2"_qs, u"123"_qs}, {u"A3"_qs, u"77"_qs}, {u"A4"_qs, u"88"_qs}});
+  OutcomeReport report;
+  RunOptions options;
+  options.report = &report;
+  RecordingFrontEnd ui;
+  db::Connection connection(database().settings());
+  runRoutine(*findRoutine(u"RecadastramentoZimbauva"), workbook, connection, ui, options);
+  connection.detach();
+  QStringList lines;
+  for (const RowOutcome& r : report.rows())
+    if (r.row <= 4) lines << QStringLiteral("%1 %2: %3").arg(r.row).arg(outcomeName(r.outcome), r.detail);
+  EXPECT_EQ(lines, (QStringList{u"2 updated: 2 dívida(s) marcada(s) CANCELAR"_qs,
+                                u"3 unchanged: 1 dívida(s) já marcada(s) CANCELAR"_qs,
+                                u"4 not found: nenhuma dívida do módulo 1"_qs}));
 }
 
 }  // namespace

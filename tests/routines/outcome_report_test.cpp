@@ -334,6 +334,40 @@ TEST_F(FrameOutcomeTest, SectionValuesTellFoundUnchangedAndMissingSectionsWithou
       << "the engine matched the street and the section as the map did";
 }
 
+// A refused update leaves the section as it was, for the rows that follow
+// as for the database.
+TEST_F(FrameOutcomeTest, ASectionKeepsItsValueAfterARefusedUpdate) {
+  database().exec(u"DELETE FROM IP_SECAO"_qs);
+  database().exec(u"INSERT INTO IP_SECAO (COD_EMP_SCO, ANO_STR_SCO, COD_LOG_SCO, SETOR_SCO, QUADRA_SCO, CODD_SCO, "
+                  "TPDEFINICAO_SCO, VALOR_SCO) VALUES (1, 2016, 77, '005', '012', 'C1', 'ITBI', 10)"_qs);
+  database().exec(u"ALTER TABLE IP_SECAO ADD CONSTRAINT CK_NOT_666 CHECK (VALOR_SCO <> 666)"_qs);
+  const QString path = database().folder() + QStringLiteral("/refused-section.xls");
+  std::vector<test::FixtureCell> cells;
+  const char* values[] = {"666", "10", "666", "20"};
+  for (int i = 0; i < 4; ++i) {
+    const int row = i + 2;
+    for (const auto& [column, text] : {std::pair{"A", "5"}, std::pair{"B", "12"}, std::pair{"C", "C1"},
+                                       std::pair{"D", "77"}, std::pair{"E", values[i]}})
+      cells.push_back({QStringLiteral("%1%2").arg(QLatin1String(column)).arg(row), QString::fromLatin1(text)});
+  }
+  test::writeWorkbook(path, cells);
+  OutcomeReport report;
+  RunOptions options;
+  options.report = &report;
+  RecordingFrontEnd ui;
+  db::Connection connection(database().settings());
+  runRoutine(*findRoutine(u"SecaoCurivaca"), path, connection, ui, options);
+  connection.detach();
+  database().exec(u"ALTER TABLE IP_SECAO DROP CONSTRAINT CK_NOT_666"_qs);
+  expectLines(linesOf(report),
+              {{2, u"5/12/C1/77"_qs, u"refused"_qs, {}},
+               {3, u"5/12/C1/77"_qs, u"unchanged"_qs, u"valor 10 já gravado"_qs},
+               {4, u"5/12/C1/77"_qs, u"refused"_qs, {}},
+               {5, u"5/12/C1/77"_qs, u"updated"_qs, u"valor 10 → 20"_qs}},
+              "sections");
+  EXPECT_EQ(database().value(u"SELECT VALOR_SCO FROM IP_SECAO"_qs), u"20"_qs);
+}
+
 // A routine without a workbook reports its items, numbered from 1.
 TEST_F(FrameOutcomeTest, TheDocumentAuditReportsEachTaxpayerOfItsList) {
   const QString taxpayer = u"INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, CNPJ_CNT, LOGIN_ALT_CNT) "

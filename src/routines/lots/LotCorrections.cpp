@@ -42,8 +42,6 @@ QString zoneCount(qsizetype neighbourhoods, bool narrowedToBlock) {
          zoneConditions(neighbourhoods, narrowedToBlock);
 }
 
-}  // namespace
-
 StepWork setStreetZones() {
   return [](RunScope& run) {
     const QString street = run.cell(u"A");
@@ -127,17 +125,41 @@ StepWork setLotBase() {
     // zeros are added, so a shortened code matches nothing.
     const QString code = run.cell(u"A");
     run.setRowKey(code);
-    const std::optional<Reach> reach =
-        countReach(run,
-                   QStringLiteral("select count(*) as qtd, sum(iif(BASE = ?, 1, 0)) as iguais from IP_CAD_AREA "
-                                  "where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?"),
-                   {base, code});
-    run.db.execute(QStringLiteral("update IP_CAD_AREA set BASE = ? where COD_EMP_ARE = 1 and TP_ARE = 'T' "
-                                  "and COD_IPT_ARE = ?"),
-                   {base, code});
+    static const CountedUpdate kUpdate(u"IP_CAD_AREA", {QStringLiteral("BASE = ?")},
+                                       u"COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
+    const std::optional<Reach> reach = kUpdate.run(run, {base, code});
     reportReach(run, reach, QStringLiteral("nenhuma área de lote"), QStringLiteral("base %1 já gravada").arg(base),
                 QStringLiteral("base %1").arg(base));
   };
+}
+
+}  // namespace
+
+Routine streetZones() {
+  return {.name = "Tremossa",
+          .description = "Sets the zone (D width 5) of the lot areas of street A, narrowed to the neighbourhoods "
+                         "in F and the blocks in E, in one transaction",
+          .lastRow = 2899,
+          .row = setStreetZones(),
+          .transactions = Transactions::WholeRun};
+}
+
+Routine lotCharacteristic7010() {
+  return {.name = "RecadastramentoIpelanga",
+          .description = "Reloads lot characteristic 7010: deletes every one, inserts the quantity E for each "
+                         "property A (width 9) with a lot area, in one transaction",
+          .lastRow = 9999,
+          .start = deleteLotCharacteristic7010(),
+          .row = insertLotCharacteristic7010(),
+          .transactions = Transactions::WholeRun};
+}
+
+Routine lotBase() {
+  return {.name = "basecurivaca",
+          .description = "Sets the base letter (first of B) of the lot area of property A (as written, no zeros "
+                         "added)",
+          .lastRow = 1499,
+          .row = setLotBase()};
 }
 
 }  // namespace conversor::lots

@@ -9,21 +9,20 @@
 
 namespace conversor::lots {
 
-// One row of the street workbook: the lot areas of the properties of street
-// A (narrowed to the neighbourhoods of F and, one update each, to the blocks
-// of E) take the zone D, padded to 5, and the tag "#RECADA#".
-StepWork setStreetZones();
+// Tremossa, one row of the street workbook: the lot areas of the
+// properties of street A (narrowed to the neighbourhoods of F and, one
+// update each, to the blocks of E) take the zone D, padded to 5, and the
+// tag "#RECADA#".
+Routine streetZones();
 
-// The start of the '7010' reload: every '7010' row of company 1 goes, listed
-// in the survey or not.
-StepWork deleteLotCharacteristic7010();
-// One survey row: the lot area of property A (padded to 9) gets '7010' with
-// the quantity E again, and the property COD_STR_IPT '0002'. A property
-// without a lot area is left alone.
-StepWork insertLotCharacteristic7010();
+// RecadastramentoIpelanga: every '7010' row of company 1 goes at the start,
+// listed in the survey or not; then each survey row gives the lot area of
+// property A (padded to 9) '7010' with the quantity E again, and the
+// property COD_STR_IPT '0002'. A property without a lot area is left alone.
+Routine lotCharacteristic7010();
 
-// One row of the base workbook: the first letter of B becomes the BASE of
-// the lot area of property A, as trimmed (no zeros added).
-StepWork setLotBase();
+// basecurivaca, one row of the base workbook: the first letter of B becomes
+// the BASE of the lot area of property A, as trimmed (no zeros added).
+Routine lotBase();
 
 }  // namespace conversor::lots

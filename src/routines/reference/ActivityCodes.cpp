@@ -34,8 +34,8 @@ bool addActivityCode(RunScope& run, const QString& code, const QString& descript
 
 }  // namespace
 
-Routine activityCodes(std::string_view description) {
-  return reload("cnae", description, QStringLiteral("delete from LI_CNAE"), [](RunScope& run) {
+Routine activityCodes() {
+  return reload("cnae", "Reloads the activity codes (F) with their descriptions (G), in one transaction", QStringLiteral("delete from LI_CNAE"), [](RunScope& run) {
     const QString printed = run.cell(u"F");
     run.setRowKey(printed);
     if (printed.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
@@ -51,8 +51,10 @@ Routine activityCodes(std::string_view description) {
   });
 }
 
-Routine activityServiceLinks(std::string_view description) {
-  return reload("cnaexservicos", description, QStringLiteral("delete from LI_CNAE_ATIVDESDO"), [](RunScope& run) {
+Routine activityServiceLinks() {
+  return reload("cnaexservicos",
+                "Reloads the links of activity codes (A) to service items (C); adds missing codes (description B), "
+                "in one transaction", QStringLiteral("delete from LI_CNAE_ATIVDESDO"), [](RunScope& run) {
     run.setRowKey(run.cell(u"A"));
     if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
     const QString code = SomenteNumeros(run.cell(u"A"), run.decimalSeparator());
@@ -75,6 +77,8 @@ Routine activityServiceLinks(std::string_view description) {
   });
 }
 
+namespace {
+
 StepWork linkBusinessToProperty() {
   return [](RunScope& run) {
     if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("empresa vazia"));
@@ -96,6 +100,15 @@ StepWork linkBusinessToProperty() {
     run.outcome(Outcome::Updated, QStringLiteral("imóvel %1 → %2")
                                       .arg(before->isEmpty() ? QStringLiteral("(nenhum)") : *before, property));
   };
+}
+
+}  // namespace
+
+Routine businessProperties() {
+  return {.name = "selvana",
+          .description = "Sets the property (E, width 9) of each business of the register (A, width 9)",
+          .lastRow = 1499,
+          .row = linkBusinessToProperty()};
 }
 
 }  // namespace conversor::reference

@@ -4,6 +4,8 @@
 
 namespace conversor::reference {
 
+namespace {
+
 StepWork recordAssetMovement() {
   return [](RunScope& run) {
     const QString tag = ZerosAEsquerda(6, run.cell(u"B"));
@@ -26,6 +28,17 @@ StepWork recordAssetMovement() {
                    {a[1], a[0], a[2], a[3], value});
     run.outcome(Outcome::Created, QStringLiteral("movimento R do bem %1, valor %2").arg(a[0], value.toText()));
   };
+}
+
+}  // namespace
+
+Routine assetMovements() {
+  return {.name = "AQTEV",
+          .description = "Records a movement R of 06.11.2018 with value E for each asset whose tag (B, padded to 6) "
+                         "is registered",
+          .firstRow = 3,
+          .lastRow = 186,
+          .row = recordAssetMovement()};
 }
 
 }  // namespace conversor::reference

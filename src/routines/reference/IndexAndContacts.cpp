@@ -63,8 +63,6 @@ struct ContactsRun {
   std::int64_t lastEntry = 0;
 };
 
-}  // namespace
-
 StepWork appendIndexValue() {
   return [](RunScope& run) {
     IndexRun& index = run.state<IndexRun>();
@@ -123,6 +121,29 @@ StepWork addContact() {
     applyListingRefusals(run, contacts.buffer,
                          QStringLiteral("contato %1 do cliente %2").arg(contacts.lastEntry).arg(*client));
   };
+}
+
+}  // namespace
+
+Routine correctionIndex() {
+  return {.name = "IndicedeCorrecao",
+          .description = "Appends the monthly values of correction index 1 (year A, carried down; month B as "
+                         "JAN..DEZ; value C); lists the months refused",
+          .lastRow = 9999,
+          .row = appendIndexValue(),
+          .transactions = Transactions::WholeRun,
+          .closing = ""};
+}
+
+Routine payrollContacts() {
+  return {.name = "Email",
+          .description = "Adds payroll contacts (name C, e-mails D to G) to the clients found by document number "
+                         "(B); lists the contacts refused",
+          .lastRow = 249,
+          .start = startContacts(),
+          .row = addContact(),
+          .transactions = Transactions::WholeRun,
+          .closing = ""};
 }
 
 }  // namespace conversor::reference

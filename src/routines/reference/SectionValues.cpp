@@ -1,7 +1,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -30,16 +29,16 @@ enum class Value : std::uint8_t {
 
 struct Member {
   std::string_view name;
+  std::string_view description;
   int lastRow = 0;
   QStringView valueColumn;
   Value value = Value::Currency;
   // Sector and block padded with zeros to this width; 0: as trimmed.
   int codeWidth = 0;
-  // Parameters: the value, then street, sector, block and section code.
-  QStringView update;
-  // The sections that the update reaches (qtd) and those that hold its
-  // value already (iguais), with the same parameters.
-  QStringView count;
+  // What the update of IP_SECAO sets and the sections it reaches; its
+  // parameters are the value, then street, sector, block and section code.
+  QStringList assignments;
+  QStringView condition;
   // An empty street code leaves the row alone instead of being sent.
   bool needsStreet = false;
   // Once the value is read, a row the database refuses is listed and the
@@ -50,39 +49,6 @@ struct Member {
   bool readsSectionsOnce = false;
 };
 
-const Member kMembers[] = {
-    {.name = "SecaoCurivaca",
-     .lastRow = 29999,
-     .valueColumn = u"E",
-     .value = Value::Currency,
-     .codeWidth = 3,
-     .update = u"update IP_SECAO set VALOR_SCO = ? where COD_EMP_SCO = 1 and ANO_STR_SCO = 2016 and "
-               u"COD_LOG_SCO = ? and SETOR_SCO = ? and QUADRA_SCO = ? and CODD_SCO = ? and "
-               u"TPDEFINICAO_SCO = 'ITBI'",
-     .count = u"select count(*) as qtd, sum(iif(VALOR_SCO = ?, 1, 0)) as iguais from IP_SECAO where COD_EMP_SCO = 1 "
-              u"and ANO_STR_SCO = 2016 and COD_LOG_SCO = ? and SETOR_SCO = ? and QUADRA_SCO = ? and CODD_SCO = ? and "
-              u"TPDEFINICAO_SCO = 'ITBI'",
-     .needsStreet = true,
-     .listsRefusedRows = true,
-     .readsSectionsOnce = true},
-    {.name = "Secoes",
-     .lastRow = 199,
-     .valueColumn = u"F",
-     .value = Value::PointText,
-     .update = u"update IP_SECAO set FATVALORIZACAOEDIF_SCO = ?, LOGIN_INC_SCO = 'ZQ' where COD_EMP_SCO = 1 and "
-               u"(ANO_STR_SCO = 2015 or ANO_STR_SCO = 2016) and COD_LOG_SCO = ? and SETOR_SCO = ? and "
-               u"QUADRA_SCO = ? and CODD_SCO = ?",
-     .count = u"select count(*) as qtd, sum(iif(FATVALORIZACAOEDIF_SCO = ? and LOGIN_INC_SCO = 'ZQ', 1, 0)) as iguais "
-              u"from IP_SECAO where COD_EMP_SCO = 1 and (ANO_STR_SCO = 2015 or ANO_STR_SCO = 2016) and "
-              u"COD_LOG_SCO = ? and SETOR_SCO = ? and QUADRA_SCO = ? and CODD_SCO = ?"},
-};
-
-const Member& member(std::string_view name) {
-  for (const Member& m : kMembers)
-    if (m.name == name) return m;
-  throw std::logic_error("no section member " + std::string(name));
-}
-
 // The sections a run may reach, read once at its first row, for a member
 // whose rows are too many to pay a count each before the update: the map
 // tells a section that is there (the key matched as the engine would) and
@@ -91,13 +57,12 @@ const Member& member(std::string_view name) {
 // never reported as missing by mistake.
 struct KnownSections {
   explicit KnownSections(RunScope& run) {
-    db::Statement& select = run.db.statement(QStringLiteral(
-        "select COD_LOG_SCO, SETOR_SCO, QUADRA_SCO, CODD_SCO, VALOR_SCO from IP_SECAO where COD_EMP_SCO = 1 and "
-        "ANO_STR_SCO = 2016 and TPDEFINICAO_SCO = 'ITBI'"));
-    for (select.open(); !select.eof(); select.next())
-      values.insert_or_assign(key(select.textAt(0), select.textAt(1), select.textAt(2), select.textAt(3)),
-                              select.textAt(4));
-    select.close();
+    for (db::Cursor select(run.db, QStringLiteral("select COD_LOG_SCO, SETOR_SCO, QUADRA_SCO, CODD_SCO, VALOR_SCO "
+                                                  "from IP_SECAO where COD_EMP_SCO = 1 and ANO_STR_SCO = 2016 and "
+                                                  "TPDEFINICAO_SCO = 'ITBI'"));
+         !select.eof(); select.next())
+      values.insert_or_assign(key(select->textAt(0), select->textAt(1), select->textAt(2), select->textAt(3)),
+                              select->textAt(4));
   }
 
   // Text keys compare as the engine compares them: trailing blanks do not
@@ -125,7 +90,7 @@ struct KnownSections {
 };
 
 StepWork updateSection(const Member& m) {
-  return [&m, update = m.update.toString(), count = m.count.toString()](RunScope& run) {
+  return [&m, counted = CountedUpdate(u"IP_SECAO", m.assignments, m.condition)](RunScope& run) {
     const QString sector = run.cell(u"A");
     if (run.reporting()) {
       const QString key = QStringList{sector, run.cell(u"B"), run.cell(u"C"), run.cell(u"D")}.join(u'/');
@@ -146,7 +111,7 @@ StepWork updateSection(const Member& m) {
     const QString blockCode = code(u"B");
     const QString section = run.cell(u"C");
     const db::Params params{value, street, sectorCode, blockCode, section};
-    if (!run.reporting()) return run.db.execute(update, params);
+    if (!run.reporting()) return run.db.execute(counted.update(), params);
     const QString shown = m.value == Value::Currency ? std::get<Currency>(value).toText()
                                                      : QString(std::get<QString>(value)).replace(u'.', u',');
 
@@ -156,25 +121,59 @@ StepWork updateSection(const Member& m) {
       const auto found =
           number ? known.values.find(KnownSections::key(*number, sectorCode, blockCode, section)) : known.values.end();
       if (found != known.values.end()) {
+        run.db.execute(counted.update(), params);
+        // Kept only once the update went through: after a refused one the
+        // section still holds its old value for the rows that follow.
         const QString before = std::exchange(found->second, shown);
-        run.db.execute(update, params);
         if (before == shown) return run.outcome(Outcome::Unchanged, QStringLiteral("valor %1 já gravado").arg(shown));
         return run.outcome(Outcome::Updated, QStringLiteral("valor %1 → %2")
                                                  .arg(before.isEmpty() ? QStringLiteral("(nenhum)") : before, shown));
       }
     }
-    const std::optional<Reach> reach = countReach(run, count, params);
-    run.db.execute(update, params);
+    const std::optional<Reach> reach = counted.run(run, params);
     reportReach(run, reach, QStringLiteral("seção não cadastrada"), QStringLiteral("valor %1 já gravado").arg(shown),
                 QStringLiteral("valor %1 em %2 seção(ões)").arg(shown).arg(reach ? reach->rows : 0));
   };
 }
 
+// The member's routine; its row keeps a reference to the member, which
+// lives as long as the program.
+Routine routineOf(const Member& m) {
+  return {.name = m.name, .description = m.description, .lastRow = m.lastRow, .row = updateSection(m)};
+}
+
 }  // namespace
 
-Routine sectionValues(std::string_view name, std::string_view description) {
-  const Member& m = member(name);
-  return {.name = m.name, .description = description, .lastRow = m.lastRow, .row = updateSection(m)};
+Routine itbiSectionValues() {
+  static const Member m = {
+      .name = "SecaoCurivaca",
+      .description = "Sets the 2016 ITBI value (E) of the street sections (sector A, block B padded to 3, section C, "
+                     "street D); lists the rows the database refuses",
+      .lastRow = 29999,
+      .valueColumn = u"E",
+      .value = Value::Currency,
+      .codeWidth = 3,
+      .assignments = {QStringLiteral("VALOR_SCO = ?")},
+      .condition = u"COD_EMP_SCO = 1 and ANO_STR_SCO = 2016 and COD_LOG_SCO = ? and SETOR_SCO = ? and "
+                   u"QUADRA_SCO = ? and CODD_SCO = ? and TPDEFINICAO_SCO = 'ITBI'",
+      .needsStreet = true,
+      .listsRefusedRows = true,
+      .readsSectionsOnce = true};
+  return routineOf(m);
+}
+
+Routine sectionBuildingFactors() {
+  static const Member m = {
+      .name = "Secoes",
+      .description = "Sets the building factor (F) of the 2015 and 2016 street sections (sector A, block B, section C, "
+                     "street D) and tags them ZQ",
+      .lastRow = 199,
+      .valueColumn = u"F",
+      .value = Value::PointText,
+      .assignments = {QStringLiteral("FATVALORIZACAOEDIF_SCO = ?"), QStringLiteral("LOGIN_INC_SCO = 'ZQ'")},
+      .condition = u"COD_EMP_SCO = 1 and (ANO_STR_SCO = 2015 or ANO_STR_SCO = 2016) and COD_LOG_SCO = ? and "
+                   u"SETOR_SCO = ? and QUADRA_SCO = ? and CODD_SCO = ?"};
+  return routineOf(m);
 }
 
 }  // namespace conversor::reference

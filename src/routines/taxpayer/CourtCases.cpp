@@ -198,19 +198,8 @@ class CourtCase {
   // the same transaction: they touch none of the tables it reads, and the
   // frame commits only between rows, so nothing closes it under the walk.
   void reopenInstalments(const QString& listSql, const db::Params& process) {
-    db::Statement& list = db_.statement(listSql);
-    struct Closer {
-      db::Statement& statement;
-      ~Closer() {
-        try {
-          statement.close();
-        } catch (...) {
-          // The error that ended the walk is the one to report.
-        }
-      }
-    } closer{list};
-    for (list.open(process); !list.eof(); list.next()) {
-      const db::Params instalment = {list.text(u"divida"), list.text(u"parcela"), list.text(u"tipo")};
+    for (db::Cursor list(db_, listSql, process); !list.eof(); list.next()) {
+      const db::Params instalment = {list->text(u"divida"), list->text(u"parcela"), list->text(u"tipo")};
       for (const QString& update : kReopen) db_.execute(update, instalment);
     }
   }
@@ -228,8 +217,14 @@ class CourtCase {
 
 }  // namespace
 
-StepWork updateCourtCases() {
-  return [](RunScope& run) { CourtCase(run).row(); };
+Routine courtCases() {
+  return {.name = "Corvelo",
+          .description = "Updates court-case processes (case A, situation H, taxpayer D, year K, notes G and I); "
+                         "lists the cases not found",
+          .lastRow = 3901,
+          .row = [](RunScope& run) { CourtCase(run).row(); },
+          .transactions = Transactions::Grouped,
+          .closing = " Total de processos não encontrados '%1' "};
 }
 
 }  // namespace conversor::taxpayer

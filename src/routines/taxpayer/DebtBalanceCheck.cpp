@@ -88,4 +88,16 @@ StepWork reportDebt() {
   };
 }
 
+Routine debtBalanceCheck() {
+  return {.name = "VerificaDiferenca",
+          .description = "Shows the debts of instalment groups whose origin had no instalment open on 04.01.2013 "
+                         "(no workbook, writes nothing)",
+          .source = RowSource::Query,
+          .query = debtGroupsSql(),
+          .queryFields = {QStringLiteral("COD_DIV_PAR"), QStringLiteral("CODORIGEM_FRC")},
+          .row = reportDebtWithoutOpenInstalment(),
+          .transactions = Transactions::ReadOnlySnapshot,
+          .closing = "0"};
+}
+
 }  // namespace conversor::taxpayer

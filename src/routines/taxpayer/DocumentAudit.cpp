@@ -20,8 +20,6 @@ bool validDocument(const QString& number) {
   return false;
 }
 
-}  // namespace
-
 StepWork auditDocumentNumber() {
   return [](RunScope& run) {
     const QString number = Trim(SomenteNumeros(run.field(u"CNPJ_CNT"), run.decimalSeparator()));
@@ -32,14 +30,9 @@ StepWork auditDocumentNumber() {
     // the same code, if there is one. A valid number keeps a tag of an
     // earlier run.
     const QString code = run.field(u"COD_CNT");
-    const std::optional<Reach> reach =
-        countReach(run,
-                   QStringLiteral("select count(*) as qtd, sum(iif(LOGIN_ALT_CNT = 'INVALIDO', 1, 0)) as iguais "
-                                  "from GR_CONTRIBUINTES where COD_EMP_CNT = 1 and COD_CNT = ?"),
-                   {code});
-    run.db.execute(QStringLiteral("update GR_CONTRIBUINTES set LOGIN_ALT_CNT = 'INVALIDO' "
-                                  "where COD_EMP_CNT = 1 and COD_CNT = ?"),
-                   {code});
+    static const CountedUpdate kUpdate(u"GR_CONTRIBUINTES", {QStringLiteral("LOGIN_ALT_CNT = 'INVALIDO'")},
+                                       u"COD_EMP_CNT = 1 and COD_CNT = ?");
+    const std::optional<Reach> reach = kUpdate.run(run, {code});
     const QString company = run.field(u"COD_EMP_CNT");
     const QString invalid = company == u"1" ? QStringLiteral("documento '%1' inválido").arg(number)
                                             : QStringLiteral("documento '%1' inválido, da empresa %2").arg(number, company);
@@ -48,6 +41,18 @@ StepWork auditDocumentNumber() {
                 invalid + (company == u"1" ? QStringLiteral(": marcado INVALIDO")
                                            : QStringLiteral(": marcado INVALIDO o contribuinte da empresa 1 com este código")));
   };
+}
+
+}  // namespace
+
+Routine documentAudit() {
+  return {.name = "VerificaContribuintes",
+          .description = "Tags INVALIDO the taxpayers whose document number fails its check digits (no workbook)",
+          .source = RowSource::Query,
+          .query = "SELECT * FROM GR_CONTRIBUINTES ORDER BY COD_CNT",
+          .queryFields = {QStringLiteral("COD_CNT"), QStringLiteral("CNPJ_CNT"), QStringLiteral("COD_EMP_CNT")},
+          .row = auditDocumentNumber(),
+          .closing = ""};
 }
 
 }  // namespace conversor::taxpayer

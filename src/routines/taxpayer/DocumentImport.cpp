@@ -4,6 +4,10 @@
 
 namespace conversor::taxpayer {
 
+namespace {
+
+// The number of column A, padded with zeros to `width`, goes to every
+// taxpayer of company 1 whose name is in `nameColumn`.
 StepWork importDocumentNumbers(int width, QString nameColumn) {
   return [width, nameColumn](RunScope& run) {
     // The number is stored as padded, neither filtered to digits nor
@@ -12,17 +16,29 @@ StepWork importDocumentNumbers(int width, QString nameColumn) {
     const QString name = run.cell(nameColumn);
     run.setRowKey(name);
     if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("documento vazio"));
-    const std::optional<Reach> reach =
-        countReach(run,
-                   QStringLiteral("select count(*) as qtd, sum(iif(CNPJ_CNT = ?, 1, 0)) as iguais "
-                                  "from GR_CONTRIBUINTES where COD_EMP_CNT = 1 and NOME_CNT = ?"),
-                   {number, name});
-    run.db.execute(QStringLiteral("update GR_CONTRIBUINTES set CNPJ_CNT = ? where COD_EMP_CNT = 1 and NOME_CNT = ?"),
-                   {number, name});
+    static const CountedUpdate kUpdate(u"GR_CONTRIBUINTES", {QStringLiteral("CNPJ_CNT = ?")},
+                                       u"COD_EMP_CNT = 1 and NOME_CNT = ?");
+    const std::optional<Reach> reach = kUpdate.run(run, {number, name});
     reportReach(run, reach, QStringLiteral("nenhum contribuinte com este nome"),
                 QStringLiteral("documento %1 já gravado").arg(number),
                 QStringLiteral("documento %1 gravado em %2 contribuinte(s)").arg(number).arg(reach ? reach->rows : 0));
   };
+}
+
+}  // namespace
+
+Routine individualDocumentImport() {
+  return {.name = "IncluiCPFCNPJCorvelo",
+          .description = "Stores 11-digit taxpayer document numbers (A), found by taxpayer name (B)",
+          .lastRow = 1522,
+          .row = importDocumentNumbers(11, QStringLiteral("B"))};
+}
+
+Routine companyDocumentImport() {
+  return {.name = "IncluiCPFCNPJCorvelo1",
+          .description = "Stores 14-digit taxpayer document numbers (A), found by taxpayer name (C)",
+          .lastRow = 99,
+          .row = importDocumentNumbers(14, QStringLiteral("C"))};
 }
 
 }  // namespace conversor::taxpayer

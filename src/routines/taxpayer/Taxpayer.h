@@ -6,28 +6,33 @@
 
 namespace conversor::taxpayer {
 
-// The taxpayer document import: the number of column A, padded with zeros to
-// `width`, goes to every taxpayer of company 1 whose name is in `nameColumn`.
-StepWork importDocumentNumbers(int width, QString nameColumn);
+// The taxpayer document import (IncluiCPFCNPJCorvelo: 11 digits, name in B;
+// IncluiCPFCNPJCorvelo1: 14 digits, name in C): the number of column A,
+// padded with zeros, goes to every taxpayer of company 1 of that name.
+Routine individualDocumentImport();
+Routine companyDocumentImport();
 
-// The court-case status update, the work of one row of the court-case
+// The court-case status update (Corvelo), one row of the court-case
 // workbook (case number A, situation H, taxpayer name D, year K, notes G and
 // I). A case that finds no process adds the line name + case + the new
 // situation's description to the list and sets the count to the list's
 // length; a blank row (all six cells empty) does nothing.
-StepWork updateCourtCases();
+Routine courtCases();
 
-// The document audit, one item of the taxpayer list (fields COD_CNT and
-// CNPJ_CNT): a number that is neither a valid individual (11 digits) nor a
-// valid company (14 digits) number tags the taxpayer of company 1 with that
-// code "INVALIDO".
-StepWork auditDocumentNumber();
+// The document audit (VerificaContribuintes), one item of the taxpayer list
+// (fields COD_CNT and CNPJ_CNT): a number that is neither a valid
+// individual (11 digits) nor a valid company (14 digits) number tags the
+// taxpayer of company 1 with that code "INVALIDO".
+Routine documentAudit();
 
-// The debt check's outer list: the groups of instalments, one item each.
+// The debt check (VerificaDiferenca), one group of its outer list (fields
+// COD_DIV_PAR and CODORIGEM_FRC): shows the debt code in a message when no
+// instalment of the group's origin was open at the cut-off date. Writes
+// nothing.
+Routine debtBalanceCheck();
+// The debt check's outer list: the groups of instalments, one item each,
+// and the work of one of them.
 std::string_view debtGroupsSql();
-// The debt check, one group of the outer list (fields COD_DIV_PAR and
-// CODORIGEM_FRC): shows the debt code in a message when no instalment of
-// the group's origin was open at the cut-off date. Writes nothing.
 StepWork reportDebtWithoutOpenInstalment();
 // The same debt codes as the outer list walked with the search per group,
 // in the same order and as often, from one statement (field COD_DIV_PAR);
@@ -35,8 +40,9 @@ StepWork reportDebtWithoutOpenInstalment();
 std::string_view debtsWithoutOpenInstalmentSql();
 StepWork reportDebt();
 
-// The cancellation marking, one workbook row: the debts of module 1 of the
-// registration in column A, as trimmed, are marked "CANCELAR".
-StepWork markDebtsForCancellation();
+// The cancellation marking (RecadastramentoZimbauva), one workbook row: the
+// debts of module 1 of the registration in column A, as trimmed, are marked
+// "CANCELAR".
+Routine debtCancellation();
 
 }  // namespace conversor::taxpayer

@@ -667,6 +667,10 @@ Cursor::Cursor(Statement& select, const Params& params) : statement_(&select) { 
 
 Cursor::Cursor(Connection& db, const QString& sql, const Params& params) : Cursor(db.statement(sql), params) {}
 
+Cursor::Cursor(Statement& select, OwnSnapshot, const Params& params) : statement_(&select) {
+  select.openSnapshot(params);
+}
+
 Cursor::~Cursor() { closeQuietly(); }
 
 Cursor::Cursor(Cursor&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}

@@ -225,6 +225,9 @@ class Cursor {
  public:
   explicit Cursor(Statement& select, const Params& params = {});
   Cursor(Connection& db, const QString& sql, const Params& params = {});
+  // Opened in a read-only snapshot of its own (Statement::openSnapshot).
+  struct OwnSnapshot {};
+  Cursor(Statement& select, OwnSnapshot, const Params& params = {});
   ~Cursor();
   Cursor(Cursor&& other) noexcept;
   Cursor& operator=(Cursor&& other) noexcept;

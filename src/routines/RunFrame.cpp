@@ -127,7 +127,7 @@ class RunFrame {
         }
       }
     } catch (const std::exception& e) {
-      closeQuery();
+      query_.reset();
       endAfterError();
       recordFailure(scope, e);
       stopClock();
@@ -168,15 +168,15 @@ class RunFrame {
                      .value_or(QStringList{QStringLiteral("0")})
                      .value(0)
                      .toInt());
-    query_ = &db_.statement(sql);
     const bool ownSnapshot = routine_.transactions == Transactions::Grouped ||
                              (routine_.transactions == Transactions::WholeRun && !routine_.start);
+    db::Statement& select = db_.statement(sql);
     if (ownSnapshot && !(options_.dryRun && routine_.start)) {
-      query_->openSnapshot();
+      query_.emplace(select, db::Cursor::OwnSnapshot{});
     } else {
-      query_->open();
+      query_.emplace(select);
     }
-    const QStringList all = query_->fieldNames();
+    const QStringList all = (*query_)->fieldNames();
     queryNames_ = routine_.queryFields.isEmpty() ? all : routine_.queryFields;
     for (const QString& name : queryNames_) {
       const auto found = std::find_if(all.begin(), all.end(),
@@ -189,16 +189,7 @@ class RunFrame {
     walk(scope, 1);
     scope.item_ = nullptr;
     scope.fieldNames_ = nullptr;
-    closeQuery();
-  }
-
-  void closeQuery() noexcept {
-    if (query_ == nullptr) return;
-    try {
-      query_->close();
-    } catch (...) {
-    }
-    query_ = nullptr;
+    query_.reset();
   }
 
   // Whether row (or item) n is one to walk; an item is read from the query
@@ -206,10 +197,10 @@ class RunFrame {
   bool has(int n) {
     if (routine_.source == RowSource::Workbook) return n <= routine_.lastRow;
     while (n >= itemsFrom_ + int(items_.size())) {
-      if (query_ == nullptr || query_->eof()) return false;
+      if (!query_ || query_->eof()) return false;
       QStringList item;
       item.reserve(qsizetype(queryKept_.size()));
-      for (int index : queryKept_) item << query_->textAt(index);
+      for (int index : queryKept_) item << (*query_)->textAt(index);
       items_.push_back(std::move(item));
       query_->next();
     }
@@ -404,19 +395,11 @@ class RunFrame {
     if (read == nullptr || windowKeys_.isEmpty() || (read->whenReporting && !report())) return ahead;
     db::Params keys(windowKeys_.begin(), windowKeys_.end());
     keys.resize(std::size_t(read->slots), nullptr);
-    db::Statement& many = db_.statement(read->many);
-    many.open(keys);
-    try {
-      for (const QString& key : windowKeys_) {
-        if (many.eof()) throw std::runtime_error("a window's read ahead ended early");
-        ahead.insert(key, read->decode(many));
-        many.next();
-      }
-    } catch (...) {
-      many.close();
-      throw;
+    for (db::Cursor many(db_, read->many, keys); const QString& key : windowKeys_) {
+      if (many.eof()) throw std::runtime_error("a window's read ahead ended early");
+      ahead.insert(key, read->decode(*many));
+      many.next();
     }
-    many.close();
     return ahead;
   }
 
@@ -607,7 +590,7 @@ class RunFrame {
   int dataEnd_ = 0;
   int total_ = 0;
   // A query's items read and not yet done, the first of them item itemsFrom_.
-  db::Statement* query_ = nullptr;
+  std::optional<db::Cursor> query_;
   QStringList queryNames_;
   std::vector<int> queryKept_;
   std::deque<QStringList> items_;

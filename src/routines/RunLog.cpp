@@ -65,8 +65,7 @@ RunRecord readRun(const db::Statement& s) {
 
 std::vector<RunRecord> readRuns(db::Statement& select, const db::Params& params) {
   std::vector<RunRecord> runs;
-  for (select.open(params); !select.eof(); select.next()) runs.push_back(readRun(select));
-  select.close();
+  for (db::Cursor cursor(select, params); !cursor.eof(); cursor.next()) runs.push_back(readRun(*cursor));
   return runs;
 }
 
@@ -75,11 +74,8 @@ QString routineName(const Routine& routine) {
 }
 
 bool exists(db::Connection& db, const char* sql, const QString& key) {
-  db::Statement& select = db.statement(QString::fromLatin1(sql));
-  select.open({key});
-  const bool found = !select.eof();
-  select.close();
-  return found;
+  const db::Cursor cursor(db, QString::fromLatin1(sql), {key});
+  return !cursor.eof();
 }
 
 bool relationExists(db::Connection& db, const char* name) {

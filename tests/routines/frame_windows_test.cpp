@@ -256,3 +256,30 @@ TEST_F(FrameWindowTest, AStopEndsTheRunBeforeTheNextRowOfEveryShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// The document audit through windows, as it goes through a server: the same
+// tags and report lines as item by item, company 2's items among them.
+TEST_F(FrameWindowTest, TheDocumentAuditInWindowsTagsAndReportsAsItemByItem) {
+  const Routine& audit = *findRoutine(u"VerificaContribuintes");
+  const auto seedNumbers = [] {
+    database().exec(QStringLiteral("UPDATE GR_CONTRIBUINTES SET CNPJ_CNT = IIF(MOD(CAST(COD_CNT AS INTEGER), 3) = 0, "
+                                   "'529.982.247-25', '12' || COD_CNT), LOGIN_ALT_CNT = IIF(COD_CNT = '004', "
+                                   "'INVALIDO', NULL)"));
+  };
+  seedNumbers();
+  const Result oneByOne = run(audit, RowWindows::Never);
+  SetUp();
+  seedNumbers();
+  const Result windows = run(audit, RowWindows::Always);
+  EXPECT_EQ(oneByOne.error, QString());
+  ASSERT_EQ(oneByOne.report.size(), 30);
+  EXPECT_TRUE(oneByOne.report.join(u'\n').contains(u"já marcado INVALIDO"_qs));
+  EXPECT_TRUE(oneByOne.report.join(u'\n').contains(u", da empresa 2: "_qs));
+  EXPECT_EQ(windows.error, oneByOne.error);
+  EXPECT_EQ(windows.report, oneByOne.report);
+  EXPECT_EQ(windows.rows, oneByOne.rows);
+}
+
+}  // namespace

@@ -222,10 +222,6 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
         <translation>--from-row é para rotinas que leem uma planilha</translation>
     </message>
     <message>
-        <source>Stopped by the user</source>
-        <translation>Interrompida pelo usuário</translation>
-    </message>
-    <message>
         <source>%1 takes a positive number</source>
         <translation>%1 precisa de um número positivo</translation>
     </message>
@@ -765,6 +761,13 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
     <message>
         <source>The setting %1 is too long: %2 bytes, at most %3</source>
         <translation>A configuração %1 é longa demais: %2 bytes, no máximo %3</translation>
+    </message>
+</context>
+<context>
+    <name>Stop</name>
+    <message>
+        <source>Stopped by the user</source>
+        <translation>Interrompida pelo usuário</translation>
     </message>
 </context>
 <context>

@@ -332,8 +332,10 @@ void TFPrincipal::startRun(bool resume, int fromRow) {
   request.resume = resume;
   request.fromRow = fromRow;
   continueButton_->hide();
-  errorHint_.clear();
   frontEnd_->startRun();
+  options.stop = frontEnd_->stopFlag();
+  request.interrupted = frontEnd_->stopFlag();
+  errorHint_.clear();
   enableChoices(false);
   startProgress();
   worker_ = std::thread([this, routine = std::move(routine), workbook = settings_.workbook, options, request] {
@@ -346,8 +348,7 @@ void TFPrincipal::startRun(bool resume, int fromRow) {
                  [](const QString& notice) { std::fprintf(stderr, "%s\n", notice.toUtf8().constData()); });
       frontEnd_->finish(false, {});
     } catch (const RunError& error) {
-      if (request.useLog && error.row() > 0 && routine.readsWorkbook() &&
-          routine.transactions == Transactions::Grouped) {
+      if (request.useLog && error.row() > 0 && goesOnFromRow(routine) && !request.interrupted->load()) {
         // After a failed commit or a lost connection the rows before are
         // not all committed: the run log knows where to go on, not the row.
         errorHint_ = error.rowsBeforeKept()
@@ -415,12 +416,15 @@ void TFPrincipal::showError(const QString& text, const QString& hint) {
 }
 
 void TFPrincipal::closeEvent(QCloseEvent* event) {
-  // The run cannot be stopped half-way without leaving its rows half done;
-  // the window stays until it ends, as it did when the run held the window.
-  if (running())
+  // The run cannot be stopped half-way without leaving its rows half done:
+  // closing asks it to stop before its next row, and the window stays until
+  // it has.
+  if (running()) {
+    frontEnd_->requestStop();
     event->ignore();
-  else
+  } else {
     event->accept();
+  }
 }
 
 // The menus -----------------------------------------------------------------

@@ -71,6 +71,7 @@ void WindowFrontEnd::finish(bool failed, const QString& error) {
 }
 
 void WindowFrontEnd::startRun() {
+  stop_.store(false);
   const std::lock_guard lock(mutex_);
   sinceProgress_.invalidate();
   progressPending_ = false;

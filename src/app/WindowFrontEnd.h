@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -47,6 +48,11 @@ class WindowFrontEnd : public QObject, public FrontEnd {
 
   // Window thread, before a run's worker starts.
   void startRun();
+  // Window thread: the user asks the run to stop (the window's close); the
+  // run ends before its next row, keeping what is done. The flag is the
+  // run's RunOptions::stop, cleared by startRun().
+  void requestStop() { stop_.store(true); }
+  const std::atomic<bool>* stopFlag() const { return &stop_; }
 
   // Window thread: the message box of messageRequested was closed.
   void confirm();
@@ -74,6 +80,7 @@ class WindowFrontEnd : public QObject, public FrontEnd {
   bool answered_ = false;
   bool yes_ = false;
   bool abandoned_ = false;
+  std::atomic<bool> stop_{false};
   int listLines_ = 0;
 
   // A row's work can take microseconds: a queued signal per row would

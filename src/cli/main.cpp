@@ -157,14 +157,12 @@ QString progressLine(int done, int total, qint64 elapsedMs, const QString& key) 
   return line;
 }
 
-// Ctrl-C (or SIGTERM) during a run: the first stops it cleanly before its
-// next row, keeping the rows done; a second ends the program at once.
+// Ctrl-C (or SIGTERM) during a run stops it cleanly before its next row,
+// keeping the rows done. A second one changes nothing: ending the program
+// then would throw away the rows the stop is about to commit.
 std::atomic<bool> stopRequested{false};
 
-extern "C" void requestStop(int signal) {
-  stopRequested.store(true);
-  std::signal(signal, SIG_DFL);
-}
+extern "C" void requestStop(int) { stopRequested.store(true); }
 
 // Message boxes and list-box lines go to stdout, one per line, as the window
 // would show them; progress goes to stderr, one line redrawn in place, and
@@ -178,8 +176,6 @@ class ConsoleFrontEnd : public FrontEnd {
   ~ConsoleFrontEnd() override { clearProgress(); }
 
   void setLabel(Label label, const QString& text) override {
-    // Label1 is set between rows, outside any row's work.
-    if (label == Label::Label1 && stopRequested.load()) throw Error(Cli::tr("Stopped by the user"));
     if (label == Label::Label5) key_ = text;
   }
   void progress(int done, int total) override {
@@ -295,7 +291,7 @@ const Routine& routineNamed(const QString& name) {
 // A run in one transaction kept nothing, and a query's items are numbered
 // afresh: those start again.
 QString goingOnHint(const Routine& routine, const QString& workbook, const RunError& error) {
-  if (error.row() <= 0 || !routine.readsWorkbook() || routine.transactions != Transactions::Grouped) return {};
+  if (error.row() <= 0 || !goesOnFromRow(routine)) return {};
   const QString name = QString::fromLatin1(routine.name.data(), static_cast<qsizetype>(routine.name.size()));
   return Cli::tr("Rows before %1 are committed. Once row %1 is fixed, go on from it with: conversor run %2 "
                         "\"%3\" --from-row %1 (and the same database options)")
@@ -410,9 +406,8 @@ int commandRun(QStringList args) {
   const QString workbook = positional.value(1, settings.workbook);
   if (!failedRowsPath.isEmpty() && !routine.readsWorkbook())
     throw UsageError(Cli::tr("--failed-rows is for routines that read a workbook"));
-  if (request.fromRow > 0 && (!routine.readsWorkbook() || request.fromRow < routine.firstRow ||
-                              request.fromRow > routine.lastRow)) {
-    throw UsageError(routine.readsWorkbook()
+  if (const FromRow fits = checkFromRow(routine, request.fromRow); fits != FromRow::Fits) {
+    throw UsageError(fits == FromRow::OutsideRows
                          ? Cli::tr("--from-row %1 is outside the rows of this routine (%2 to %3)")
                                .arg(request.fromRow)
                                .arg(routine.firstRow)
@@ -456,6 +451,7 @@ int commandRun(QStringList args) {
     return true;
   };
   request.interrupted = &stopRequested;
+  options.stop = &stopRequested;
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);
   db::keepAttachmentsOnSignals();

@@ -300,7 +300,8 @@ struct Statement::Impl {
   void bind(const Params& params);
   // singleRow: openSingleRow; executeOnly: through the engine's singleton
   // execute whatever the connection.
-  void run(const Params& params, bool singleRow = false, bool executeOnly = false);
+  // snapshot: openSnapshot.
+  void run(const Params& params, bool singleRow = false, bool executeOnly = false, bool snapshot = false);
   void fetch();
   const Column* column(QStringView field) const;
   const unsigned char* data(const Column& c) const { return outputBuffer.data() + c.offset; }
@@ -508,7 +509,7 @@ void Statement::Impl::bind(const Params& params) {
   }
 }
 
-void Statement::Impl::run(const Params& params, bool singleRow, bool executeOnly) {
+void Statement::Impl::run(const Params& params, bool singleRow, bool executeOnly, bool snapshot) {
   Connection::Handles& h = handles();
   try {
     closeCursor();
@@ -535,7 +536,8 @@ void Statement::Impl::run(const Params& params, bool singleRow, bool executeOnly
     // Outside the explicit transaction the statement runs in one of its
     // own; its owner rolls it back on any failure before it is ended.
     Owned<fb::ITransaction> own;
-    if (!h.transaction) own = h.start(sharedTransactionDescriptor());
+    if (snapshot && hasCursor && !singleRow) own = h.startSnapshot();
+    else if (!h.transaction) own = h.start(sharedTransactionDescriptor());
     fb::ITransaction* tra = own ? own.get() : h.transaction.get();
     if (hasCursor && !singleRow) {
       cursor.reset(statement->openCursor(&h.status.wrapper, tra, in, inBuffer, output.get(), 0));
@@ -646,6 +648,8 @@ void Statement::open(const Params& params) { impl_->run(params); }
 
 void Statement::openSingleRow(const Params& params) { impl_->run(params, true); }
 
+void Statement::openSnapshot(const Params& params) { impl_->run(params, false, false, true); }
+
 bool Statement::eof() const { return !impl_->row; }
 
 void Statement::next() {
@@ -673,6 +677,10 @@ const QString& Statement::sql() const { return impl_->sql; }
 Cursor::Cursor(Statement& select, const Params& params) : statement_(&select) { select.open(params); }
 
 Cursor::Cursor(Connection& db, const QString& sql, const Params& params) : Cursor(db.statement(sql), params) {}
+
+Cursor::Cursor(Statement& select, OwnSnapshot, const Params& params) : statement_(&select) {
+  select.openSnapshot(params);
+}
 
 Cursor::~Cursor() { closeQuietly(); }
 

@@ -107,6 +107,11 @@ class Statement {
   // cursor left to close. A second row is refused by the engine ("multiple
   // rows in singleton select").
   void openSingleRow(const Params& params = {});
+  // Runs a select and fetches its first row, in a read-only snapshot
+  // transaction of the cursor's own: the rows are those committed when it
+  // opened, whatever the explicit transaction then writes, commits or rolls
+  // back. The snapshot ends with the cursor.
+  void openSnapshot(const Params& params = {});
   bool eof() const;
   void next();
   void close();  // closes an open result; the statement stays prepared
@@ -227,6 +232,9 @@ class Cursor {
  public:
   explicit Cursor(Statement& select, const Params& params = {});
   Cursor(Connection& db, const QString& sql, const Params& params = {});
+  // Opened in a read-only snapshot of its own (Statement::openSnapshot).
+  struct OwnSnapshot {};
+  Cursor(Statement& select, OwnSnapshot, const Params& params = {});
   ~Cursor();
   Cursor(Cursor&& other) noexcept;
   Cursor& operator=(Cursor&& other) noexcept;

@@ -35,9 +35,9 @@ int companyNumber(const QString& empresa) {
 
 }  // namespace
 
-HistoryBlockPart historyBlockPart(db::Connection& db, const QString& empresa, const QString& usuario,
-                                  const QString& codiptu, const QString& datahora, const QString& campo,
-                                  const HistoryValue& novo, const HistoryValue& velho) {
+db::BlockPart historyBlockPart(db::Connection& db, const QString& empresa, const QString& usuario,
+                               const QString& codiptu, const QString& datahora, const QString& campo,
+                               const HistoryValue& novo, const HistoryValue& velho) {
   constexpr qsizetype kColumnCharacters = 100;
   const QString velhoText = cleaned(velho.text());
   const QString novoText = cleaned(novo.text());
@@ -50,13 +50,11 @@ HistoryBlockPart historyBlockPart(db::Connection& db, const QString& empresa, co
 
   // The code is drawn and the row inserted by one statement (through a
   // server, one round trip where two were): the code first, as before, so
-  // that a row the insert refuses still uses up its code. The texts enter
-  // the block as wide Unicode strings and meet their columns only in the
-  // insert, where they are checked and converted as a plain insert's
-  // parameters were. The moment goes as the caller spelled it and is read
-  // (day.month.year) as the block's input, so a moment that is none is
-  // refused in the engine's words for a parameter, before a code is drawn.
-  // The note reaches its blob in the blob's own character set.
+  // that a row the insert refuses still uses up its code. The moment goes
+  // as the caller spelled it and is read (day.month.year) as the block's
+  // input, so a moment that is none is refused in the engine's words for a
+  // parameter, before a code is drawn. The note reaches its blob in the
+  // blob's own character set.
   const QString notePlaceholder =
       db.blobTextPlaceholder(QStringLiteral("IP_HIS_ALTERACOES"), QStringLiteral("OBS_IHA"), note);
   const bool noteAsBlob = notePlaceholder == u"?";
@@ -66,34 +64,33 @@ HistoryBlockPart historyBlockPart(db::Connection& db, const QString& empresa, co
   const qsizetype longest = std::max({codiptu.size(), usuario.size(), kColumnCharacters,
                                       noteAsBlob ? qsizetype(0) : note.size()});
   const QString text = QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(longest <= 255 ? 255 : 8191);
-  return {.inputs = QStringLiteral("EMP INTEGER = ?, IPT %1 = ?, CAMPO %1 = ?, ANT %1 = ?, AUT %1 = ?, "
-                                   "LOGIN %1 = ?, DTA TIMESTAMP = ?, OBS %2 = ?")
-                        .arg(text, noteAsBlob ? QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET UTF8") : text),
-          .columnTypedInputs =
-              QStringLiteral("EMP INTEGER = ?, IPT TYPE OF COLUMN IP_HIS_ALTERACOES.COD_IPT_IHA = ?, "
-                             "CAMPO TYPE OF COLUMN IP_HIS_ALTERACOES.CAMPO_IHA = ?, "
-                             "ANT TYPE OF COLUMN IP_HIS_ALTERACOES.VALOR_ANT_IHA = ?, "
-                             "AUT TYPE OF COLUMN IP_HIS_ALTERACOES.VALOR_AUT_IHA = ?, "
-                             "LOGIN TYPE OF COLUMN IP_HIS_ALTERACOES.LOGIN_ALT_IHA = ?, DTA TIMESTAMP = ?, OBS %1 = ?")
-                  .arg(noteAsBlob ? QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET UTF8") : text),
-          .statements =
-              QStringLiteral("insert into IP_HIS_ALTERACOES (COD_IHA, COD_EMP_IHA, COD_IPT_IHA, CAMPO_IHA, "
-                             "VALOR_ANT_IHA, VALOR_AUT_IHA, LOGIN_ALT_IHA, DTA_ALT_IHA, OBS_IHA) values "
-                             "(CAST(gen_id(GEN_IP_HISALTERACOES,1) AS INTEGER), :EMP, :IPT, :CAMPO, :ANT, :AUT, "
-                             ":LOGIN, :DTA, %1);\n")
-                  .arg(noteAsBlob ? QStringLiteral(":OBS") : QString(notePlaceholder).replace(u'?', QStringLiteral(":OBS"))),
-          .params = {company, codiptu, firstCharacters(RemoveApostrofo(campo), kColumnCharacters),
-                     firstCharacters(velhoText, kColumnCharacters), firstCharacters(novoText, kColumnCharacters),
-                     usuario, datahora, note}};
+  const QString noteType = noteAsBlob ? QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET UTF8") : text;
+  const auto column = [](const char* name) {
+    return QStringLiteral("TYPE OF COLUMN IP_HIS_ALTERACOES.") + QLatin1StringView(name);
+  };
+  db::BlockPart part;
+  part.input(QStringLiteral("EMP"), QStringLiteral("INTEGER"), company)
+      .input(QStringLiteral("IPT"), text, codiptu, column("COD_IPT_IHA"))
+      .input(QStringLiteral("CAMPO"), text, firstCharacters(RemoveApostrofo(campo), kColumnCharacters),
+             column("CAMPO_IHA"))
+      .input(QStringLiteral("ANT"), text, firstCharacters(velhoText, kColumnCharacters), column("VALOR_ANT_IHA"))
+      .input(QStringLiteral("AUT"), text, firstCharacters(novoText, kColumnCharacters), column("VALOR_AUT_IHA"))
+      .input(QStringLiteral("LOGIN"), text, usuario, column("LOGIN_ALT_IHA"))
+      .input(QStringLiteral("DTA"), QStringLiteral("TIMESTAMP"), datahora)
+      .input(QStringLiteral("OBS"), noteType, note)
+      .statements(QStringLiteral("insert into IP_HIS_ALTERACOES (COD_IHA, COD_EMP_IHA, COD_IPT_IHA, CAMPO_IHA, "
+                                 "VALOR_ANT_IHA, VALOR_AUT_IHA, LOGIN_ALT_IHA, DTA_ALT_IHA, OBS_IHA) values "
+                                 "(CAST(gen_id(GEN_IP_HISALTERACOES,1) AS INTEGER), :EMP, :IPT, :CAMPO, :ANT, :AUT, "
+                                 ":LOGIN, :DTA, %1);\n")
+                      .arg(noteAsBlob ? QStringLiteral(":OBS")
+                                      : QString(notePlaceholder).replace(u'?', QStringLiteral(":OBS"))));
+  return part;
 }
 
 void Grava_IPHisAlteracao(db::Connection& db, const QString& empresa, const QString& usuario, const QString& codiptu,
                           const QString& datahora, const QString& campo, const HistoryValue& novo,
                           const HistoryValue& velho) {
-  const HistoryBlockPart part = historyBlockPart(db, empresa, usuario, codiptu, datahora, campo, novo, velho);
-  db::executeBlock(db, QStringLiteral("EXECUTE BLOCK (") + part.inputs + QStringLiteral(") AS BEGIN\n") + part.statements +
-                           QStringLiteral("END"),
-                   part.params);
+  db::execute(db, historyBlockPart(db, empresa, usuario, codiptu, datahora, campo, novo, velho));
 }
 
 QString dataHoraAtual() {

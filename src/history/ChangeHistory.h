@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "db/BlockPart.h"
 #include "db/Database.h"
 #include "util/Currency.h"
 
@@ -39,25 +40,17 @@ void Grava_IPHisAlteracao(db::Connection& db, const QString& empresa, const QStr
                           const QString& datahora, const QString& campo, const HistoryValue& novo,
                           const HistoryValue& velho);
 
-// The same record as a part of a caller's EXECUTE BLOCK, so that it goes
-// with the caller's own statements in one round trip: the block's inputs
-// (named EMP, IPT, CAMPO, ANT, AUT, LOGIN, DTA and OBS) for its header, its
-// statements for its body, and their parameters, in the inputs' order. The
-// caller runs the block through db::executeBlock, so that a refusal reads as
-// Grava_IPHisAlteracao's would.
-struct HistoryBlockPart {
-  QString inputs;
-  // The same inputs each typed as the column its value meets, for a block
-  // that carries many records at once (the engine moves the whole width of
-  // every input): a value that does not fit is refused at the block's start
-  // rather than at the insert, and in other words.
-  QString columnTypedInputs;
-  QString statements;
-  db::Params params;
-};
-HistoryBlockPart historyBlockPart(db::Connection& db, const QString& empresa, const QString& usuario,
-                                  const QString& codiptu, const QString& datahora, const QString& campo,
-                                  const HistoryValue& novo, const HistoryValue& velho);
+// The same record as a part of a block (db::BlockPart), so that it goes
+// with the caller's own statements in one round trip: inputs EMP, IPT,
+// CAMPO, ANT, AUT, LOGIN, DTA and OBS, and the insert. Run on its own, the
+// texts enter as wide Unicode strings and meet their columns only in the
+// insert, where they are checked as a plain insert's parameters were; in a
+// folded block (a window of rows), where the engine moves the whole width
+// of every input, each is typed as the column its value meets: a value that
+// does not fit is then refused at the block's start, and in other words.
+db::BlockPart historyBlockPart(db::Connection& db, const QString& empresa, const QString& usuario,
+                               const QString& codiptu, const QString& datahora, const QString& campo,
+                               const HistoryValue& novo, const HistoryValue& velho);
 
 // The current date and then the current time, "DD.MM.YYYY HH:MM:SS".
 QString dataHoraAtual();

@@ -16,6 +16,34 @@ std::optional<Reach> CountedUpdate::run(RunScope& run, const db::Params& params)
   return reach;
 }
 
+db::BlockPart CountedUpdate::part(const QString& keyType, const QString& key) const {
+  db::BlockPart part;
+  part.input(QStringLiteral("KEY"), keyType, key).statements(QString(update_).replace(u'?', QStringLiteral(":KEY")) +
+                                                             QStringLiteral(";\n"));
+  return part;
+}
+
+KeyedRead CountedUpdate::reachByKey(const QString& keyType) const {
+  constexpr int kSlots = 16;
+  QString inputs, calls;
+  for (int slot = 1; slot <= kSlots; ++slot) {
+    inputs += QStringLiteral("%1C%2 %3 = ?").arg(slot == 1 ? QString() : QStringLiteral(", ")).arg(slot).arg(keyType);
+    calls += QStringLiteral("IF (C%1 IS NOT NULL) THEN BEGIN EXECUTE PROCEDURE REACH(:C%1) RETURNING_VALUES :QTD, "
+                            ":IGUAIS; SUSPEND; END\n")
+                 .arg(slot);
+  }
+  return {.one = count_,
+          .many = QStringLiteral("EXECUTE BLOCK (%1) RETURNS (QTD BIGINT, IGUAIS BIGINT) AS\n"
+                                 "DECLARE PROCEDURE REACH (KEY %2) RETURNS (QTD BIGINT, IGUAIS BIGINT) AS\n"
+                                 "BEGIN\n%3 into :QTD, :IGUAIS;\nEND\nBEGIN\n%4END")
+                      .arg(inputs, keyType, QString(count_).replace(u'?', QStringLiteral(":KEY")), calls),
+          .slots = kSlots,
+          .whenReporting = true,
+          .decode = [](const db::Statement& row) {
+            return std::any(Reach{row.integer(u"qtd"), row.integer(u"iguais")});
+          }};
+}
+
 std::optional<Reach> countReach(RunScope& run, const QString& sql, const db::Params& params) {
   if (!run.reporting()) return std::nullopt;
   const QStringList found = db::firstTexts(run.db, sql, params, {u"qtd", u"iguais"}).value_or(QStringList{{}, {}});

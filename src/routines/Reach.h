@@ -34,6 +34,13 @@ class CountedUpdate {
   // Counts the reach when the run reports, then runs the update.
   std::optional<Reach> run(RunScope& run, const db::Params& params) const;
 
+  // For an update whose one parameter is a key (typed `keyType`, as in a
+  // block's input): the update as a row's part (RunScope::write), and the
+  // count as a read by that key, which a window makes for all its rows at
+  // once. Both keep this one condition.
+  db::BlockPart part(const QString& keyType, const QString& key) const;
+  KeyedRead reachByKey(const QString& keyType) const;
+
  private:
   QString update_;
   QString count_;

@@ -23,32 +23,8 @@ std::vector<Routine> makeRoster() {
   add(taxpayer::debtCancellation());
 
   // Built-area re-registration.
-  add(reregistration::reconciliation("RecadastramentoTabirana",
-                                     "Sets single built areas to the survey's (code A width 9, area B); creates missing ones"));
-  add(reregistration::reconciliation("RecadastramentoMolvena",
-                                     "Sets single built areas to the survey's (code A width 13, area B); creates missing ones"));
-  add(reregistration::reconciliation("RecadastramentoPirasco",
-                                     "Sets single built areas to D+E+F and land areas to B (code A width 9); creates missing ones"));
-  add(reregistration::reconciliation("RecadastramentoQuentaba",
-                                     "Sets single built areas to D for registered codes (A width 6), in one transaction"));
-  add(reregistration::reconciliation("RecadastramentoVessiro",
-                                     "Sets single built areas to H for registered codes (A width 9), in one transaction"));
-  add(reregistration::reconciliation("RecadastramentoLadorna",
-                                     "Sets single built areas to E for properties found by registration number (A), in one transaction"));
-  add(reregistration::reconciliation("RecadastramentoFenestro",
-                                     "Sets single built areas to the survey's (code A width 8, area I); creates missing ones"));
-  add(reregistration::reconciliation("RecadastramentoBrindaval",
-                                     "Sets single built areas to K where K differs from J (code A as 0000.0000.000)"));
-  add(reregistration::reconciliation("RecadastramentoOltrema",
-                                     "Sets single built areas to the survey's (code A width 9, area B); creates none"));
-  add(reregistration::reconciliation("RecadastramentoCespiara",
-                                     "Sets the single unmarked built area to the survey's (code A width 9, area B); creates none"));
-  add(reregistration::accumulation("RecadastramentoBosquela",
-                                   "Adds the survey's distance from the largest built area (code A width 9, area B)"));
-  add(reregistration::accumulation("RecadastramentoNortacu",
-                                   "Adds the survey's distance from the largest built area (code A width 11, area C)"));
-  add(reregistration::accumulation("RecadastramentoVrendova",
-                                   "Adds the survey's distance from the largest built area (code A width 9, area J)"));
+  for (Routine& member : reregistration::reconciliationFamily()) add(std::move(member));
+  for (Routine& member : reregistration::accumulationFamily()) add(std::move(member));
 
   // Lot corrections.
   add(lots::streetZones());

@@ -1,10 +1,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSet>
 #include <algorithm>
+#include <deque>
 #include <optional>
+#include <stdexcept>
 
+#include "db/BlockPart.h"
+#include "db/Reads.h"
 #include "routines/Routine.h"
-#include "util/UnitFuncoes.h"
+#include "util/Stop.h"
 
 namespace conversor {
 
@@ -15,74 +20,15 @@ struct Texts {
   Q_DECLARE_TR_FUNCTIONS(RunFrame)
 };
 
-int columnIndex(QStringView letters) {
-  int column = 0;
-  for (QChar c : letters) column = column * 26 + (c.toUpper().unicode() - 'A' + 1);
-  return column - 1;
-}
-
 QString errorText(const std::exception& e) {
   if (const auto* own = dynamic_cast<const Error*>(&e)) return own->message();
   if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return Texts::tr("Out of memory");
   return QString::fromLocal8Bit(e.what());
 }
 
-// A query row source read whole: its field names and each row's texts.
-struct QueryItems {
-  QStringList names;
-  std::vector<QStringList> rows;
-};
-
-QueryItems readQuery(db::Connection& db, const Routine& routine) {
-  QueryItems items;
-  db::Statement& select = db.statement(QString::fromUtf8(routine.query.data(), qsizetype(routine.query.size())));
-  select.open();
-  const QStringList all = select.fieldNames();
-  items.names = routine.queryFields.isEmpty() ? all : routine.queryFields;
-  std::vector<int> kept;
-  for (const QString& name : items.names) {
-    const auto found = std::find_if(all.begin(), all.end(),
-                                    [&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
-    if (found == all.end()) {
-      select.close();
-      throw db::DatabaseError(Texts::tr("Field '%1' not found").arg(name));
-    }
-    kept.push_back(int(found - all.begin()));
-  }
-  for (; !select.eof(); select.next()) {
-    QStringList row;
-    row.reserve(qsizetype(kept.size()));
-    for (int index : kept) row << select.textAt(index);
-    items.rows.push_back(std::move(row));
-  }
-  return items;
-}
+QString text(std::string_view view) { return QString::fromUtf8(view.data(), qsizetype(view.size())); }
 
 }  // namespace
-
-QString RunScope::cellAt(int row, QStringView column) const {
-  if (workbook_ == nullptr) throw Error(Texts::tr("This routine reads no workbook"));
-  return Trim(workbook_->text(row, columnIndex(column)));
-}
-
-QString RunScope::cell(QStringView column) const {
-  if (workbook_ == nullptr) throw Error(Texts::tr("This routine reads no workbook"));
-  lastCell_ = column.toString().toUpper() + QString::number(row_);
-  return Trim(workbook_->text(row_, columnIndex(column)));
-}
-
-void RunScope::outcome(Outcome outcome, const QString& detail) { rowOutcome_.emplace(outcome, detail); }
-
-Currency RunScope::currencyCell(QStringView column) const {
-  return Currency::parse(PontoParaVirgula(cell(column)), decimalSeparator_);
-}
-
-QString RunScope::field(QStringView name) const {
-  if (item_ == nullptr) throw Error(Texts::tr("This routine walks no query"));
-  for (qsizetype i = 0; i < fieldNames_->size(); ++i)
-    if (fieldNames_->at(i).compare(name, Qt::CaseInsensitive) == 0) return item_->at(i);
-  throw db::DatabaseError(Texts::tr("Field '%1' not found").arg(name.toString()));
-}
 
 // An error before the first row (the workbook, the database, the start
 // step) names its own file: adding the workbook's would point the wrong way.
@@ -94,15 +40,28 @@ QString RunError::withPlace() const {
   return QStringLiteral("%1 (%2)").arg(message(), where);
 }
 
+FromRow checkFromRow(const Routine& routine, int fromRow) {
+  if (fromRow == 0) return FromRow::Fits;
+  if (!routine.readsWorkbook()) return FromRow::NoWorkbook;
+  if (fromRow < routine.firstRow || fromRow > routine.lastRow) return FromRow::OutsideRows;
+  return FromRow::Fits;
+}
+
 // The course that every routine shares. The database work is grouped so that
 // nothing is ever half-written: the start step and each row are a unit (a
-// savepoint set before its first statement) and the rows are committed in
-// groups, or all at once for a routine whose run is one transaction.
-// However a run ends, no transaction is left open on the connection.
+// savepoint set before its first statement, none for a row of one part) and
+// the rows are committed in groups, or all at once for a routine whose run
+// is one transaction. However a run ends, no transaction is left open on
+// the connection.
 class RunFrame {
  public:
   RunFrame(const Routine& routine, const QString& path, db::Connection& db, FrontEnd& ui, const RunOptions& options)
-      : routine_(routine), path_(path), db_(db), ui_(ui), options_(options) {}
+      : routine_(routine),
+        path_(path),
+        db_(db),
+        ui_(ui),
+        options_(options),
+        block_(std::max(1, routine.window.rows)) {}
 
   int run() {
     elapsed_.start();
@@ -110,7 +69,8 @@ class RunFrame {
       report()->clear();
       report()->summary().dryRun = options_.dryRun;
     }
-    checkFromRow();
+    refuseFromRow();
+    const StopWatch stopWatch(options_.stop);
     std::optional<Workbook> workbook;
     // The workbook opens before anything is written: a start step that
     // empties a table must not run for a workbook that cannot be read.
@@ -131,8 +91,15 @@ class RunFrame {
       // opened before the run would lose work that is not the run's.
       if (options_.dryRun && db_.inTransaction())
         throw Error(Texts::tr("A dry run needs a connection with no open transaction"));
+      windows_ = routine_.window.rows > 0 && routine_.rowWritesOnePart &&
+                 routine_.transactions != Transactions::ReadOnlySnapshot &&
+                 (options_.windows == RowWindows::Always ||
+                  (options_.windows == RowWindows::ThroughNetwork && db_.throughNetwork()));
+      if (windows_ && routine_.window.read != nullptr && routine_.window.read->slots < routine_.window.rows)
+        throw std::logic_error("a window reads ahead for more rows than its read has slots");
       beginTransaction();
       if (routine_.start) {
+        checkStop();
         runUnit(scope, routine_.start);
         // The start step is in force before the first row, whatever the
         // rows then do.
@@ -142,6 +109,7 @@ class RunFrame {
         case RowSource::Workbook: walkWorkbook(scope, *workbook); break;
         case RowSource::Query: walkQuery(scope); break;
         case RowSource::None:
+          checkStop();
           ui_.progress(0, 1);
           beginRow(scope, 1);
           runUnit(scope, routine_.row, rowWrites());
@@ -160,6 +128,7 @@ class RunFrame {
         }
       }
     } catch (const std::exception& e) {
+      query_.reset();
       const bool kept = endAfterError() && !commitFailed_;
       // A cell is named only for a value that failed as it was read: the
       // engine's refusals and failed commits are about no cell of ours.
@@ -174,8 +143,8 @@ class RunFrame {
     // Before the closing message: the window's waits for its OK button.
     stopClock();
     if (!routine_.closing.empty()) {
-      QString text = QString::fromUtf8(routine_.closing.data(), qsizetype(routine_.closing.size()));
-      ui_.showMessage(text.replace(QStringLiteral("%1"), QString::number(scope.count_)));
+      QString closing = text(routine_.closing);
+      ui_.showMessage(closing.replace(QStringLiteral("%1"), QString::number(scope.count_)));
     }
     return scope.count_;
   }
@@ -186,103 +155,276 @@ class RunFrame {
   // nor in the report, unless the routine says it did more there than skip
   // an empty row.
   void walkWorkbook(RunScope& scope, const Workbook& workbook) {
-    const int firstRow = firstWorkbookRow();
-    const int dataEnd = std::min(workbook.sheet().lastRow(), routine_.lastRow);
-    const int total = std::max(0, dataEnd - firstRow + 1);
-    ui_.progress(0, total);
-    const auto rowDone = [&](int row) {
-      if (row <= dataEnd || (scope.rowOutcome_ && scope.rowOutcome_->first != Outcome::Skipped)) recordRow(scope);
-      if (row <= dataEnd) ui_.progress(row - firstRow + 1, total);
-      lastRowDone_ = row;
-    };
-    const bool windows =
-        routine_.window.rows > 0 && (options_.windows == RowWindows::Always ||
-                                     (options_.windows == RowWindows::ThroughNetwork && db_.throughNetwork()));
-    for (int row = firstRow; row <= routine_.lastRow;) {
-      if (windows) {
-        const int last = std::min(routine_.lastRow, row + routine_.window.rows - 1);
-        if (const int taken = runWindow(scope, row, last, rowDone); taken > 0) {
-          row += taken;
+    firstRow_ = options_.fromRow == 0 ? routine_.firstRow : options_.fromRow;
+    dataEnd_ = std::min(workbook.sheet().lastRow(), routine_.lastRow);
+    total_ = std::max(0, dataEnd_ - firstRow_ + 1);
+    ui_.progress(0, total_);
+    walk(scope, firstRow_);
+  }
+
+  // A query's items are walked as they come, a window's worth read ahead:
+  // the list is never held whole. It is read in a snapshot of its own, which
+  // the rows' commits do not end and their writes do not reach, so the
+  // items are those of the database as it was when the walk began. A run
+  // that reads in one snapshot (ReadOnlySnapshot), or whose start step's
+  // writes are not yet committed, reads it in its own transaction instead.
+  void walkQuery(RunScope& scope) {
+    const QString sql = text(routine_.query);
+    total_ = int(db::firstTexts(db_, QStringLiteral("select count(*) as QTD from (%1)").arg(sql), {}, {u"QTD"})
+                     .value_or(QStringList{QStringLiteral("0")})
+                     .value(0)
+                     .toInt());
+    const bool ownSnapshot = routine_.transactions == Transactions::Grouped ||
+                             (routine_.transactions == Transactions::WholeRun && !routine_.start);
+    db::Statement& select = db_.statement(sql);
+    if (ownSnapshot && !(options_.dryRun && routine_.start)) {
+      query_.emplace(select, db::Cursor::OwnSnapshot{});
+    } else {
+      query_.emplace(select);
+    }
+    const QStringList all = (*query_)->fieldNames();
+    queryNames_ = routine_.queryFields.isEmpty() ? all : routine_.queryFields;
+    for (const QString& name : queryNames_) {
+      const auto found = std::find_if(all.begin(), all.end(),
+                                      [&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+      if (found == all.end()) throw db::DatabaseError(Texts::tr("Field '%1' not found").arg(name));
+      queryKept_.push_back(int(found - all.begin()));
+    }
+    scope.fieldNames_ = &queryNames_;
+    ui_.progress(0, total_);
+    walk(scope, 1);
+    scope.item_ = nullptr;
+    scope.fieldNames_ = nullptr;
+    query_.reset();
+  }
+
+  // Whether row (or item) n is one to walk; an item is read from the query
+  // when first asked for.
+  bool has(int n) {
+    if (routine_.source == RowSource::Workbook) return n <= routine_.lastRow;
+    while (n >= itemsFrom_ + int(items_.size())) {
+      if (!query_ || query_->eof()) return false;
+      QStringList item;
+      item.reserve(qsizetype(queryKept_.size()));
+      for (int index : queryKept_) item << (*query_)->textAt(index);
+      items_.push_back(std::move(item));
+      query_->next();
+    }
+    return true;
+  }
+
+  // The scope on row (or item) n, which has(n) said is there.
+  void position(RunScope& scope, int n) {
+    scope.row_ = n;
+    scope.lastCell_.clear();
+    if (routine_.source == RowSource::Query) scope.item_ = &items_[std::size_t(n - itemsFrom_)];
+  }
+
+  void startRow(RunScope& scope, int n, bool stopHere = false) {
+    position(scope, n);
+    beginRow(scope, n);
+    if (stopHere) checkStop();
+    if (routine_.readsWorkbook()) ui_.setLabel(Label::Label1, QString::number(n));
+  }
+
+  void rowDone(RunScope& scope, int n) {
+    if (routine_.readsWorkbook()) {
+      if (n <= dataEnd_ || (scope.rowOutcome_ && scope.rowOutcome_->first != Outcome::Skipped)) recordRow(scope);
+      if (n <= dataEnd_) ui_.progress(n - firstRow_ + 1, total_);
+    } else {
+      recordRow(scope);
+      ui_.progress(n, total_);
+      // An item done is not read again.
+      while (itemsFrom_ <= n && !items_.empty()) {
+        items_.pop_front();
+        ++itemsFrom_;
+      }
+    }
+    lastRowDone_ = n;
+  }
+
+  void walk(RunScope& scope, int first) {
+    for (int n = first; has(n);) {
+      if (windows_ && failedWindowRows_ == 0) {
+        position(scope, n);
+        beginRow(scope, n);
+        checkStop();
+        if (const int taken = runWindow(scope, n); taken > 0) {
+          n += taken;
           commitIfDue(taken);
           continue;
         }
       }
       // Row by row: a routine without windows, or the rows of a window that
       // failed, run again on their own.
-      const int end = row + std::max(1, failedWindowRows_);
+      const int end = n + std::max(1, failedWindowRows_);
       failedWindowRows_ = 0;
-      for (; row < end && row <= routine_.lastRow; ++row) {
-        startWorkbookRow(scope, row);
+      for (; n < end && has(n); ++n) {
+        startRow(scope, n, true);
         runUnit(scope, routine_.row, rowWrites());
-        rowDone(row);
+        rowDone(scope, n);
         commitIfDue();
       }
     }
   }
 
-  void startWorkbookRow(RunScope& scope, int row) {
-    scope.row_ = row;
-    scope.lastCell_.clear();
-    beginRow(scope, row);
-    ui_.setLabel(Label::Label1, QString::number(row));
+  // What a window changes of the run besides the database: taken back when
+  // the window runs again row by row.
+  struct RunState {
+    int count = 0;
+    std::vector<RunScope::State> states;
+  };
+
+  static RunState keep(const RunScope& scope) {
+    RunState kept{scope.count_, {}};
+    for (const RunScope::State& state : scope.states_) {
+      if (!state.copy) throw std::logic_error("a routine with windows keeps a state that cannot be copied");
+      kept.states.push_back({state.type, state.copy(state.value.get()), state.copy});
+    }
+    return kept;
   }
 
-  // Runs rows first..last, or as many as the routine's window takes, as one
-  // window; returns how many were done, or 0 when the window failed: then
-  // nothing of it was written, and failedWindowRows_ rows are to run again
-  // one by one.
-  template <typename RowDone>
-  int runWindow(RunScope& scope, int first, int last, const RowDone& rowDone) {
-    struct Done {
-      int row;
-      QString key;
-      std::optional<std::pair<Outcome, QString>> outcome;
-    };
-    std::vector<Done> done;
-    const int countBefore = scope.count_;
-    int taken = 0;
-    scope.windowed_ = true;
-    try {
-      taken = std::clamp(routine_.window.open(scope, first, last), 1, last - first + 1);
-      for (int row = first; row < first + taken; ++row) {
-        startWorkbookRow(scope, row);
-        routine_.row(scope);
-        done.push_back({row, scope.rowKey_, scope.rowOutcome_});
+  // A copy again: the same window may go back more than once.
+  static void restore(RunScope& scope, const RunState& kept) {
+    scope.count_ = kept.count;
+    scope.states_.clear();
+    for (const RunScope::State& state : kept.states)
+      scope.states_.push_back({state.type, state.copy(state.value.get()), state.copy});
+  }
+
+  // Runs rows from `first` on as one window, as many as it takes; returns
+  // how many were done, or 0 when the window failed: then nothing of it was
+  // written, the run's state is as before it, and failedWindowRows_ rows
+  // are to run again one by one. A fault of the routine (a row that writes
+  // itself, or reads what the window did not read ahead) ends the run.
+  int runWindow(RunScope& scope, int first) {
+    const RunState before = keep(scope);
+    int rows = routine_.window.rows;
+    for (;;) {
+      int taken = 0;
+      std::optional<int> fitted;
+      try {
+        taken = windowRows(scope, first, rows);
+        fitted = tryWindow(scope, first, taken);
+      } catch (const std::logic_error&) {
+        undoUnit();
+        throw;
+      } catch (const std::exception&) {
+        undoUnit();
+        restore(scope, before);
+        failedWindowRows_ = std::max(taken, 1);
+        return 0;
       }
-      routine_.window.send(scope);
-    } catch (const std::exception&) {
-      scope.windowed_ = false;
-      scope.count_ = countBefore;
-      failedWindowRows_ = std::max(taken, 1);
-      return 0;
+      if (fitted) return *fitted;
+      // A row's part did not fit the window's block: the window closes
+      // before that row, which starts the next one.
+      restore(scope, before);
+      rows = lastFitting_;
     }
-    scope.windowed_ = false;
-    for (Done& row : done) {
-      currentRow_ = row.row;
-      scope.rowKey_ = std::move(row.key);
-      scope.rowOutcome_ = std::move(row.outcome);
-      rowDone(row.row);
+  }
+
+  // How many rows from `first` (at most `rows`) a window takes: it ends
+  // before a row whose key an earlier row of it names. Fills windowKeys_.
+  int windowRows(RunScope& scope, int first, int rows) {
+    windowKeys_.clear();
+    QSet<QString> seen;
+    int taken = 0;
+    for (int n = first; taken < rows && has(n); ++n, ++taken) {
+      if (!routine_.window.key) continue;
+      position(scope, n);
+      const std::optional<QString> key = routine_.window.key(scope);
+      if (!key) continue;
+      if (seen.contains(*key)) break;
+      seen.insert(*key);
+      windowKeys_ << *key;
     }
     return taken;
   }
 
-  int firstWorkbookRow() const { return options_.fromRow == 0 ? routine_.firstRow : options_.fromRow; }
-
-  // Before anything is opened or written.
-  void checkFromRow() const {
-    if (options_.fromRow == 0) return;
-    const QString name = QString::fromUtf8(routine_.name.data(), qsizetype(routine_.name.size()));
-    QString problem;
-    if (!routine_.readsWorkbook()) {
-      problem = Texts::tr("%1 reads no workbook: it cannot start at a row").arg(name);
-    } else if (options_.fromRow < routine_.firstRow || options_.fromRow > routine_.lastRow) {
-      problem = Texts::tr("Row %1 is outside the rows of %2 (%3 to %4)")
-                    .arg(options_.fromRow)
-                    .arg(name)
-                    .arg(routine_.firstRow)
-                    .arg(routine_.lastRow);
+  // The window's reads ahead, its rows, and its one write, as one unit.
+  // Returns the rows done, or nothing when the part of a row did not fit
+  // (lastFitting_ rows did): then nothing was written.
+  std::optional<int> tryWindow(RunScope& scope, int first, int taken) {
+    struct Done {
+      QString key;
+      std::optional<std::pair<Outcome, QString>> outcome;
+    };
+    std::vector<Done> done;
+    // The read ahead is a block too, which the unit would count as its write.
+    const QHash<QString, std::any> ahead = readAhead();
+    db_.beginUnit(db::Connection::UnitWrites::One);
+    struct Routed {
+      RunScope& scope;
+      ~Routed() {
+        scope.writes_ = nullptr;
+        scope.readAhead_ = nullptr;
+      }
+    } routed{scope};
+    scope.readAhead_ = &ahead;
+    block_.clear();
+    for (int n = first; n < first + taken; ++n) {
+      startRow(scope, n);
+      std::optional<db::BlockPart> part;
+      scope.writes_ = [&part](db::BlockPart written) {
+        if (part) throw std::logic_error("a row of one part writes a second");
+        part = std::move(written);
+      };
+      routine_.row(scope);
+      if (part) {
+        if (!block_.fits(*part)) {
+          lastFitting_ = n - first;
+          db_.undoUnit();
+          return std::nullopt;
+        }
+        block_.add(std::move(*part));
+      }
+      done.push_back({scope.rowKey_, scope.rowOutcome_});
     }
-    if (!problem.isEmpty()) throw RunError(problem, 0, {}, {}, routine_.source);
+    block_.send(db_);
+    db_.endUnit();
+    for (int n = first; n < first + taken; ++n) {
+      Done& row = done[std::size_t(n - first)];
+      currentRow_ = n;
+      scope.row_ = n;
+      if (routine_.source == RowSource::Query) scope.item_ = &items_[std::size_t(n - itemsFrom_)];
+      scope.rowKey_ = std::move(row.key);
+      scope.rowOutcome_ = std::move(row.outcome);
+      rowDone(scope, n);
+    }
+    return taken;
+  }
+
+  // What the window's rows read, by key: one statement for them all.
+  QHash<QString, std::any> readAhead() {
+    QHash<QString, std::any> ahead;
+    const KeyedRead* read = routine_.window.read;
+    if (read == nullptr || windowKeys_.isEmpty() || (read->whenReporting && !report())) return ahead;
+    db::Params keys(windowKeys_.begin(), windowKeys_.end());
+    keys.resize(std::size_t(read->slots), nullptr);
+    for (db::Cursor many(db_, read->many, keys); const QString& key : windowKeys_) {
+      if (many.eof()) throw std::runtime_error("a window's read ahead ended early");
+      ahead.insert(key, read->decode(*many));
+      many.next();
+    }
+    return ahead;
+  }
+
+  void refuseFromRow() const {
+    QString problem;
+    switch (checkFromRow(routine_, options_.fromRow)) {
+      case FromRow::Fits: return;
+      case FromRow::NoWorkbook:
+        problem = Texts::tr("%1 reads no workbook: it cannot start at a row").arg(text(routine_.name));
+        break;
+      case FromRow::OutsideRows:
+        problem = Texts::tr("Row %1 is outside the rows of %2 (%3 to %4)")
+                      .arg(options_.fromRow)
+                      .arg(text(routine_.name))
+                      .arg(routine_.firstRow)
+                      .arg(routine_.lastRow);
+        break;
+    }
+    throw RunError(problem, 0, {}, {}, routine_.source);
   }
 
   // Tells the journal, inside the transaction, which rows the coming commit
@@ -291,25 +433,6 @@ class RunFrame {
     if (options_.journal == nullptr || lastRowDone_ == 0) return;
     if (routine_.transactions == Transactions::ReadOnlySnapshot) return;
     options_.journal->committing(db_, lastRowDone_);
-  }
-
-  void walkQuery(RunScope& scope) {
-    const QueryItems items = readQuery(db_, routine_);
-    scope.fieldNames_ = &items.names;
-    const int total = int(items.rows.size());
-    ui_.progress(0, total);
-    for (std::size_t i = 0; i < items.rows.size(); ++i) {
-      scope.row_ = int(i) + 1;
-      scope.item_ = &items.rows[i];
-      beginRow(scope, scope.row_);
-      runUnit(scope, routine_.row, rowWrites());
-      recordRow(scope);
-      ui_.progress(scope.row_, total);
-      lastRowDone_ = scope.row_;
-      commitIfDue();
-    }
-    scope.item_ = nullptr;
-    scope.fieldNames_ = nullptr;
   }
 
   void beginTransaction() {
@@ -325,7 +448,7 @@ class RunFrame {
   }
 
   db::Connection::UnitWrites rowWrites() const {
-    return routine_.rowWritesAtOnce ? db::Connection::UnitWrites::One : db::Connection::UnitWrites::Several;
+    return routine_.rowWritesOnePart ? db::Connection::UnitWrites::One : db::Connection::UnitWrites::Several;
   }
 
   void runUnit(RunScope& scope, const StepWork& work,
@@ -343,13 +466,13 @@ class RunFrame {
       }
       // A skipped row is said, in the list where the operator looks after
       // the run, on one line however many lines the engine's text has.
-      QString text = e.message();
-      text.replace(u'\r', u' ').replace(u'\n', u' ');
+      QString message = e.message();
+      message.replace(u'\r', u' ').replace(u'\n', u' ');
       const bool item = routine_.source == RowSource::Query;
       ui_.addListLine((item ? QStringLiteral("Item %1 ignorado: %2") : QStringLiteral("Linha %1 ignorada: %2"))
                           .arg(scope.row_)
-                          .arg(text));
-      scope.outcome(Outcome::Refused, text);
+                          .arg(message));
+      scope.outcome(Outcome::Refused, message);
       return;
     } catch (const std::exception& e) {
       undoUnit();
@@ -370,7 +493,7 @@ class RunFrame {
   bool goesOnAfter(const std::exception& e) const {
     return options_.dryRun && currentRow_ > 0 && !unitUndoFailed_ &&
            dynamic_cast<const db::ConnectionLost*>(&e) == nullptr &&
-           dynamic_cast<const std::bad_alloc*>(&e) == nullptr;
+           dynamic_cast<const std::bad_alloc*>(&e) == nullptr && dynamic_cast<const Stopped*>(&e) == nullptr;
   }
 
   // The list line is the text a real run would end with; the report names
@@ -404,6 +527,10 @@ class RunFrame {
       unitUndoFailed_ = true;
     }
   }
+
+  // Between rows, items and windows: a stop asked for ends the run there,
+  // with what is done kept as after any error.
+  static void checkStop() { conversor::checkStop(); }
 
   void commitIfDue(int rowsDone = 1) {
     if (routine_.transactions != Transactions::Grouped || options_.dryRun) return;
@@ -548,8 +675,24 @@ class RunFrame {
   QElapsedTimer elapsed_;
   int currentRow_ = 0;   // the row being handled; 0 outside the rows
   int recordedRow_ = 0;  // the last row put in the report
+  // The walk: its first workbook row, the last that holds data, and how
+  // many rows or items the progress counts.
+  int firstRow_ = 0;
+  int dataEnd_ = 0;
+  int total_ = 0;
+  // A query's items read and not yet done, the first of them item itemsFrom_.
+  std::optional<db::Cursor> query_;
+  QStringList queryNames_;
+  std::vector<int> queryKept_;
+  std::deque<QStringList> items_;
+  int itemsFrom_ = 1;
+  // Windows.
+  bool windows_ = false;
   int failedWindowRows_ = 0;  // rows of a failed window still to run one by one
-  int failedRows_ = 0;        // rows a dry run went on past
+  int lastFitting_ = 0;       // rows of the last window whose parts fitted its block
+  QStringList windowKeys_;
+  db::BlockWindow block_;
+  int failedRows_ = 0;  // rows a dry run went on past
 };
 
 int runRoutine(const Routine& routine, const QString& workbookPath, db::Connection& db, FrontEnd& ui,

@@ -65,8 +65,7 @@ RunRecord readRun(const db::Statement& s) {
 
 std::vector<RunRecord> readRuns(db::Statement& select, const db::Params& params) {
   std::vector<RunRecord> runs;
-  for (select.open(params); !select.eof(); select.next()) runs.push_back(readRun(select));
-  select.close();
+  for (db::Cursor cursor(select, params); !cursor.eof(); cursor.next()) runs.push_back(readRun(*cursor));
   return runs;
 }
 
@@ -84,11 +83,8 @@ QString routineName(const Routine& routine) {
 }
 
 bool exists(db::Connection& db, const char* sql, const QString& key) {
-  db::Statement& select = db.statement(QString::fromLatin1(sql));
-  select.open({key});
-  const bool found = !select.eof();
-  select.close();
-  return found;
+  const db::Cursor cursor(db, QString::fromLatin1(sql), {key});
+  return !cursor.eof();
 }
 
 bool relationExists(db::Connection& db, const char* name) {
@@ -345,9 +341,7 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
     throw RunRefused(Texts::tr("Nothing to resume: the last run of %1 (%2) finished").arg(name, describe(*last)));
   }
   ResumePoint point{0, *last, last->workbookHash != hash};
-  // A routine run in one transaction keeps all of a run or nothing, and a
-  // query's items are numbered afresh by each run: both start again.
-  if (!routine.readsWorkbook() || routine.transactions != Transactions::Grouped) return point;
+  if (!goesOnFromRow(routine)) return point;
   point.fromRow = last->lastRowCommitted > 0 ? last->lastRowCommitted + 1 : std::max(last->firstRow, routine.firstRow);
   if (point.fromRow > routine.lastRow) {
     throw RunRefused(Texts::tr("Nothing to resume: %1 committed the last row of %2 (%3)")
@@ -355,6 +349,10 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
                          .arg(routine.lastRow));
   }
   return point;
+}
+
+bool goesOnFromRow(const Routine& routine) {
+  return routine.readsWorkbook() && routine.transactions == Transactions::Grouped;
 }
 
 namespace {
@@ -463,6 +461,7 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
                RunOptions options, const RunLogRequest& request,
                const std::function<void(const QString&)>& notice) {
   options.fromRow = request.fromRow;
+  if (options.stop == nullptr) options.stop = request.interrupted;
   if (!request.useLog) {
     if (request.resume) throw RunRefused(Texts::tr("--resume needs the run log, which is turned off"));
     return runRoutine(routine, workbookPath, db, ui, options);

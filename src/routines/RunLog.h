@@ -99,8 +99,9 @@ struct RunLogRequest {
   bool resume = false;
   // Start at this row whatever the log says (0: none given).
   int fromRow = 0;
-  // Set when the user stopped the run (the front end then ends it with an
-  // error at the next row): the run is recorded as interrupted.
+  // Set when the user asks the run to stop (RunOptions::stop, which it
+  // also becomes): the run ends before its next row and is recorded as
+  // interrupted.
   const std::atomic<bool>* interrupted = nullptr;
 };
 
@@ -114,6 +115,12 @@ struct ResumePoint {
   bool workbookChanged = false;
 };
 ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QString& workbookPath);
+
+// Whether a run of the routine that ended can go on from the row after its
+// last commit: a routine whose workbook rows are committed in groups. Any
+// other keeps all of a run or nothing, or numbers its query's items afresh
+// on each run, and starts again from its first row.
+bool goesOnFromRow(const Routine& routine);
 
 // Runs a routine as runRoutine() does, with the log: makes the log when the
 // database lacks it (telling `notice`, with how to keep a database without

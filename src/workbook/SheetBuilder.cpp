@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "util/Stop.h"
+
 namespace conversor {
 
 // This file's texts for the user, under one translation context.
@@ -35,6 +37,9 @@ void SheetBuilder::push(int row, const detail::StoredCell& cell) {
 }
 
 void SheetBuilder::flushRow() {
+  // Every reader hands its rows over here: a stop asked for while a long
+  // workbook is read ends the reading.
+  checkStop();
   if (rowCells_.empty()) return;
   if (sheet_.columnCount(row_) == 0) {
     sheet_.storeRow(row_, rowCells_);

@@ -161,7 +161,7 @@ TEST_F(RunFrameTest, RowsOfOneWriteNeedNoSavepoint) {
     Routine routine;
     routine.name = "TestOneWrite";
     routine.lastRow = 30;
-    routine.rowWritesAtOnce = true;
+    routine.rowWritesOnePart = true;
     routine.row = [=](RunScope& run) {
       const QString key = run.cell(u"A");
       if (key.isEmpty()) return;

@@ -1,8 +1,8 @@
 #include <array>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
+#include "db/Reads.h"
 #include "history/ChangeHistory.h"
 #include "routines/reregistration/AreaStatements.h"
 #include "routines/reregistration/Reregistration.h"
@@ -27,6 +27,7 @@ enum class Key : std::uint8_t {
 
 struct Member {
   std::string_view name;
+  std::string_view description;
   int lastRow = 0;
   Key key = Key::Padded;
   int codeWidth = 9;
@@ -91,12 +92,14 @@ constexpr Characteristic kBrindaval[] = {{u"0013", u"0004"}, {u"0007", u"0002"},
 
 const Member kMembers[] = {
     {.name = "RecadastramentoTabirana",
+     .description = "Sets single built areas to the survey's (code A width 9, area B); creates missing ones",
      .lastRow = 9999,
      .zone = u"00001",
      .constructionDate = u"13.12.2014",
      .inclusionDate = u"23.12.2014",
      .characteristics = kTabirana},
     {.name = "RecadastramentoMolvena",
+     .description = "Sets single built areas to the survey's (code A width 13, area B); creates missing ones",
      .lastRow = 9999,
      .codeWidth = 13,
      .zone = u"00003",
@@ -104,6 +107,7 @@ const Member kMembers[] = {
      .inclusionDate = u"05.01.2015",
      .characteristics = kMolvena},
     {.name = "RecadastramentoPirasco",
+     .description = "Sets single built areas to D+E+F and land areas to B (code A width 9); creates missing ones",
      .lastRow = 999,
      .measuredColumn = u"D",
      .addedColumns = u"EF",
@@ -114,6 +118,7 @@ const Member kMembers[] = {
      .inclusionDate = u"22.08.2017",
      .characteristics = kPirasco},
     {.name = "RecadastramentoQuentaba",
+     .description = "Sets single built areas to D for registered codes (A width 6), in one transaction",
      .lastRow = 2599,
      .codeWidth = 6,
      .propertyCheck = u"select cod_ipt from ip_cad_iptu where cod_emp_ipt = 1 and cod_Ipt = ?",
@@ -126,6 +131,7 @@ const Member kMembers[] = {
      .inclusionDate = u"19.12.2017",
      .characteristics = kQuentaba},
     {.name = "RecadastramentoVessiro",
+     .description = "Sets single built areas to H for registered codes (A width 9), in one transaction",
      .lastRow = 3899,
      .propertyCheck = u"select cod_ipt from ip_cad_iptu where cod_emp_ipt = 1 and cod_Ipt = ?",
      .measuredColumn = u"H",
@@ -138,6 +144,7 @@ const Member kMembers[] = {
      .characteristics = kVessiro,
      .sets0015 = true},
     {.name = "RecadastramentoLadorna",
+     .description = "Sets single built areas to E for properties found by registration number (A), in one transaction",
      .lastRow = 3899,
      .key = Key::ByRegistration,
      .codeWidth = 0,
@@ -150,6 +157,7 @@ const Member kMembers[] = {
      .inclusionDate = u"19.12.2017",
      .characteristics = kLadorna},
     {.name = "RecadastramentoFenestro",
+     .description = "Sets single built areas to the survey's (code A width 8, area I); creates missing ones",
      .lastRow = 9999,
      .codeWidth = 8,
      .measuredColumn = u"I",
@@ -158,6 +166,7 @@ const Member kMembers[] = {
      .inclusionDate = u"23.01.2015",
      .characteristics = kFenestro},
     {.name = "RecadastramentoBrindaval",
+     .description = "Sets single built areas to K where K differs from J (code A as 0000.0000.000)",
      .lastRow = 2599,
      .key = Key::Grouped,
      .codeWidth = 11,
@@ -169,8 +178,10 @@ const Member kMembers[] = {
      .inclusionDate = u"01.03.2016",
      .characteristics = kBrindaval,
      .setsLandCharacteristics = true},
-    {.name = "RecadastramentoOltrema", .lastRow = 9999, .creates = false},
-    {.name = "RecadastramentoCespiara", .lastRow = 9999, .creates = false, .leavesMarkedAreas = true},
+    {.name = "RecadastramentoOltrema",
+     .description = "Sets single built areas to the survey's (code A width 9, area B); creates none", .lastRow = 9999, .creates = false},
+    {.name = "RecadastramentoCespiara",
+     .description = "Sets the single unmarked built area to the survey's (code A width 9, area B); creates none", .lastRow = 9999, .creates = false, .leavesMarkedAreas = true},
 };
 
 constexpr QStringView kLogin = u"RECADASTRA";
@@ -185,68 +196,49 @@ struct Statements {
                                           u"COD_CRT_REL = '1000' and COD_DCR_REL = '0001')")
                             : QStringView();
     propertyCheck = m.propertyCheck.toString();
-    facts = sql::builtAreaFacts(unmarked);
+    facts = builtAreaFactsRead(unmarked);
     // A row's writes go as one block (through a server, one round trip for
     // several statements). Each input takes the type of the column its
     // value meets, so that a value is converted, rounded or refused as the
     // plain statement's parameter was.
-    updatedAreaInputs = QStringLiteral(
-        "MEASURED TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE = ?, AUTHORIZED TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE = ?, "
-        "AREA_PROPERTY TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?");
-    updatedAreaStatement = QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = :MEASURED, AUTAREAE_ARE = :AUTHORIZED, "
-                                          "LOGIN_ALT_ARE = '%1' where COD_EMP_ARE = 1 and TP_ARE = 'E' and "
-                                          "COD_IPT_ARE = :AREA_PROPERTY")
-                               .arg(m.updateLogin) +
-                           unmarked.toString() + QStringLiteral(";\n");
-    updatedTotalInputs = QStringLiteral(
-        "TOTAL TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT = ?, PROPERTY TYPE OF COLUMN IP_CAD_IPTU.COD_IPT = ?");
-    updatedTotalStatement = sql::setPropertyTotal(m.updateLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
-    createdInputs = sql::newAreaInputs(m.sets0015);
+    updatedArea = QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = :MEASURED, AUTAREAE_ARE = :AUTHORIZED, "
+                                 "LOGIN_ALT_ARE = '%1' where COD_EMP_ARE = 1 and TP_ARE = 'E' and "
+                                 "COD_IPT_ARE = :AREA_PROPERTY")
+                      .arg(m.updateLogin) +
+                  unmarked.toString() + QStringLiteral(";\n");
+    updatedTotal = sql::setPropertyTotal(m.updateLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
     if (m.creates) {
       // The new area, its characteristic rows and the total as one block,
       // in the order they went as single statements.
-      createdBody = sql::insertBuiltArea({.zone = m.zone,
-                                          .description = u"AREA MEDIDA PELO RECADASTRAMENTO",
-                                          .constructionDate = m.constructionDate,
-                                          .inclusionDate = m.inclusionDate,
-                                          .login = kLogin},
-                                         {.property = u":AREA_PROPERTY",
-                                          .measured = u":MEASURED",
-                                          .authorized = u":AUTHORIZED",
-                                          .into = u":AREA"}) +
-                    QStringLiteral(";\n");
+      created = sql::insertBuiltArea({.zone = m.zone,
+                                      .description = u"AREA MEDIDA PELO RECADASTRAMENTO",
+                                      .constructionDate = m.constructionDate,
+                                      .inclusionDate = m.inclusionDate,
+                                      .login = kLogin},
+                                     {.property = u":AREA_PROPERTY",
+                                      .measured = u":MEASURED",
+                                      .authorized = u":AUTHORIZED",
+                                      .into = u":AREA"}) +
+                QStringLiteral(";\n");
       if (m.sets0015) {
-        createdBody += QStringLiteral(
+        created += QStringLiteral(
             "update IP_REL_AREAS set COD_DCR_REL = '0005' where COD_EMP_REL = 1 and COD_CRT_REL = '0015' and "
             "COD_IPT_REL = :RELATION_PROPERTY;\n");
       }
-      createdBody += sql::characteristicInserts(m.characteristics, kLogin) +
-                     sql::setPropertyTotal(kLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
+      created += sql::characteristicInserts(m.characteristics, kLogin) +
+                 sql::setPropertyTotal(kLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
     }
     // Members whose rows write nothing but the block of their area.
-    oneWritePerRow = m.landAreaColumn.isEmpty() && !m.setsLandCharacteristics;
-    // A member whose rows read nothing but their property's facts sends its
-    // rows a window at a time: the same statements, with the new area's
-    // history first as above.
-    windowed = oneWritePerRow && m.propertyCheck.isEmpty() && m.key != Key::ByRegistration;
-    if (windowed) {
-      factsWindow = sql::builtAreaFactsWindow(AreaWindow::kRows, unmarked);
-      windowWrites = {.parameters = QString(createdInputs).remove(QStringLiteral(" = ?")),
-                      .variables = m.creates ? sql::kNewAreaVariable.toString() : QString(),
-                      .updatedHead = updatedAreaStatement,
-                      .updatedTail = updatedTotalStatement,
-                      .createdTail = createdBody};
-    }
+    onePart = m.landAreaColumn.isEmpty() && !m.setsLandCharacteristics;
+    // A member whose rows read nothing but their property's facts has its
+    // rows sent a window at a time.
+    windowed = onePart && m.propertyCheck.isEmpty() && m.key != Key::ByRegistration;
   }
 
-  bool oneWritePerRow = false;
+  bool onePart = false;
   bool windowed = false;
-  QString factsWindow;
-  WindowWrites windowWrites;
-  QString facts;
-  // A new area's block after its history: inputs and statements.
-  QString createdInputs, createdBody;
-  QString updatedAreaInputs, updatedAreaStatement, updatedTotalInputs, updatedTotalStatement;
+  KeyedRead facts;
+  QString updatedArea, updatedTotal, created;
   // The statements of a few members of their own.
   QString propertyCheck;
   const QString registrationLookup =
@@ -265,7 +257,12 @@ struct Statements {
 // 00001234567 -> 0000.1234.567
 QString grouped(const QString& code) { return code.left(4) + u'.' + code.mid(4, 4) + u'.' + code.mid(8, 3); }
 
-HistoryBlockPart historyChange(db::Connection& db, const QString& code, Currency measured, Currency old) {
+QString codeOf(const Member& m, const QString& cellA) {
+  QString code = ZerosAEsquerda(m.codeWidth, cellA);
+  return m.key == Key::Grouped ? grouped(code) : code;
+}
+
+db::BlockPart historyChange(db::Connection& db, const QString& code, Currency measured, Currency old) {
   return historyBlockPart(db, QStringLiteral("1"), kLogin.toString(), code, dataHoraAtual(), kField.toString(),
                           measured, old);
 }
@@ -301,7 +298,7 @@ class Reconciler {
       }
     }
 
-    facts_ = run_.windowed() ? window().facts(code_) : readBuiltAreaFacts(db_, sql_.facts, code_);
+    facts_ = run_.read<BuiltAreaFacts>(sql_.facts, code_);
     const std::int64_t areas = facts_.count;
     if (areas >= 2) {
       run_.addToCount();
@@ -315,22 +312,7 @@ class Reconciler {
     }
   }
 
- // The rows first..last as one window: the facts of their properties read
-  // at once.
-  int openWindow(int first, int last) {
-    return window().open(run_, sql_.factsWindow, first, last, [this](const QString& cellA) { return codeOf(cellA); });
-  }
-
-  void sendWindow() { window().send(db_, sql_.windowWrites); }
-
  private:
-  AreaWindow& window() { return run_.state<AreaWindow>(); }
-
-  QString codeOf(const QString& cellA) const {
-    QString code = ZerosAEsquerda(m_.codeWidth, cellA);
-    return m_.key == Key::Grouped ? grouped(code) : code;
-  }
-
   // The property code of the row, shown on Label5; nothing when the member
   // cannot find the property.
   std::optional<QString> propertyCode() {
@@ -339,21 +321,11 @@ class Reconciler {
       run_.showKey(registration);
       return db::firstText(db_, sql_.registrationLookup, {registration}, u"cod_ipt");
     }
-    const QString code = codeOf(run_.cell(u"A"));
+    const QString code = codeOf(m_, run_.cell(u"A"));
     run_.showKey(code);
     if (!m_.propertyCheck.isEmpty() && !db::firstText(db_, sql_.propertyCheck, {code}, u"cod_ipt"))
       return std::nullopt;
     return code;
-  }
-
-  // The arguments of a new area's block, and of a window's row, in the
-  // order of their inputs.
-  db::Params windowArguments(const db::Param& written, const db::Param& total) const {
-    db::Params params = {code_, written, written};
-    if (m_.sets0015) params.push_back(code_);
-    params.push_back(total);
-    params.push_back(code_);
-    return params;
   }
 
   Measured measured() {
@@ -370,7 +342,7 @@ class Reconciler {
       updateLandArea();
       // What the property holds after the land area's update, as the reads
       // have always found it.
-      facts_ = readBuiltAreaFacts(db_, sql_.facts, code_);
+      facts_ = run_.read<BuiltAreaFacts>(sql_.facts, code_);
     }
     const Currency old = facts_.largest;
     Currency total = facts_.total;
@@ -380,14 +352,16 @@ class Reconciler {
     total += area.value - old;
     // The area, its history and the total in the order they always went:
     // the history's code is drawn only after the area took its value.
-    const HistoryBlockPart history = historyChange(db_, code_, area.value, old);
-    if (run_.windowed()) {
-      window().add(AreaWindow::Updated, windowArguments(area.written, total), history);
-    } else {
-      executeAroundHistory(db_,
-                           {sql_.updatedAreaInputs, sql_.updatedAreaStatement, {area.written, area.written, code_}},
-                           history, {sql_.updatedTotalInputs, sql_.updatedTotalStatement, {total, code_}});
-    }
+    db::BlockPart part;
+    part.input(QStringLiteral("MEASURED"), QStringLiteral("TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE"), area.written)
+        .input(QStringLiteral("AUTHORIZED"), QStringLiteral("TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE"), area.written)
+        .input(QStringLiteral("AREA_PROPERTY"), QStringLiteral("TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE"), code_)
+        .statements(sql_.updatedArea)
+        .append(historyChange(db_, code_, area.value, old))
+        .input(QStringLiteral("TOTAL"), QStringLiteral("TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT"), total)
+        .input(QStringLiteral("PROPERTY"), QStringLiteral("TYPE OF COLUMN IP_CAD_IPTU.COD_IPT"), code_)
+        .statements(sql_.updatedTotal);
+    run_.write(std::move(part));
     if (area.value == old) {
       run_.outcome(Outcome::Unchanged, QStringLiteral("área %1 mantida").arg(old.toText()));
     } else {
@@ -404,18 +378,14 @@ class Reconciler {
     }
     updateLandArea();
     const Measured area = measured();
-    if (run_.windowed()) {
-      window().add(AreaWindow::Created, windowArguments(area.written, area.written),
-                   historyChange(db_, code_, area.value, Currency()));
-    } else {
-      // The history first, then the area, its characteristic rows and the
-      // total: the history's code is drawn even where the engine then
-      // refuses the area (a value its column cannot hold is refused at the
-      // block's start, before).
-      executeAroundHistory(db_, {}, historyChange(db_, code_, area.value, Currency()),
-                           {sql_.createdInputs, sql_.createdBody, windowArguments(area.written, area.written)},
-                           sql::kNewAreaVariable);
-    }
+    // The history first, then the area, its characteristic rows and the
+    // total: the history's code is drawn even where the engine then refuses
+    // the area (a value its column cannot hold is refused at the block's
+    // start, before).
+    db::BlockPart part = historyChange(db_, code_, area.value, Currency());
+    addNewArea(part, code_, area.written, area.written, m_.sets0015);
+    part.statements(sql_.created);
+    run_.write(std::move(part));
     run_.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(area.value.toText()));
   }
 
@@ -431,27 +401,29 @@ class Reconciler {
 
 }  // namespace
 
-Routine reconciliation(std::string_view name, std::string_view description) {
+std::vector<Routine> reconciliationFamily() {
+  std::vector<Routine> family;
   for (const Member& member : kMembers) {
-    if (member.name != name) continue;
     auto statements = std::make_shared<const Statements>(member);
     RowWindow window;
     if (statements->windowed) {
-      window = {.rows = AreaWindow::kRows,
-                .open = [&member, statements](RunScope& run, int first, int last) {
-                  return Reconciler(member, *statements, run).openWindow(first, last);
-                },
-                .send = [&member, statements](RunScope& run) { Reconciler(member, *statements, run).sendWindow(); }};
+      window = {.rows = kWindowRows,
+                .read = &statements->facts,
+                .key = [&member](const RunScope& run) -> std::optional<QString> {
+                  const QString cellA = run.cell(u"A");
+                  if (cellA.isEmpty()) return std::nullopt;
+                  return codeOf(member, cellA);
+                }};
     }
-    return Routine{.name = member.name,
-                   .description = description,
-                   .lastRow = member.lastRow,
-                   .row = [&member, statements](RunScope& run) { Reconciler(member, *statements, run).row(); },
-                   .transactions = member.transactions,
-                   .rowWritesAtOnce = statements->oneWritePerRow,
-                   .window = std::move(window)};
+    family.push_back({.name = member.name,
+                      .description = member.description,
+                      .lastRow = member.lastRow,
+                      .row = [&member, statements](RunScope& run) { Reconciler(member, *statements, run).row(); },
+                      .transactions = member.transactions,
+                      .rowWritesOnePart = statements->onePart,
+                      .window = std::move(window)});
   }
-  throw std::invalid_argument("not a member of the reconciliation family: " + std::string(name));
+  return family;
 }
 
 }  // namespace conversor::reregistration

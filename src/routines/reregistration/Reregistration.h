@@ -5,20 +5,19 @@
 // accumulating family, which moves one chosen area by the distance between
 // the surveyed area and the largest registered one.
 
-#include <string_view>
+#include <vector>
 
 #include "routines/Routine.h"
 
 namespace conversor::reregistration {
 
-// The roster entry of a member of the reconciliation family
-// (RecadastramentoTabirana, RecadastramentoMolvena, ...): its row bound, row
-// work and transactions come from the family's table. Throws
-// std::invalid_argument for a name that is not a member.
-Routine reconciliation(std::string_view name, std::string_view description);
+// The members of the reconciliation family (RecadastramentoTabirana,
+// RecadastramentoMolvena, ...), each whole as its family's table gives it,
+// in the table's order.
+std::vector<Routine> reconciliationFamily();
 
-// The same for a member of the accumulating family (RecadastramentoBosquela,
+// The members of the accumulating family (RecadastramentoBosquela,
 // RecadastramentoNortacu, RecadastramentoVrendova).
-Routine accumulation(std::string_view name, std::string_view description);
+std::vector<Routine> accumulationFamily();
 
 }  // namespace conversor::reregistration

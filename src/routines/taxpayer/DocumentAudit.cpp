@@ -20,6 +20,20 @@ bool validDocument(const QString& number) {
   return false;
 }
 
+// Only company 1's taxpayers are tagged.
+const CountedUpdate& tagInvalid() {
+  static const CountedUpdate update(u"GR_CONTRIBUINTES", {QStringLiteral("LOGIN_ALT_CNT = 'INVALIDO'")},
+                                    u"COD_EMP_CNT = 1 and COD_CNT = ?");
+  return update;
+}
+
+const QString kCodeType = QStringLiteral("TYPE OF COLUMN GR_CONTRIBUINTES.COD_CNT");
+
+const KeyedRead& tagReach() {
+  static const KeyedRead read = tagInvalid().reachByKey(kCodeType);
+  return read;
+}
+
 StepWork auditDocumentNumber() {
   return [](RunScope& run) {
     const QString number = Trim(SomenteNumeros(run.field(u"CNPJ_CNT"), run.decimalSeparator()));
@@ -30,9 +44,9 @@ StepWork auditDocumentNumber() {
     // the same code, if there is one. A valid number keeps a tag of an
     // earlier run.
     const QString code = run.field(u"COD_CNT");
-    static const CountedUpdate kUpdate(u"GR_CONTRIBUINTES", {QStringLiteral("LOGIN_ALT_CNT = 'INVALIDO'")},
-                                       u"COD_EMP_CNT = 1 and COD_CNT = ?");
-    const std::optional<Reach> reach = kUpdate.run(run, {code});
+    const std::optional<Reach> reach =
+        run.reporting() ? std::optional<Reach>(run.read<Reach>(tagReach(), code)) : std::nullopt;
+    run.write(tagInvalid().part(kCodeType, code));
     const QString company = run.field(u"COD_EMP_CNT");
     const QString invalid = company == u"1" ? QStringLiteral("documento '%1' inválido").arg(number)
                                             : QStringLiteral("documento '%1' inválido, da empresa %2").arg(number, company);
@@ -52,6 +66,13 @@ Routine documentAudit() {
           .query = "SELECT * FROM GR_CONTRIBUINTES ORDER BY COD_CNT",
           .queryFields = {QStringLiteral("COD_CNT"), QStringLiteral("CNPJ_CNT"), QStringLiteral("COD_EMP_CNT")},
           .row = auditDocumentNumber(),
+          .rowWritesOnePart = true,
+          // Through a server, the tags of sixteen taxpayers go at once. A
+          // window ends before a code it holds already: another company's
+          // taxpayer of that code tags the same one.
+          .window = {.rows = 16,
+                     .read = &tagReach(),
+                     .key = [](const RunScope& run) { return std::optional<QString>(run.field(u"COD_CNT")); }},
           .closing = ""};
 }
 

@@ -1,0 +1,158 @@
+#include "db/BlockPart.h"
+
+#include <algorithm>
+
+namespace conversor::db {
+
+namespace {
+
+const QString& foldedTypeOf(const BlockInput& input) {
+  return input.foldedType.isEmpty() ? input.type : input.foldedType;
+}
+
+}  // namespace
+
+BlockPart& BlockPart::input(QString name, QString type, Param value, QString foldedType) {
+  shape_.clear();
+  inputs_.push_back({std::move(name), std::move(type), std::move(value), std::move(foldedType)});
+  return *this;
+}
+
+BlockPart& BlockPart::variable(const QString& declaration) {
+  shape_.clear();
+  variables_ += declaration;
+  if (!declaration.endsWith(u'\n')) variables_ += u'\n';
+  return *this;
+}
+
+BlockPart& BlockPart::statements(const QString& text) {
+  shape_.clear();
+  statements_ += text;
+  return *this;
+}
+
+BlockPart& BlockPart::append(const BlockPart& other) {
+  shape_.clear();
+  inputs_.insert(inputs_.end(), other.inputs_.begin(), other.inputs_.end());
+  variables_ += other.variables_;
+  statements_ += other.statements_;
+  return *this;
+}
+
+QString BlockPart::block() const {
+  QString text = QStringLiteral("EXECUTE BLOCK ");
+  if (!inputs_.empty()) {
+    text += u'(';
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+      if (i > 0) text += QStringLiteral(", ");
+      text += inputs_[i].name + u' ' + inputs_[i].type + QStringLiteral(" = ?");
+    }
+    text += QStringLiteral(") ");
+  }
+  return text + QStringLiteral("AS\n") + variables_ + QStringLiteral("BEGIN\n") + statements_ + QStringLiteral("END");
+}
+
+Params BlockPart::params() const {
+  Params params;
+  params.reserve(inputs_.size());
+  for (const BlockInput& input : inputs_) params.push_back(input.value);
+  return params;
+}
+
+const QString& BlockPart::shape() const {
+  if (shape_.isEmpty()) {
+    for (const BlockInput& input : inputs_) shape_ += input.name + u' ' + foldedTypeOf(input) + u'\x1f';
+    shape_ += u'\x1e' + variables_ + u'\x1e' + statements_;
+  }
+  return shape_;
+}
+
+void execute(Connection& db, const BlockPart& part) { executeBlock(db, part.block(), part.params()); }
+
+bool BlockWindow::fits(const BlockPart& part) const {
+  if (int(parts_.size()) >= slots_) return false;
+  return shapes_.size() < kShapes || shapes_.contains(part.shape());
+}
+
+void BlockWindow::add(BlockPart part) {
+  const QString shape = part.shape();
+  if (!shapes_.contains(shape)) shapes_.append(shape);
+  parts_.push_back(std::move(part));
+}
+
+void BlockWindow::clear() {
+  parts_.clear();
+  shapes_.clear();
+}
+
+void BlockWindow::send(Connection& db) {
+  if (parts_.empty()) return;
+  QStringList shapes = shapes_;
+  std::sort(shapes.begin(), shapes.end());
+  const Layout& made = layout(shapes);
+  Params params;
+  params.reserve(std::size_t(slots_) * (made.slotInputs + 1));
+  std::vector<Param> slot(made.slotInputs);
+  for (const BlockPart& part : parts_) {
+    const auto kind = std::size_t(shapes.indexOf(part.shape()));
+    std::fill(slot.begin(), slot.end(), nullptr);
+    for (std::size_t i = 0; i < part.inputs().size(); ++i) slot[made.inputOf[kind][i]] = part.inputs()[i].value;
+    params.emplace_back(int(kind + 1));
+    params.insert(params.end(), slot.begin(), slot.end());
+  }
+  params.resize(std::size_t(slots_) * (made.slotInputs + 1), nullptr);
+  executeBlock(db, made.block, params);
+  clear();
+}
+
+const BlockWindow::Layout& BlockWindow::layout(const QStringList& shapes) {
+  const QString key = shapes.join(u'\x1d');
+  if (const auto found = layouts_.constFind(key); found != layouts_.cend()) return *found;
+  Layout made;
+  // A slot's inputs: those of every shape, an input that two shapes name
+  // alike and type alike given once.
+  std::vector<std::pair<QString, QString>> slotInputs;
+  QString procedures;
+  for (qsizetype kind = 0; kind < shapes.size(); ++kind) {
+    const BlockPart& part = *std::find_if(parts_.begin(), parts_.end(),
+                                          [&](const BlockPart& p) { return p.shape() == shapes[kind]; });
+    std::vector<std::size_t> inputOf;
+    QStringList parameters;
+    for (const BlockInput& input : part.inputs()) {
+      const std::pair<QString, QString> named{input.name, foldedTypeOf(input)};
+      auto found = std::find(slotInputs.begin(), slotInputs.end(), named);
+      // A name given twice in one part stays two inputs.
+      while (found != slotInputs.end() &&
+             std::find(inputOf.begin(), inputOf.end(), std::size_t(found - slotInputs.begin())) != inputOf.end())
+        found = std::find(found + 1, slotInputs.end(), named);
+      if (found == slotInputs.end()) found = slotInputs.insert(slotInputs.end(), named);
+      inputOf.push_back(std::size_t(found - slotInputs.begin()));
+      parameters << named.first + u' ' + named.second;
+    }
+    made.inputOf.push_back(std::move(inputOf));
+    procedures += QStringLiteral("DECLARE PROCEDURE P%1%2 AS\n%3BEGIN\n%4END\n")
+                      .arg(kind + 1)
+                      .arg(parameters.isEmpty() ? QString() : QStringLiteral(" (") + parameters.join(QStringLiteral(", ")) + u')',
+                           part.variables(), part.statementText());
+  }
+  made.slotInputs = slotInputs.size();
+  QStringList inputs;
+  QString calls;
+  for (int slot = 1; slot <= slots_; ++slot) {
+    inputs << QStringLiteral("K%1 SMALLINT = ?").arg(slot);
+    for (std::size_t i = 0; i < slotInputs.size(); ++i)
+      inputs << QStringLiteral("S%1_%2 %3 = ?").arg(slot).arg(i).arg(slotInputs[i].second);
+    for (qsizetype kind = 0; kind < shapes.size(); ++kind) {
+      QStringList arguments;
+      for (std::size_t i : made.inputOf[std::size_t(kind)]) arguments << QStringLiteral(":S%1_%2").arg(slot).arg(i);
+      calls += QStringLiteral("IF (K%1 = %2) THEN EXECUTE PROCEDURE P%2%3;\n")
+                   .arg(slot)
+                   .arg(kind + 1)
+                   .arg(arguments.isEmpty() ? QString() : QStringLiteral(" (") + arguments.join(QStringLiteral(", ")) + u')');
+    }
+  }
+  made.block = QStringLiteral("EXECUTE BLOCK (%1) AS\n%2BEGIN\n%3END").arg(inputs.join(QStringLiteral(", ")), procedures, calls);
+  return *layouts_.insert(key, std::move(made));
+}
+
+}  // namespace conversor::db

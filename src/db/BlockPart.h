@@ -1,0 +1,94 @@
+#pragma once
+
+// What a unit of work writes, as a value: typed inputs with their values,
+// the variables and the statements that use them. One part runs as one
+// EXECUTE BLOCK; the parts of several rows fold into one block
+// (BlockWindow), one sub-procedure call per row, so that through a server
+// a window of rows costs one round trip.
+
+#include <QHash>
+#include <QString>
+#include <vector>
+
+#include "db/Database.h"
+
+namespace conversor::db {
+
+struct BlockInput {
+  QString name;
+  // The input's type when the part runs on its own.
+  QString type;
+  Param value;
+  // Its type in a folded block, when that differs: the engine moves the
+  // whole width of every input, and a window carries many.
+  QString foldedType;
+};
+
+class BlockPart {
+ public:
+  BlockPart& input(QString name, QString type, Param value, QString foldedType = {});
+  // "DECLARE AREA TYPE OF COLUMN IP_CAD_AREAS.COD_ARE;"
+  BlockPart& variable(const QString& declaration);
+  // One or more statements, each ending in ";\n", naming the inputs as :NAME.
+  BlockPart& statements(const QString& text);
+  // Another part's inputs, variables and statements after this one's.
+  BlockPart& append(const BlockPart& other);
+
+  bool empty() const { return statements_.isEmpty(); }
+  const std::vector<BlockInput>& inputs() const { return inputs_; }
+  const QString& variables() const { return variables_; }
+  const QString& statementText() const { return statements_; }
+
+  // The part as a block of its own, and its parameters.
+  QString block() const;
+  Params params() const;
+  // Two parts of the same shape differ only in their values: one
+  // sub-procedure of a folded block serves both.
+  const QString& shape() const;
+
+ private:
+  std::vector<BlockInput> inputs_;
+  mutable QString shape_;  // made at its first use
+  QString variables_;
+  QString statements_;
+};
+
+// Runs the part on its own, as db::executeBlock does.
+void execute(Connection& db, const BlockPart& part);
+
+// The parts of up to `slots` units folded into one block: a sub-procedure
+// for each shape and one call per unit, in the units' order. The block's
+// text depends only on the shapes it holds, so it is prepared once per set
+// of shapes and reused from one window to the next.
+class BlockWindow {
+ public:
+  static constexpr int kShapes = 2;
+  explicit BlockWindow(int slots) : slots_(slots) {}
+
+  // Whether the part can join: a slot is free and its shape is one of the
+  // window's, or the window has room for another shape.
+  bool fits(const BlockPart& part) const;
+  void add(BlockPart part);
+  bool empty() const { return parts_.empty(); }
+  std::size_t size() const { return parts_.size(); }
+  void clear();
+  // Sends the parts as one block; nothing when it holds none.
+  void send(Connection& db);
+
+ private:
+  struct Layout {
+    QString block;
+    // Per shape (in the order of `shapes`): the index in the slot's inputs
+    // of each of its inputs.
+    std::vector<std::vector<std::size_t>> inputOf;
+    std::size_t slotInputs = 0;
+  };
+  const Layout& layout(const QStringList& shapes);
+
+  int slots_;
+  std::vector<BlockPart> parts_;
+  QStringList shapes_;  // of the parts held, each once
+  QHash<QString, Layout> layouts_;
+};
+
+}  // namespace conversor::db

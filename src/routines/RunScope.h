@@ -1,0 +1,157 @@
+#pragma once
+
+// What a routine's work sees of its run: the database, the front end, the
+// count, the current workbook row or query item, its reads and its writes,
+// and the state of this run.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "db/BlockPart.h"
+#include "db/Database.h"
+#include "routines/Outcome.h"
+#include "routines/RunOptions.h"
+#include "workbook/Workbook.h"
+
+namespace conversor {
+
+// A read of one row by one key (a property's code) that the frame makes
+// for all the rows of a window at once: through a server one round trip
+// where each row took one.
+struct KeyedRead {
+  // A select of one row; each of its parameters is the key.
+  QString one;
+  // A selectable block of `slots` key inputs (null where unused) that
+  // returns, for each key given in turn, the row `one` gives.
+  QString many;
+  int slots = 0;
+  // Made only by a run that reports its outcomes.
+  bool whenReporting = false;
+  // What a row takes of the select's current row.
+  std::function<std::any(const db::Statement&)> decode;
+};
+
+// One RunScope lives for one run, on the run's thread.
+class RunScope {
+ public:
+  RunScope(db::Connection& db, FrontEnd& ui, const Workbook* workbook, QChar decimalSeparator)
+      : db(db), ui(ui), workbook_(workbook), decimalSeparator_(decimalSeparator) {}
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+  // For the reads a routine makes itself and the writes of a routine whose
+  // row writes several statements; a routine with windows reads through
+  // read() and writes through write() only.
+  db::Connection& db;
+  FrontEnd& ui;
+
+  // The trimmed text of a cell of the current row; column is a letter ("A").
+  QString cell(QStringView column) const;
+  // A workbook number: the trimmed cell, its points made commas, converted
+  // exactly with the run's decimal separator. An empty or non-numeric cell
+  // throws ConversionError ("'' is not a valid floating point value"); the
+  // run's error then names the row and the cell.
+  Currency currencyCell(QStringView column) const;
+
+  // A field of the current item of a query row source, as text.
+  QString field(QStringView name) const;
+
+  // The workbook row, or the 1-based item number of a query row source.
+  int row() const { return row_; }
+  void showKey(const QString& key);
+  // The key the report names this row by, for a routine that shows none on
+  // Label5 (the window's labels stay as they always were).
+  void setRowKey(const QString& key) { rowKey_ = key; }
+  // What this row did, for the report and the summary; the key is the last
+  // one shown or set in this row. A later call replaces an earlier one. A
+  // row that reports nothing is counted as skipped; a row undone after
+  // skipRowOnDatabaseErrorFromHere() as refused, with the engine's text.
+  void outcome(Outcome outcome, const QString& detail = {});
+  // Whether anyone reads the outcomes (the run fills a report). A routine
+  // that must read the database to tell an outcome, because its update does
+  // not say what it reached, reads it only then.
+  bool reporting() const { return reporting_; }
+  void addToCount(int n = 1) { count_ += n; }
+  void setCount(int count) { count_ = count; }
+  int count() const { return count_; }
+  // The decimal separator of the run's locale.
+  QChar decimalSeparator() const { return decimalSeparator_; }
+
+  // From here to the end of the current row, a statement that the database
+  // refuses undoes the row and the run goes on with the next one; the list
+  // gets the line "Linha 12 ignorada: <the database's text>". Any other
+  // failure, and any failure before this mark, still ends the run.
+  void skipRowOnDatabaseErrorFromHere() { skipOnDatabaseError_ = true; }
+
+  // The row of `read` for `key`: read now, or made ahead by the frame for
+  // the row's window (the row's RowWindow::key).
+  template <typename T>
+  T read(const KeyedRead& read, const QString& key) {
+    return std::any_cast<T>(readByKey(read, key));
+  }
+  // What the row writes, given once per row by a routine whose rows write
+  // one part (Routine::rowWritesOnePart): the frame sends it at once, or
+  // with the parts of the other rows of its window.
+  void write(db::BlockPart part);
+
+  // The routine's state for this run, made at its first use (from this
+  // scope when T can be made from one, else by default) and dropped when
+  // the run ends: a second run starts with a fresh one. One per type. The
+  // frame keeps a copy aside before a window, to go back to when the window
+  // runs again row by row.
+  template <typename T>
+  T& state() {
+    for (const State& state : states_)
+      if (state.type == std::type_index(typeid(T))) return *static_cast<T*>(state.value.get());
+    std::shared_ptr<T> made;
+    if constexpr (std::is_constructible_v<T, RunScope&>)
+      made = std::make_shared<T>(*this);
+    else
+      made = std::make_shared<T>();
+    State state{std::type_index(typeid(T)), made, nullptr};
+    if constexpr (std::is_copy_constructible_v<T>)
+      state.copy = [](const void* value) -> std::shared_ptr<void> {
+        return std::make_shared<T>(*static_cast<const T*>(value));
+      };
+    states_.push_back(std::move(state));
+    return *made;
+  }
+
+ private:
+  friend class RunFrame;
+  struct State {
+    std::type_index type;
+    std::shared_ptr<void> value;
+    std::function<std::shared_ptr<void>(const void*)> copy;  // null: T cannot be copied
+  };
+  std::any readByKey(const KeyedRead& read, const QString& key);
+
+  const Workbook* workbook_;
+  QChar decimalSeparator_;
+  int row_ = 0;
+  int count_ = 0;
+  bool skipOnDatabaseError_ = false;
+  bool reporting_ = false;
+  // This row's key and reported outcome, reset by the frame at each row.
+  QString rowKey_;
+  std::optional<std::pair<Outcome, QString>> rowOutcome_;
+  mutable QString lastCell_;  // the address of the last cell read: errors name it
+  const QStringList* fieldNames_ = nullptr;
+  const QStringList* item_ = nullptr;
+  std::vector<State> states_;
+  // Set by the frame around a row: where the row's part goes, and what its
+  // window read ahead (null: the row reads now).
+  std::function<void(db::BlockPart)> writes_;
+  const QHash<QString, std::any>* readAhead_ = nullptr;
+};
+
+}  // namespace conversor

@@ -1,0 +1,285 @@
+// The frame's windows for any routine whose rows write one part, here a
+// query's items: the same database, outcomes, list lines and count as the
+// items one by one, through refusals, parts of many shapes and the run's
+// own state; and a stop, which the frame checks between rows, items and
+// windows whatever the routine's shape.
+
+#include <gtest/gtest.h>
+
+#include "support/RecordingFrontEnd.h"
+#include "support/TestDatabase.h"
+#include "support/Workbooks.h"
+
+using namespace conversor;
+using conversor::test::RecordingFrontEnd;
+
+namespace {
+
+class FrameWindowTest : public test::DatabaseTest {
+ protected:
+  void SetUp() override {
+    database().exec(QStringLiteral("DELETE FROM GR_CONTRIBUINTES"));
+    for (int i = 1; i <= 30; ++i)
+      database().exec(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT) VALUES (?, ?, ?)"),
+                      {i % 7 == 0 ? 2 : 1, QStringLiteral("%1").arg(i % 7 == 0 ? i - 1 : i, 3, 10, QLatin1Char('0')),
+                       QStringLiteral("N%1").arg(i)});
+  }
+
+  static std::vector<QStringList> taxpayers() {
+    return database().rows(
+        QStringLiteral("SELECT COD_EMP_CNT, COD_CNT, NOME_CNT, LOGIN_ALT_CNT FROM GR_CONTRIBUINTES "
+                       "ORDER BY COD_EMP_CNT, COD_CNT"));
+  }
+
+  struct Seen {
+    int items = 0;
+    QString names;
+  };
+
+  // Each item reads company 1's name of its code (the read ahead of a
+  // window), then writes a part of one of three shapes: company 2's items
+  // name company 1's taxpayer of the code before them, so a window must end
+  // before a code it already read. Item 11 is refused by the engine (a name
+  // longer than the column); so is item 17, which then ends the run when
+  // `endsAt17`, else is skipped. The last item's count tells the count and
+  // the state of every item before, each once.
+  static Routine tagging(const KeyedRead& read, bool endsAt17) {
+    Routine routine;
+    routine.name = "TestTagging";
+    routine.source = RowSource::Query;
+    routine.query = "SELECT * FROM GR_CONTRIBUINTES ORDER BY COD_CNT, COD_EMP_CNT";
+    routine.queryFields = {u"COD_CNT"_qs, u"COD_EMP_CNT"_qs};
+    routine.rowWritesOnePart = true;
+    routine.window = {.rows = 4, .read = &read, .key = [](const RunScope& run) {
+                        return std::optional<QString>(run.field(u"COD_CNT"));
+                      }};
+    routine.closing = "";
+    routine.row = [&read, endsAt17](RunScope& run) {
+      const QString code = run.field(u"COD_CNT");
+      run.setRowKey(code);
+      const QString name = run.read<QString>(read, code);
+      Seen& seen = run.state<Seen>();
+      ++seen.items;
+      seen.names += name.left(3);
+      run.addToCount();
+      if (run.row() == 30) run.setCount(run.count() * 1000 + seen.items);
+      if (run.row() != 17 || !endsAt17) run.skipRowOnDatabaseErrorFromHere();
+      const int shape = run.row() % 3;
+      db::BlockPart part;
+      part.input(QStringLiteral("CODE"), QStringLiteral("TYPE OF COLUMN GR_CONTRIBUINTES.COD_CNT"), code)
+          .input(QStringLiteral("NAME"), QStringLiteral("VARCHAR(8000)"),
+                 run.row() == 11 || run.row() == 17 ? QString(2000, u'x') : name + QStringLiteral("+"))
+          .statements(QStringLiteral("UPDATE GR_CONTRIBUINTES SET NOME_CNT = :NAME, LOGIN_ALT_CNT = '%1' "
+                                     "WHERE COD_EMP_CNT = 1 AND COD_CNT = :CODE;\n")
+                          .arg(shape));
+      run.write(std::move(part));
+      run.outcome(Outcome::Updated, QStringLiteral("%1 -> %2+").arg(name, name));
+    };
+    return routine;
+  }
+
+  static KeyedRead nameRead() {
+    QString inputs, calls;
+    for (int slot = 1; slot <= 4; ++slot) {
+      inputs += QStringLiteral("%1C%2 TYPE OF COLUMN GR_CONTRIBUINTES.COD_CNT = ?")
+                    .arg(slot == 1 ? QString() : QStringLiteral(", "))
+                    .arg(slot);
+      calls += QStringLiteral("IF (C%1 IS NOT NULL) THEN BEGIN NOME_CNT = (SELECT NOME_CNT FROM GR_CONTRIBUINTES "
+                              "WHERE COD_EMP_CNT = 1 AND COD_CNT = :C%1); SUSPEND; END\n")
+                   .arg(slot);
+    }
+    return {.one = QStringLiteral("SELECT NOME_CNT FROM RDB$DATABASE LEFT JOIN GR_CONTRIBUINTES ON COD_EMP_CNT = 1 "
+                                  "AND COD_CNT = ?"),
+            .many = QStringLiteral("EXECUTE BLOCK (%1) RETURNS (NOME_CNT TYPE OF COLUMN GR_CONTRIBUINTES.NOME_CNT) "
+                                   "AS BEGIN\n%2END")
+                        .arg(inputs, calls),
+            .slots = 4,
+            .decode = [](const db::Statement& row) { return std::any(row.text(u"NOME_CNT")); }};
+  }
+
+  struct Result {
+    QString error;
+    int errorRow = 0;
+    QStringList listLines;
+    QStringList report;
+    int count = 0;
+    std::vector<QStringList> rows;
+  };
+
+  static Result run(const Routine& routine, RowWindows windows, int commitEvery = 5) {
+    Result result;
+    OutcomeReport report;
+    RunOptions options;
+    options.windows = windows;
+    options.report = &report;
+    options.commitEveryRows = commitEvery;
+    RecordingFrontEnd ui;
+    db::Connection connection(database().settings());
+    try {
+      result.count = runRoutine(routine, {}, connection, ui, options);
+    } catch (const RunError& e) {
+      result.error = e.message();
+      result.errorRow = e.row();
+    }
+    connection.detach();
+    result.listLines = ui.listLines;
+    for (const RowOutcome& row : report.rows())
+      result.report << QStringLiteral("%1 %2 %3 %4").arg(row.row).arg(row.key, outcomeName(row.outcome), row.detail);
+    result.rows = taxpayers();
+    return result;
+  }
+};
+
+TEST_F(FrameWindowTest, WindowsOfQueryItemsLeaveWhatItemsOneByOneLeave) {
+  const KeyedRead read = nameRead();
+  for (const bool endsAt17 : {false, true}) {
+    SCOPED_TRACE(endsAt17 ? "ends at item 17" : "goes to the end");
+    const Routine routine = tagging(read, endsAt17);
+    SetUp();
+    const Result oneByOne = run(routine, RowWindows::Never);
+    SetUp();
+    const Result windows = run(routine, RowWindows::Always);
+    if (endsAt17) {
+      EXPECT_EQ(oneByOne.errorRow, 17);
+      EXPECT_FALSE(oneByOne.error.isEmpty());
+    } else {
+      EXPECT_EQ(oneByOne.error, QString());
+      EXPECT_EQ(oneByOne.count, 30 * 1000 + 30);
+      EXPECT_EQ(oneByOne.listLines.size(), 2);
+    }
+    EXPECT_EQ(windows.error, oneByOne.error);
+    EXPECT_EQ(windows.errorRow, oneByOne.errorRow);
+    EXPECT_EQ(windows.count, oneByOne.count);
+    EXPECT_EQ(windows.listLines, oneByOne.listLines);
+    ASSERT_FALSE(oneByOne.listLines.isEmpty());
+    EXPECT_TRUE(oneByOne.listLines[0].startsWith(u"Item 11 ignorado: "_qs)) << oneByOne.listLines[0].toStdString();
+    EXPECT_EQ(windows.report, oneByOne.report);
+    EXPECT_EQ(windows.rows, oneByOne.rows);
+  }
+}
+
+// A row of a window that writes by itself: its write would stay when the
+// window fails and be made again row by row. The database layer refuses
+// the window's second write, and the run ends.
+TEST_F(FrameWindowTest, AWindowsRowThatWritesByItselfEndsTheRun) {
+  Routine routine;
+  routine.name = "TestDirect";
+  routine.source = RowSource::Query;
+  routine.query = "SELECT COD_CNT FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 1 ORDER BY COD_CNT";
+  routine.rowWritesOnePart = true;
+  routine.window = {.rows = 4};
+  routine.row = [](RunScope& run) {
+    run.db.execute(QStringLiteral("UPDATE GR_CONTRIBUINTES SET LOGIN_ALT_CNT = 'DIRETO' WHERE COD_CNT = ?"),
+                   {run.field(u"COD_CNT")});
+  };
+  EXPECT_EQ(run(routine, RowWindows::Never).error, QString());
+  SetUp();
+  const Result windows = run(routine, RowWindows::Always);
+  EXPECT_FALSE(windows.error.isEmpty());
+  EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE LOGIN_ALT_CNT = 'DIRETO'")),
+            u"0"_qs);
+}
+
+// The user's stop, asked for during a row, ends the run before the next
+// row, item or window, with what is done committed, for every routine shape.
+TEST_F(FrameWindowTest, AStopEndsTheRunBeforeTheNextRowOfEveryShape) {
+  const QString workbook = database().folder() + QStringLiteral("/stop.xls");
+  std::vector<test::FixtureCell> cells;
+  for (int row = 2; row <= 30; ++row) cells.push_back({QStringLiteral("A%1").arg(row), double(row)});
+  test::writeWorkbook(workbook, cells);
+  const QString tagged = QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE LOGIN_ALT_CNT = 'PARADO'");
+
+  std::atomic<bool> stop{false};
+  const KeyedRead read = nameRead();
+  Routine query = tagging(read, false);
+  query.row = [&stop](RunScope& run) {
+    db::BlockPart part;
+    part.input(QStringLiteral("CODE"), QStringLiteral("VARCHAR(20)"), run.field(u"COD_CNT"))
+        .statements(QStringLiteral("UPDATE GR_CONTRIBUINTES SET LOGIN_ALT_CNT = 'PARADO' "
+                                   "WHERE COD_EMP_CNT = 1 AND COD_CNT = :CODE;\n"));
+    run.write(std::move(part));
+    if (run.row() == 5) stop = true;
+  };
+  query.window.read = nullptr;
+  Routine rows;
+  rows.name = "TestRows";
+  rows.lastRow = 30;
+  rows.row = [&stop](RunScope& run) {
+    run.db.execute(QStringLiteral("UPDATE GR_CONTRIBUINTES SET LOGIN_ALT_CNT = 'PARADO' "
+                                  "WHERE COD_EMP_CNT = 1 AND COD_CNT = ?"),
+                   {QStringLiteral("%1").arg(run.row() - 1, 3, 10, QLatin1Char('0'))});
+    if (run.row() == 7) stop = true;
+  };
+  Routine once;
+  once.name = "TestOnce";
+  once.source = RowSource::None;
+  once.row = [](RunScope& run) {
+    run.db.execute(QStringLiteral("UPDATE GR_CONTRIBUINTES SET LOGIN_ALT_CNT = 'PARADO'"));
+  };
+
+  const struct {
+    const Routine* routine;
+    RowWindows windows;
+    bool stopBefore;
+    int errorRow;
+    const char* kept;
+  } cases[] = {
+      {&query, RowWindows::Never, false, 6, "5"},
+      // Between windows: the window of items 5 and 6 (7 names 6's code
+      // again) is done whole.
+      {&query, RowWindows::Always, false, 7, "6"},
+      {&rows, RowWindows::Never, false, 8, "6"},
+      {&once, RowWindows::Never, true, 0, "0"},
+      // While the workbook is read, before anything is written.
+      {&rows, RowWindows::Never, true, 0, "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.routine->name) + (c.windows == RowWindows::Always ? " windows" : ""));
+    SetUp();
+    stop = c.stopBefore;
+    RunOptions options;
+    options.windows = c.windows;
+    options.stop = &stop;
+    RecordingFrontEnd ui;
+    db::Connection connection(database().settings());
+    try {
+      runRoutine(*c.routine, workbook, connection, ui, options);
+      ADD_FAILURE() << "the run did not stop";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.message(), u"Stopped by the user"_qs);
+      EXPECT_EQ(e.row(), c.errorRow);
+    }
+    EXPECT_FALSE(connection.inTransaction());
+    connection.detach();
+    EXPECT_EQ(database().value(tagged), QString::fromLatin1(c.kept));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The document audit through windows, as it goes through a server: the same
+// tags and report lines as item by item, company 2's items among them.
+TEST_F(FrameWindowTest, TheDocumentAuditInWindowsTagsAndReportsAsItemByItem) {
+  const Routine& audit = *findRoutine(u"VerificaContribuintes");
+  const auto seedNumbers = [] {
+    database().exec(QStringLiteral("UPDATE GR_CONTRIBUINTES SET CNPJ_CNT = IIF(MOD(CAST(COD_CNT AS INTEGER), 3) = 0, "
+                                   "'529.982.247-25', '12' || COD_CNT), LOGIN_ALT_CNT = IIF(COD_CNT = '004', "
+                                   "'INVALIDO', NULL)"));
+  };
+  seedNumbers();
+  const Result oneByOne = run(audit, RowWindows::Never);
+  SetUp();
+  seedNumbers();
+  const Result windows = run(audit, RowWindows::Always);
+  EXPECT_EQ(oneByOne.error, QString());
+  ASSERT_EQ(oneByOne.report.size(), 30);
+  EXPECT_TRUE(oneByOne.report.join(u'\n').contains(u"já marcado INVALIDO"_qs));
+  EXPECT_TRUE(oneByOne.report.join(u'\n').contains(u", da empresa 2: "_qs));
+  EXPECT_EQ(windows.error, oneByOne.error);
+  EXPECT_EQ(windows.report, oneByOne.report);
+  EXPECT_EQ(windows.rows, oneByOne.rows);
+}
+
+}  // namespace

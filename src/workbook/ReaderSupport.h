@@ -26,6 +26,8 @@ Sheet guardedRead(const QString& path, Read read) {
     throw cannotOpen(path, failure.reason);
   } catch (const SheetTooLarge& large) {
     throw cannotOpen(path, large.reason());
+  } catch (const SheetTextsTooLarge& large) {
+    throw cannotOpen(path, large.reason());
   } catch (const std::bad_alloc&) {
     throw cannotOpen(path, outOfMemoryReason());
   }

@@ -559,7 +559,7 @@ Sheet readPackage(const QString& path, long long maxCells) {
 Sheet readFlat(const QString& path, long long maxCells) {
   gsf::initialise();
   gsf::ErrorHolder error;
-  const QByteArray local = QFile::encodeName(path);
+  const QByteArray local = localFileName(path);
   gsf::Ptr<GsfInput> input(gsf_input_stdio_new(local.constData(), error.out()));
   if (!input) throw PackageFailure{error.message("the file cannot be read")};
   PartStream document(std::move(input), "the file");
@@ -574,8 +574,8 @@ Sheet readFlat(const QString& path, long long maxCells) {
 }
 
 bool isZip(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("PK\x03\x04");
+  QFile file;
+  return openForReading(file, path).isEmpty() && file.read(4) == QByteArrayLiteral("PK\x03\x04");
 }
 
 }  // namespace
@@ -583,9 +583,8 @@ bool isZip(const QString& path) {
 bool isOpenDocumentPackage(const QString& path) {
   // The format puts the mimetype part first and unpacked, so its name stands
   // at a fixed place of the file.
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw cannotOpen(path, file.errorString());
+  QFile file;
+  if (const QString reason = openForReading(file, path); !reason.isEmpty()) throw cannotOpen(path, reason);
   const QByteArray head = file.read(30 + 8 + kOpenDocumentType.size());
   file.close();
   if (head.size() >= 38 && head.mid(26, 2) == QByteArrayLiteral("\x08\x00") && head.mid(30, 8) == "mimetype")

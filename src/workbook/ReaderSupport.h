@@ -7,6 +7,7 @@
 #include <QString>
 #include <new>
 
+#include "workbook/FileName.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/Workbook.h"
 

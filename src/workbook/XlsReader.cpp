@@ -62,7 +62,7 @@ WorkbookStream readWorkbookStream(const QString& path) {
   gsf::initialise();
 
   WorkbookStream result;
-  const QByteArray nativePath = QFile::encodeName(path);
+  const QByteArray nativePath = localFileName(path);
   {
     gsf::ErrorHolder mapError;
     result.file.reset(gsf_input_mmap_new(nativePath.constData(), mapError.out()));
@@ -472,7 +472,7 @@ class XlsParser {
 }  // namespace
 
 Sheet readXls(const QString& path, long long maxCells) {
-  if (!QFileInfo::exists(path)) fail(path, Texts::tr("the file does not exist"));
+  if (const QString reason = notARegularFile(path); !reason.isEmpty()) fail(path, reason);
   const gsf::Capture capture;
   return guardedRead<Unreadable>(path, [&] {
     const WorkbookStream stream = readWorkbookStream(path);

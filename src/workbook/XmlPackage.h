@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/FileName.h"
 #include "workbook/Gsf.h"
 
 namespace conversor::xml {
@@ -188,7 +189,7 @@ class Package {
   explicit Package(const QString& path) {
     gsf::initialise();
     gsf::ErrorHolder error;
-    const QByteArray local = QFile::encodeName(path);
+    const QByteArray local = localFileName(path);
     gsf::Ptr<GsfInput> input(gsf_input_stdio_new(local.constData(), error.out()));
     if (!input) throw PackageFailure{error.message("the file cannot be read")};
     gsf::ErrorHolder zipError;

@@ -430,7 +430,26 @@ class XlsParser {
 
   void put(int row, int column, Cell&& cell) { cells_.add(row + 1, column, std::move(cell)); }
 
+  // A surrogate without its other half is no character: stored, it would
+  // reach the database as "?" without a word.
+  static bool hasLoneSurrogate(const QString& text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t u = text[i].unicode();
+      if (u < 0xD800 || u > 0xDFFF) continue;
+      if (u <= 0xDBFF && i + 1 < n && text[i + 1].unicode() >= 0xDC00 && text[i + 1].unicode() <= 0xDFFF) {
+        ++i;
+        continue;
+      }
+      return true;
+    }
+    return false;
+  }
+
   void setText(int row, int column, const QString& text) {
+    if (hasLoneSurrogate(text))
+      refuse(Texts::tr("cell %1 holds a text with a broken character (half of a UTF-16 surrogate pair)")
+                 .arg(CellAddress{row + 1, column}.toString()));
     Cell cell;
     cell.kind = Cell::Kind::Text;
     cell.text = text;

@@ -205,6 +205,17 @@ TEST_F(XlsxFixtures, PartLargerThanTheReadersBuffer) {
   EXPECT_EQ(workbook.text(20001, 1), QStringLiteral("depois"));
 }
 
+TEST_F(XlsxFixtures, AUtf16SheetIsConvertedAsItStreams) {
+  for (const char* name : {"utf16_le.xlsx", "utf16_be.xlsx"}) {
+    SCOPED_TRACE(name);
+    const Workbook workbook(fixture(name));
+    const QString a1 = workbook.text(1, 0);
+    EXPECT_EQ(a1.size(), 32767 - 130 + 2);  // the x up to the pair, and the pair
+    EXPECT_EQ(a1.right(3), QStringLiteral("x") + QString::fromUtf8("\U0001D11E"));
+    EXPECT_EQ(workbook.text(1, 1), QString::fromUtf8("a\uFFFDb"));  // a surrogate alone is no character
+  }
+}
+
 TEST_F(XlsxFixtures, UnreadableFilesAreRefusedWithTheReason) {
   const struct {
     const char* file;

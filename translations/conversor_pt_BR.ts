@@ -1081,6 +1081,62 @@ conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
         <source>Cannot open workbook %1: the file is empty</source>
         <translation>Não é possível abrir a planilha %1: o arquivo está vazio</translation>
     </message>
+    <message>
+        <source>a single element or text is larger than %1 MiB</source>
+        <translation>um único elemento ou texto tem mais de %1 MiB</translation>
+    </message>
+    <message>
+        <source>the elements nest deeper than %1 levels</source>
+        <translation>os elementos se aninham em mais de %1 níveis</translation>
+    </message>
+    <message>
+        <source>the texts of the first sheet are too large to read (more than %1 MiB)</source>
+        <translation>os textos da primeira folha são grandes demais para ler (mais de %1 MiB)</translation>
+    </message>
+    <message>
+        <source>%1 holds a text longer than %2 characters, the most a cell holds</source>
+        <translation>%1 contém um texto de mais de %2 caracteres, o máximo que uma célula contém</translation>
+    </message>
+    <message>
+        <source>the shared string %1</source>
+        <translation>o texto compartilhado %1</translation>
+    </message>
+    <message>
+        <source>cell %1</source>
+        <translation>a célula %1</translation>
+    </message>
+    <message>
+        <source>a row without a number comes after row 1048576, the last of a sheet</source>
+        <translation>uma linha sem número vem depois da linha 1048576, a última de uma folha</translation>
+    </message>
+    <message>
+        <source>cell %1 holds a text longer than %2 characters, the most a cell holds</source>
+        <translation>a célula %1 contém um texto de mais de %2 caracteres, o máximo que uma célula contém</translation>
+    </message>
+    <message>
+        <source>cell %1 holds a text with a broken character (half of a UTF-16 surrogate pair)</source>
+        <translation>a célula %1 contém um texto com um caractere partido (metade de um par substituto UTF-16)</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>é uma pasta</translation>
+    </message>
+    <message>
+        <source>it is a named pipe (FIFO), not a regular file</source>
+        <translation>é um pipe nomeado (FIFO), não um arquivo comum</translation>
+    </message>
+    <message>
+        <source>it is a device, not a regular file</source>
+        <translation>é um dispositivo, não um arquivo comum</translation>
+    </message>
+    <message>
+        <source>it is a socket, not a regular file</source>
+        <translation>é um socket, não um arquivo comum</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>não é um arquivo comum</translation>
+    </message>
 </context>
 <context>
     <name>conversor::app::OutcomesModel</name>

@@ -282,8 +282,8 @@ class Biff234Parser {
 }  // namespace
 
 Sheet readBiff234(const QString& path, long long maxCells) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw cannotOpen(path, file.errorString());
+  QFile file;
+  if (const QString reason = openForReading(file, path); !reason.isEmpty()) throw cannotOpen(path, reason);
   return guardedRead<Unreadable>(path, [&] {
     const QByteArray bytes = file.readAll();
     return Biff234Parser(bytes, maxCells).parse();

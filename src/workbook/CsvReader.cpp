@@ -199,8 +199,8 @@ class CsvParser {
 }  // namespace
 
 Sheet readCsv(const QString& path, long long maxCells) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw cannotOpen(path, file.errorString());
+  QFile file;
+  if (const QString reason = openForReading(file, path); !reason.isEmpty()) throw cannotOpen(path, reason);
   return guardedRead<Refused>(path, [&] {
     QString text = decode(file.readAll());
     file.close();

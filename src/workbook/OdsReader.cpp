@@ -153,6 +153,20 @@ long long repeatCount(XmlScanner& x, std::string_view raw) {
   return std::min(count, 1LL << 32);
 }
 
+// The texts a spreadsheet shows in a formula cell whose result is an error,
+// in the writers' own words and in those of the Brazilian spreadsheet
+// programs; LibreOffice's own are "Err:" and a number.
+bool isErrorText(std::string_view s) {
+  s = trimmed(s);
+  static constexpr std::string_view kErrors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",   "#NAME?", "#NUM!",
+                                                 "#N/A",   "#NULO!",  "#VALOR!", "#NOME?",  "#NÚM!",  "#N/D"};
+  for (const std::string_view e : kErrors)
+    if (s == e) return true;
+  if (s.size() == 7 && s.substr(0, 4) == "Err:")
+    return std::all_of(s.begin() + 4, s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return false;
+}
+
 class OdsReader {
  public:
   OdsReader(long long maxCells) : cells_(maxCells) {}
@@ -210,6 +224,7 @@ class OdsReader {
     rowCells_.clear();
     const int rowDepth = x.depth();
     long long column = 0;
+    row_ = firstRow;
     for (;;) {
       const XmlScanner::Token t = x.next();
       if (t == XmlScanner::EndOfDocument) break;
@@ -224,19 +239,53 @@ class OdsReader {
       if (covered) {
         x.skipElement();
       } else {
+        column_ = column;
         Cell cell;
-        if (readCell(x, cell))
+        if (readCell(x, cell)) {
+          // A text is kept once however many cells repeat it.
+          SheetBuilder::TextId text = 0;
+          if (cell.kind == Cell::Kind::Text || cell.kind == Cell::Kind::Error) {
+            text = cells_.keepRecurringText(cell.text);
+            cell.text.clear();
+          }
           for (long long c = column; c < column + columns && c < kMaxColumns; ++c)
-            rowCells_.emplace_back(static_cast<int>(c), cell);
+            rowCells_.push_back({static_cast<int>(c), cell, text});
+        }
       }
       column += columns;
     }
     if (rowCells_.empty()) return;
-    for (long long r = firstRow; r < firstRow + repeat && r <= kMaxRows; ++r)
-      for (const auto& [c, cell] : rowCells_) {
-        Cell copy = cell;
-        cells_.add(static_cast<int>(r), c, std::move(copy));
+    const long long rows = std::min(firstRow + repeat, kMaxRows + 1) - firstRow;
+    if (rows <= 0) return;
+    cells_.expect(rows * static_cast<long long>(rowCells_.size()));
+    for (long long r = firstRow; r < firstRow + rows; ++r)
+      for (const HeldCell& held : rowCells_) {
+        if (held.cell.kind == Cell::Kind::Text || held.cell.kind == Cell::Kind::Error) {
+          cells_.addText(static_cast<int>(r), held.column, held.text, held.cell.kind);
+        } else {
+          Cell copy = held.cell;
+          cells_.add(static_cast<int>(r), held.column, std::move(copy));
+        }
       }
+  }
+
+  [[noreturn]] void textTooLong() const {
+    const int row = static_cast<int>(std::min(row_, kMaxRows));
+    const int column = static_cast<int>(std::min(column_, kMaxColumns - 1));
+    throw PackageFailure{Texts::tr("cell %1 holds a text longer than %2 characters, the most a cell holds")
+                             .arg(CellAddress{row, column}.toString())
+                             .arg(kMaxCellText)};
+  }
+
+  // The text read into text_ as the cell's text, of `kind`; false when
+  // there is none.
+  bool textCell(Cell& cell, Cell::Kind kind) {
+    if (text_.empty()) return false;
+    cell = Cell{};
+    cell.kind = kind;
+    cell.text = qstr(text_);
+    if (cell.text.size() > kMaxCellText) textTooLong();
+    return true;
   }
 
   // Reads one <table:table-cell> to its end; false when it holds no value.
@@ -245,6 +294,7 @@ class OdsReader {
     std::string_view calcType;
     std::string_view value, dateValue, timeValue, booleanValue;
     bool hasStringValue = false;
+    bool formula = false;
     stringValue_.clear();
     for (const Attribute& a : x.attributes()) {
       if (is(a.name, "value-type")) {
@@ -262,31 +312,42 @@ class OdsReader {
         booleanValue = a.raw;
       } else if (is(a.name, "string-value")) {
         hasStringValue = true;
+        if (a.raw.size() > kMaxCellTextRaw) textTooLong();
         x.decode(a.raw, stringValue_, true);
+      } else if (is(a.name, "formula")) {
+        formula = true;
       }
     }
     // The attributes are views into the scanner's buffer: they are used up
     // before the scanner reads on.
     const bool isError = is(calcType, "error");
     if (!isError && !type.empty() && !is(type, "string")) {
-      const bool hasValue = !is(type, "void") && numberCell(x, type, value, dateValue, timeValue, booleanValue, cell);
+      const Value kept =
+          is(type, "void") ? Value::None : numberCell(x, type, value, dateValue, timeValue, booleanValue, cell);
+      if (kept == Value::ByText) {
+        readParagraphs(x);
+        return textCell(cell, Cell::Kind::Text);
+      }
+      if (kept == Value::Kept && formula && cell.kind == Cell::Kind::Number && cell.number == 0) {
+        // Writers that do not mark an error result store it as the value 0
+        // beside the error that the cell shows.
+        readParagraphs(x);
+        if (isErrorText(text_)) return textCell(cell, Cell::Kind::Error);
+        return true;
+      }
       skipCell(x);
-      return hasValue;
+      return kept == Value::Kept;
     }
     // A string, an error result, or a cell without a value type whose
     // paragraphs are its text.
     if (hasStringValue && !isError) {
       skipCell(x);
-      if (stringValue_.empty()) return false;
-      cell.kind = Cell::Kind::Text;
-      cell.text = qstr(stringValue_);
-      return true;
+      text_.swap(stringValue_);
+      if (text_.size() > kMaxCellTextBytes) textTooLong();
+      return textCell(cell, Cell::Kind::Text);
     }
     readParagraphs(x);
-    if (text_.empty()) return false;
-    cell.kind = isError ? Cell::Kind::Error : Cell::Kind::Text;
-    cell.text = qstr(text_);
-    return true;
+    return textCell(cell, isError ? Cell::Kind::Error : Cell::Kind::Text);
   }
 
   // The rest of a cell whose value its attributes gave: the displayed text
@@ -298,46 +359,50 @@ class OdsReader {
     x.skipElement();
   }
 
-  bool numberCell(XmlScanner& x, std::string_view type, std::string_view value, std::string_view dateValue,
-                  std::string_view timeValue, std::string_view booleanValue, Cell& cell) {
+  // Whether a cell's attributes gave its value; a malformed truth value is
+  // read by the text that the cell shows instead.
+  enum class Value { None, Kept, ByText };
+
+  Value numberCell(XmlScanner& x, std::string_view type, std::string_view value, std::string_view dateValue,
+                   std::string_view timeValue, std::string_view booleanValue, Cell& cell) {
     const auto malformed = [&](std::string_view raw) {
       x.fail(Texts::tr("a cell of type %1 holds the malformed value '%2'").arg(qstr(type), qstr(raw)));
     };
     if (is(type, "float") || is(type, "percentage") || is(type, "currency")) {
       double number = 0;
-      if (value.empty()) return false;
+      if (value.empty()) return Value::None;
       if (!parseNumber(value, number)) malformed(value);
       cell.kind = Cell::Kind::Number;
       cell.number = number;
       cell.style = is(type, "currency") ? NumberStyle::Currency : NumberStyle::General;
-      return true;
+      return Value::Kept;
     }
     if (is(type, "date")) {
       double serial = 0;
-      if (dateValue.empty()) return false;
+      if (dateValue.empty()) return Value::None;
       if (!dateSerial(dateValue, serial)) malformed(dateValue);
       cell.kind = Cell::Kind::Number;
       cell.number = serial;
       cell.style = NumberStyle::DateTime;
-      return true;
+      return Value::Kept;
     }
     if (is(type, "time")) {
       double days = 0;
-      if (timeValue.empty()) return false;
+      if (timeValue.empty()) return Value::None;
       if (!durationDays(timeValue, days)) malformed(timeValue);
       cell.kind = Cell::Kind::Number;
       cell.number = days;
       cell.style = NumberStyle::DateTime;
-      return true;
+      return Value::Kept;
     }
     if (is(type, "boolean")) {
       const std::string_view b = trimmed(booleanValue);
-      if (b.empty()) return false;
+      if (b.empty()) return Value::None;
       if (is(b, "true") || is(b, "1")) cell.boolean = true;
       else if (is(b, "false") || is(b, "0")) cell.boolean = false;
-      else malformed(b);
+      else return Value::ByText;
       cell.kind = Cell::Kind::Boolean;
-      return true;
+      return Value::Kept;
     }
     x.fail(Texts::tr("a cell has the unknown value type '%1'").arg(qstr(type)));
   }
@@ -358,6 +423,7 @@ class OdsReader {
         appendCollapsed(x, simple, false);
         continue;
       }
+      if (text_.size() > kMaxCellTextBytes) textTooLong();
       const XmlScanner::Token t = x.next();
       if (t == XmlScanner::EndOfDocument) return;
       if (t == XmlScanner::EndElement && x.depth() < cellDepth) return;
@@ -381,11 +447,13 @@ class OdsReader {
       if (t == XmlScanner::EndElement && x.depth() < paragraphDepth) return;
       if (t == XmlScanner::Text) {
         if (x.isCdata()) {
+          if (x.rawText().size() > kMaxCellTextBytes) textTooLong();
           x.appendText(text_);
           lastWasSpace = false;
         } else {
           lastWasSpace = appendCollapsed(x, x.rawText(), lastWasSpace);
         }
+        if (text_.size() > kMaxCellTextBytes) textTooLong();
         continue;
       }
       if (t != XmlScanner::StartElement) continue;
@@ -394,12 +462,16 @@ class OdsReader {
         long long count = 1;
         const std::string_view c = x.attribute("c");
         if (!c.empty() && (!parseInt(c, count) || count < 1 || count > 65536)) count = 1;
+        // Blanks count toward the cell's text before they take any room.
+        if (text_.size() + static_cast<std::size_t>(count) > kMaxCellTextBytes) textTooLong();
         text_.append(static_cast<std::size_t>(count), ' ');
         lastWasSpace = false;
       } else if (is(name, "tab")) {
+        if (text_.size() > kMaxCellTextBytes) textTooLong();
         text_ += '\t';
         lastWasSpace = false;
       } else if (is(name, "line-break")) {
+        if (text_.size() > kMaxCellTextBytes) textTooLong();
         text_ += '\n';
         lastWasSpace = false;
       } else if (is(name, "note") || is(name, "annotation") || is(name, "ruby-text") || is(name, "bookmark-ref")) {
@@ -423,12 +495,23 @@ class OdsReader {
         lastWasSpace = false;
       }
     }
+    if (raw_.size() > kMaxCellTextRaw) textTooLong();
     x.decode(raw_, text_, false);
+    if (text_.size() > kMaxCellTextBytes) textTooLong();
     return lastWasSpace;
   }
 
+  // A cell of the row being read, its text (if it has one) kept already.
+  struct HeldCell {
+    int column;
+    Cell cell;
+    SheetBuilder::TextId text;
+  };
+
   SheetBuilder cells_;
-  std::vector<std::pair<int, Cell>> rowCells_;
+  std::vector<HeldCell> rowCells_;
+  long long row_ = 0;     // the cell being read, for a message
+  long long column_ = 0;
   std::string stringValue_;
   std::string text_;
   std::string raw_;
@@ -476,7 +559,7 @@ Sheet readPackage(const QString& path, long long maxCells) {
 Sheet readFlat(const QString& path, long long maxCells) {
   gsf::initialise();
   gsf::ErrorHolder error;
-  const QByteArray local = QFile::encodeName(path);
+  const QByteArray local = localFileName(path);
   gsf::Ptr<GsfInput> input(gsf_input_stdio_new(local.constData(), error.out()));
   if (!input) throw PackageFailure{error.message("the file cannot be read")};
   PartStream document(std::move(input), "the file");
@@ -491,8 +574,8 @@ Sheet readFlat(const QString& path, long long maxCells) {
 }
 
 bool isZip(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("PK\x03\x04");
+  QFile file;
+  return openForReading(file, path).isEmpty() && file.read(4) == QByteArrayLiteral("PK\x03\x04");
 }
 
 }  // namespace
@@ -500,9 +583,8 @@ bool isZip(const QString& path) {
 bool isOpenDocumentPackage(const QString& path) {
   // The format puts the mimetype part first and unpacked, so its name stands
   // at a fixed place of the file.
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw cannotOpen(path, file.errorString());
+  QFile file;
+  if (const QString reason = openForReading(file, path); !reason.isEmpty()) throw cannotOpen(path, reason);
   const QByteArray head = file.read(30 + 8 + kOpenDocumentType.size());
   file.close();
   if (head.size() >= 38 && head.mid(26, 2) == QByteArrayLiteral("\x08\x00") && head.mid(30, 8) == "mimetype")

@@ -7,6 +7,7 @@
 #include <QString>
 #include <new>
 
+#include "workbook/FileName.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/Workbook.h"
 
@@ -25,6 +26,8 @@ Sheet guardedRead(const QString& path, Read read) {
   } catch (const Failure& failure) {
     throw cannotOpen(path, failure.reason);
   } catch (const SheetTooLarge& large) {
+    throw cannotOpen(path, large.reason());
+  } catch (const SheetTextsTooLarge& large) {
     throw cannotOpen(path, large.reason());
   } catch (const std::bad_alloc&) {
     throw cannotOpen(path, outOfMemoryReason());

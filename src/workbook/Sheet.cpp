@@ -158,6 +158,7 @@ std::uint32_t Sheet::keepText(QStringView text) {
   }
   if (texts_.size() >= kNoRecord) throw std::bad_alloc();
   texts_.push_back(address);
+  textCost_ += header + bytes + 1 + 2 * sizeof(std::uint32_t);
   return static_cast<std::uint32_t>(texts_.size() - 1);
 }
 

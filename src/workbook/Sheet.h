@@ -146,6 +146,7 @@ class Sheet {
   std::vector<std::uint32_t> rows_;  // rows_[row - 1]: its record, or kNoRecord
   detail::Arena textBytes_;
   std::vector<std::uint32_t> texts_;  // each text's place in textBytes_
+  std::size_t textCost_ = 0;           // bytes the texts take, with their places
   struct Recent {
     std::size_t hash = 0;
     std::uint32_t id = 0xFFFFFFFF;

@@ -14,16 +14,22 @@ QString SheetTooLarge::reason() const {
   return Texts::tr("the first sheet is too large to read (more than %1 cells)").arg(maxCells);
 }
 
+QString SheetTextsTooLarge::reason() const {
+  return Texts::tr("the texts of the first sheet are too large to read (more than %1 MiB)")
+      .arg(kMaxSheetTextBytes >> 20);
+}
+
 QString outOfMemoryReason() { return Texts::tr("the workbook is too large to read (the memory ran out)"); }
 
 void SheetBuilder::add(int row, int column, Cell&& cell) {
   if (++added_ > maxCells_) throw SheetTooLarge{maxCells_};
   push(row, sheet_.stored(column, std::move(cell)));
+  checkTexts();
 }
 
-void SheetBuilder::addText(int row, int column, TextId text) {
+void SheetBuilder::addText(int row, int column, TextId text, Cell::Kind kind) {
   if (++added_ > maxCells_) throw SheetTooLarge{maxCells_};
-  push(row, detail::StoredCell{column, Cell::Kind::Text, NumberStyle::General, false, text, 0});
+  push(row, detail::StoredCell{column, kind, NumberStyle::General, false, text, 0});
 }
 
 void SheetBuilder::push(int row, const detail::StoredCell& cell) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "workbook/FileName.h"
 #include "workbook/ReaderSupport.h"
 
 namespace conversor {
@@ -64,6 +65,20 @@ bool isBiff234(const QByteArray& head) {
   return substream == 0x0010 || substream == 0x0100 || substream == 0x0020 || substream == 0x0040;
 }
 
+// The head of a file in UTF-16 (with its byte order mark) as UTF-8, for
+// what the markup tests look for; other heads as they are.
+QByteArray asUtf8(const QByteArray& head) {
+  const bool little = head.startsWith("\xFF\xFE");
+  if (!little && !head.startsWith("\xFE\xFF")) return head;
+  QString text;
+  for (qsizetype i = 2; i + 1 < head.size(); i += 2) {
+    const auto b0 = static_cast<std::uint8_t>(head[i]);
+    const auto b1 = static_cast<std::uint8_t>(head[i + 1]);
+    text += QChar(static_cast<char16_t>(little ? (b0 | b1 << 8) : (b1 | b0 << 8)));
+  }
+  return text.toUtf8();
+}
+
 // Markup (XML, a web page) rather than delimited text; of it, only the flat
 // OpenDocument file (.fods) is a workbook that can be read.
 bool isMarkup(QByteArray head) {
@@ -72,17 +87,18 @@ bool isMarkup(QByteArray head) {
 }
 
 Kind sniff(const QString& path, QByteArray& head) {
-  QFile file(path);
-  if (!file.exists()) throw WorkbookError(Texts::tr("Cannot open workbook %1: the file does not exist").arg(path));
-  if (QFileInfo(path).isDir()) throw WorkbookError(Texts::tr("Cannot open workbook %1: it is a folder").arg(path));
-  if (!file.open(QIODevice::ReadOnly))
-    throw cannotOpen(path, file.errorString());
+  // Before any open: a named pipe's writer would lose what the sniffing read
+  // took, and a device would be read for ever.
+  if (const QString reason = notARegularFile(path); !reason.isEmpty()) throw cannotOpen(path, reason);
+  QFile file;
+  if (const QString reason = openForReading(file, path); !reason.isEmpty()) throw cannotOpen(path, reason);
   head = file.read(4096);
   static const char kOle2[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
   if (head.isEmpty()) return Kind::Empty;
   if (head.size() >= 8 && head.left(8) == QByteArray(kOle2, 8)) return Kind::Ole2;
   if (head.startsWith("PK\x03\x04")) return Kind::Zip;
   if (isBiff234(head)) return Kind::Biff234;
+  head = asUtf8(head);
   if (isMarkup(head)) return Kind::Markup;
   return Kind::Text;
 }

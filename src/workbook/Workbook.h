@@ -75,6 +75,10 @@ class Workbook {
 // A sheet takes memory for each of its cells; a damaged or hostile file that
 // claims more than this many is refused rather than allowed to exhaust it.
 constexpr long long kMaxSheetCells = 16LL * 1024 * 1024;
+// Likewise for the bytes that its texts take (one byte a character where the
+// text is Latin-1, two otherwise): a file of a few megabytes inflates to
+// gigabytes of text.
+constexpr long long kMaxSheetTextBytes = 128LL * 1024 * 1024;
 
 // The readers behind Workbook; each throws WorkbookError, also for a first
 // sheet of more than `maxCells` cells.

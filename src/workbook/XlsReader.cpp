@@ -62,7 +62,7 @@ WorkbookStream readWorkbookStream(const QString& path) {
   gsf::initialise();
 
   WorkbookStream result;
-  const QByteArray nativePath = QFile::encodeName(path);
+  const QByteArray nativePath = localFileName(path);
   {
     gsf::ErrorHolder mapError;
     result.file.reset(gsf_input_mmap_new(nativePath.constData(), mapError.out()));
@@ -430,7 +430,26 @@ class XlsParser {
 
   void put(int row, int column, Cell&& cell) { cells_.add(row + 1, column, std::move(cell)); }
 
+  // A surrogate without its other half is no character: stored, it would
+  // reach the database as "?" without a word.
+  static bool hasLoneSurrogate(const QString& text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t u = text[i].unicode();
+      if (u < 0xD800 || u > 0xDFFF) continue;
+      if (u <= 0xDBFF && i + 1 < n && text[i + 1].unicode() >= 0xDC00 && text[i + 1].unicode() <= 0xDFFF) {
+        ++i;
+        continue;
+      }
+      return true;
+    }
+    return false;
+  }
+
   void setText(int row, int column, const QString& text) {
+    if (hasLoneSurrogate(text))
+      refuse(Texts::tr("cell %1 holds a text with a broken character (half of a UTF-16 surrogate pair)")
+                 .arg(CellAddress{row + 1, column}.toString()));
     Cell cell;
     cell.kind = Cell::Kind::Text;
     cell.text = text;
@@ -472,7 +491,7 @@ class XlsParser {
 }  // namespace
 
 Sheet readXls(const QString& path, long long maxCells) {
-  if (!QFileInfo::exists(path)) fail(path, Texts::tr("the file does not exist"));
+  if (const QString reason = notARegularFile(path); !reason.isEmpty()) fail(path, reason);
   const gsf::Capture capture;
   return guardedRead<Unreadable>(path, [&] {
     const WorkbookStream stream = readWorkbookStream(path);

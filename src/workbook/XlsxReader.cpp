@@ -169,6 +169,13 @@ bool endsWith(std::string_view s, std::string_view suffix) {
 
 // --- the reader ---------------------------------------------------------------
 
+// A text past kMaxCellText; the caller says whose it is.
+struct TextTooLong {};
+
+QString tooLongReason(const QString& whose) {
+  return Texts::tr("%1 holds a text longer than %2 characters, the most a cell holds").arg(whose).arg(kMaxCellText);
+}
+
 class XlsxReader {
  public:
   XlsxReader(const QString& path, long long maxCells) : package_(path), cells_(maxCells) {}
@@ -302,12 +309,15 @@ class XlsxReader {
 
   // The text of a string item (<si> or <is>): its own <t>, or the <t> of each
   // rich-text run; phonetic guides are not part of the text.
+  // Throws TextTooLong for a text past kMaxCellText, as soon as it is one.
   QString readStringItem(XmlScanner& x) {
     item_.clear();
     const int itemDepth = x.depth();
     for (;;) {
+      if (item_.size() > kMaxCellTextBytes) throw TextTooLong{};
       std::string_view simple;
       if (x.takeSimpleElement("t", simple)) {
+        if (simple.size() > kMaxCellTextRaw) throw TextTooLong{};
         x.decode(simple, item_, false);
         continue;
       }
@@ -322,12 +332,18 @@ class XlsxReader {
         for (;;) {
           const XmlScanner::Token u = x.next();
           if (u == XmlScanner::EndOfDocument) break;
-          if (u == XmlScanner::Text && x.depth() == tDepth) x.appendText(item_);
+          if (u == XmlScanner::Text && x.depth() == tDepth) {
+            if (x.rawText().size() > kMaxCellTextRaw) throw TextTooLong{};
+            x.appendText(item_);
+            if (item_.size() > kMaxCellTextBytes) throw TextTooLong{};
+          }
           if (u == XmlScanner::EndElement && x.depth() < tDepth) break;
         }
       }
     }
-    return unescapedText(item_);
+    QString text = unescapedText(item_);
+    if (text.size() > kMaxCellText) throw TextTooLong{};
+    return text;
   }
 
   void parseSharedStrings(PartStream& part) {
@@ -337,14 +353,20 @@ class XlsxReader {
         if (t != XmlScanner::StartElement) continue;
         if (x.depth() == 1) {
           long long count = 0;
-          // A hint only: never trust it beyond what the part could hold.
+          // A hint only: never trust it beyond what the part could hold, nor
+          // beyond what the sheet's texts may take.
           if (parseInt(x.attribute("uniqueCount"), count) && count > 0) {
-            const auto likely = static_cast<std::size_t>(std::min<long long>(count, part.size() / 8 + 1));
+            const auto likely = static_cast<std::size_t>(
+                std::min<long long>({count, part.size() / 8 + 1, kMaxSheetTextBytes / 16}));
             strings_.reserve(likely);
             cells_.reserveTexts(likely);
           }
         } else if (x.depth() == 2 && is(x.name(), "si")) {
-          strings_.push_back(cells_.keepText(readStringItem(x)));
+          try {
+            strings_.push_back(cells_.keepText(readStringItem(x)));
+          } catch (const TextTooLong&) {
+            throw PackageFailure{tooLongReason(Texts::tr("the shared string %1").arg(strings_.size()))};
+          }
         }
       }
     });
@@ -387,7 +409,10 @@ class XlsxReader {
           x.fail(Texts::tr("the row number '%1' is not valid").arg(qstr(x.attribute("r"))));
         row = static_cast<int>(r);
       } else {
-        ++row;  // rows without a number follow the previous one
+        // Rows without a number follow the previous one, but not past the
+        // sheet's last row.
+        if (row >= 1048576) x.fail(Texts::tr("a row without a number comes after row 1048576, the last of a sheet"));
+        ++row;
       }
       readRow(x, row, date1904);
     }
@@ -416,7 +441,11 @@ class XlsxReader {
       }
       Cell cell;
       shared_ = false;
-      if (!readCell(x, cell, date1904, cellRow, column)) continue;
+      try {
+        if (!readCell(x, cell, date1904, cellRow, column)) continue;
+      } catch (const TextTooLong&) {
+        throw PackageFailure{tooLongReason(Texts::tr("cell %1").arg(cellName(cellRow, column)))};
+      }
       if (shared_) {
         cells_.addText(cellRow, column, sharedText_);
       } else if (cell.kind != Cell::Kind::Empty) {
@@ -460,6 +489,7 @@ class XlsxReader {
     for (;;) {
       std::string_view simple;
       if (x.takeSimpleElement("v", simple)) {
+        if (simple.size() > kMaxCellTextRaw) throw TextTooLong{};
         hasValue = true;
         value_.clear();
         x.decode(simple, value_, false);
@@ -478,11 +508,13 @@ class XlsxReader {
           if (tok == XmlScanner::EndElement && x.depth() == cellDepth) break;
           if (tok != XmlScanner::Text || x.depth() != cellDepth + 1) continue;
           const std::string_view raw = x.rawText();
+          if (raw.size() > kMaxCellTextRaw) throw TextTooLong{};
           // The common case, <v>digits</v>, needs no decoding.
           if (!x.isCdata() && raw.find_first_of("&\r") == std::string_view::npos)
             value_.append(raw);
           else
             x.appendText(value_);
+          if (value_.size() > kMaxCellTextBytes) throw TextTooLong{};
         }
       } else if (is(x.name(), "is")) {
         hasInline = true;
@@ -524,6 +556,7 @@ class XlsxReader {
           // Some writers put an inline string's text in <v>.
           if (!hasValue) return false;
           inlineText = unescapedText(value_);
+          if (inlineText.size() > kMaxCellText) throw TextTooLong{};
         }
         cell.kind = Cell::Kind::Text;
         cell.text = std::move(inlineText);
@@ -532,6 +565,7 @@ class XlsxReader {
         if (!hasValue) return false;
         cell.kind = Cell::Kind::Text;
         cell.text = unescapedText(value_);
+        if (cell.text.size() > kMaxCellText) throw TextTooLong{};
         return true;
       case Type::Boolean:
         if (!hasValue) return false;

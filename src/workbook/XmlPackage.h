@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/FileName.h"
 #include "workbook/Gsf.h"
 
 namespace conversor::xml {
@@ -43,39 +44,58 @@ struct PackageFailure {
 
 inline QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// A UTF-16 part is converted whole; larger than this it is not a spreadsheet
-// part but a damaged or hostile size field.
-inline constexpr gsf_off_t kMaxConvertedPart = gsf_off_t{256} << 20;
+inline void appendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The longest text a cell holds in the spreadsheet programs, in UTF-16
+// units. A longer one comes from a damaged or hostile file: refused, not cut.
+inline constexpr qsizetype kMaxCellText = 32767;
+// A UTF-8 text of more bytes than this holds more than kMaxCellText units
+// whatever its characters (at most three bytes make one unit).
+inline constexpr std::size_t kMaxCellTextBytes = 3 * kMaxCellText;
+// Written raw (entities not decoded), such a text takes at most this many
+// bytes: a character reference is at most 13 bytes for one character.
+inline constexpr std::size_t kMaxCellTextRaw = 13 * kMaxCellText;
 
 // One part of the package as it comes out of the zip, a chunk at a time.
+// A UTF-16 part (which the package format allows) is converted to the UTF-8
+// that the scanner reads as it goes, never whole: its declared size can be
+// anything.
 class PartStream {
  public:
   PartStream(gsf::Ptr<GsfInput> input, std::string name) : input_(std::move(input)), name_(std::move(name)) {
     remaining_ = gsf_input_size(input_.get());
     if (remaining_ < 0) remaining_ = 0;
     size_ = remaining_;
-    // The package format allows UTF-16 parts; the scanner reads UTF-8.
     char head[2];
     const std::size_t got = readRaw(head, 2);
-    const bool little = got == 2 && head[0] == '\xFF' && head[1] == '\xFE';
-    const bool big = got == 2 && head[0] == '\xFE' && head[1] == '\xFF';
-    if (!little && !big) {
+    if (got == 2 && head[0] == '\xFF' && head[1] == '\xFE') {
+      wide_ = Wide::Little;
+    } else if (got == 2 && head[0] == '\xFE' && head[1] == '\xFF') {
+      wide_ = Wide::Big;
+    } else {
       // Byte by byte: GCC 12 takes a two-byte assign for an overlapping copy.
-      pending_.clear();
-      for (std::size_t i = 0; i < got; ++i) pending_.push_back(head[i]);
-      return;
+      // Without a byte order mark, "<" followed or preceded by a zero byte
+      // is UTF-16 too, as XML finds its encoding.
+      if (got == 2 && head[0] == '<' && head[1] == '\0') wide_ = Wide::Little;
+      else if (got == 2 && head[0] == '\0' && head[1] == '<') wide_ = Wide::Big;
+      for (std::size_t i = 0; i < got; ++i) (wide_ == Wide::No ? pending_ : units_).push_back(head[i]);
     }
-    if (remaining_ > kMaxConvertedPart)
-      throw PackageFailure{QCoreApplication::translate("Workbook", "the part %1 is too large").arg(qstr(name_))};
-    std::string bytes(static_cast<std::size_t>(remaining_), '\0');
-    bytes.resize(readRaw(bytes.data(), bytes.size()));
-    std::u16string units(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      const auto b0 = static_cast<unsigned char>(bytes[2 * i]);
-      const auto b1 = static_cast<unsigned char>(bytes[2 * i + 1]);
-      units[i] = static_cast<char16_t>(little ? (b0 | b1 << 8) : (b1 | b0 << 8));
-    }
-    pending_ = QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
   }
 
   const std::string& name() const { return name_; }
@@ -84,16 +104,61 @@ class PartStream {
 
   // Up to `max` bytes into `dest`; 0 at the end of the part.
   std::size_t read(char* dest, std::size_t max) {
-    if (pendingPos_ < pending_.size()) {
-      const std::size_t n = std::min(max, pending_.size() - pendingPos_);
-      std::memcpy(dest, pending_.data() + pendingPos_, n);
-      pendingPos_ += n;
-      return n;
+    for (;;) {
+      if (pendingPos_ < pending_.size()) {
+        const std::size_t n = std::min(max, pending_.size() - pendingPos_);
+        std::memcpy(dest, pending_.data() + pendingPos_, n);
+        pendingPos_ += n;
+        return n;
+      }
+      if (wide_ == Wide::No) return readRaw(dest, max);
+      if (!convertChunk()) return 0;
     }
-    return readRaw(dest, max);
   }
 
  private:
+  enum class Wide { No, Little, Big };
+  static constexpr std::size_t kWideChunk = 64 * 1024;
+
+  // The next chunk of a UTF-16 part into pending_ as UTF-8; false at the
+  // end. A unit cut at the chunk's end waits for the next chunk; a lone
+  // surrogate becomes U+FFFD, as a whole conversion made it.
+  bool convertChunk() {
+    pending_.clear();
+    pendingPos_ = 0;
+    const std::size_t carried = units_.size();
+    units_.resize(kWideChunk);
+    const std::size_t total = carried + readRaw(units_.data() + carried, kWideChunk - carried);
+    const bool last = remaining_ == 0;
+    const auto unit = [&](std::size_t at) {
+      const auto b0 = static_cast<unsigned char>(units_[at]);
+      const auto b1 = static_cast<unsigned char>(units_[at + 1]);
+      return static_cast<char32_t>(wide_ == Wide::Little ? (b0 | b1 << 8) : (b1 | b0 << 8));
+    };
+    std::size_t i = 0;
+    while (i + 1 < total) {
+      const char32_t u = unit(i);
+      if (u >= 0xD800 && u <= 0xDBFF) {
+        if (i + 3 >= total && !last) break;
+        const char32_t low = i + 3 < total ? unit(i + 2) : 0;
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          appendUtf8(pending_, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+          i += 4;
+          continue;
+        }
+        appendUtf8(pending_, 0xFFFD);
+      } else {
+        appendUtf8(pending_, u >= 0xDC00 && u <= 0xDFFF ? char32_t{0xFFFD} : u);
+      }
+      i += 2;
+    }
+    // An odd byte at the very end is not a character.
+    const std::size_t left = last ? 0 : total - i;
+    std::memmove(units_.data(), units_.data() + i, left);
+    units_.resize(left);
+    return !pending_.empty() || (!last && total > 0);
+  }
+
   std::size_t readRaw(char* dest, std::size_t max) {
     const std::size_t n = static_cast<std::size_t>(std::min<gsf_off_t>(remaining_, static_cast<gsf_off_t>(max)));
     if (n == 0) return 0;
@@ -109,8 +174,10 @@ class PartStream {
   std::string name_;
   gsf_off_t remaining_ = 0;
   long long size_ = 0;
-  std::string pending_;  // bytes read ahead, or the whole part converted from UTF-16
+  Wide wide_ = Wide::No;
+  std::string pending_;  // bytes read ahead, or a chunk converted from UTF-16
   std::size_t pendingPos_ = 0;
+  std::string units_;  // UTF-16 bytes of a unit not yet whole
 };
 
 // The zip package of the workbook. libgsf tells of a damaged zip entry on the
@@ -122,7 +189,7 @@ class Package {
   explicit Package(const QString& path) {
     gsf::initialise();
     gsf::ErrorHolder error;
-    const QByteArray local = QFile::encodeName(path);
+    const QByteArray local = localFileName(path);
     gsf::Ptr<GsfInput> input(gsf_input_stdio_new(local.constData(), error.out()));
     if (!input) throw PackageFailure{error.message("the file cannot be read")};
     gsf::ErrorHolder zipError;
@@ -227,23 +294,6 @@ inline std::string_view localName(std::string_view qualified) {
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-inline void appendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // A pull scanner over one part. It knows elements, attributes, text, CDATA,
 // comments, processing instructions and the predefined and numeric entities;
@@ -414,7 +464,11 @@ class XmlScanner {
 
   static constexpr std::size_t kInitialCapacity = 256 * 1024;
   static constexpr std::ptrdiff_t kMargin = 16 * 1024;
-  static constexpr std::size_t kMaxCapacity = std::size_t{256} << 20;
+  // One token (a tag with its attributes, a text, a comment) must fit the
+  // buffer whole; a spreadsheet's are far smaller than this.
+  static constexpr std::size_t kMaxCapacity = std::size_t{64} << 20;
+  // Spreadsheet parts nest a few tens of levels deep at most.
+  static constexpr std::size_t kMaxDepth = 1000;
 
   // Most writers put a whole part on one or two lines: look for the line ends
   // rather than step through every byte.
@@ -446,7 +500,9 @@ class XmlScanner {
   }
 
   void grow() {
-    if (capacity_ >= kMaxCapacity) fail(QCoreApplication::translate("Workbook", "a single element is too large"));
+    if (capacity_ >= kMaxCapacity)
+      fail(QCoreApplication::translate("Workbook", "a single element or text is larger than %1 MiB")
+               .arg(kMaxCapacity >> 20));
     auto larger = std::make_unique<char[]>(capacity_ * 2);
     const std::size_t used = static_cast<std::size_t>(end_ - buffer_.get());
     std::memcpy(larger.get(), buffer_.get(), used);
@@ -612,6 +668,8 @@ class XmlScanner {
   // The open elements' names live in a string of their own, since the buffer
   // moves under them.
   void pushOpen(std::string_view qualified) {
+    if (open_.size() >= kMaxDepth)
+      fail(QCoreApplication::translate("Workbook", "the elements nest deeper than %1 levels").arg(kMaxDepth));
     open_.push_back(names_.size());
     names_.append(qualified);
   }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ReaderTestSupport.h"
 #include "workbook/Workbook.h"
@@ -59,7 +60,7 @@ TEST_F(OdsReader, TheFirstTableAsTheSpreadsheetApplicationShowsIt) {
       {"A6", "no grupo"},
       {"CX6", "longe"},
   };
-  for (const char* name : {"structure.ods", "structure.fods", "no_mimetype.ods"}) {
+  for (const char* name : {"structure.ods", "structure.fods", "no_mimetype.ods", "structure_utf16.fods"}) {
     SCOPED_TRACE(name);
     const Workbook workbook(fixture(name));
     EXPECT_EQ(cellTexts(workbook), expected);
@@ -82,11 +83,41 @@ TEST_F(OdsReader, DamagedFilesAndOtherDocumentsAreRefusedWithTheReason) {
       {"encrypted.ods", "the workbook is encrypted (protected by a password)"},
       {"other.xml", "an XML file or web page, not an OpenDocument spreadsheet nor delimited text"},
       {"page.xls", "an XML file or web page, not an OpenDocument spreadsheet nor delimited text"},
+      {"blanks_too_long.ods", "cell B1 holds a text longer than 32767 characters, the most a cell holds"},
+      {"value_too_long.ods", "cell A2 holds a text longer than 32767 characters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     test::expectRefused(fixture(c.file), c.reason);
   }
+}
+
+TEST_F(OdsReader, CellsThatWritersGetWrongReadAsTheyShow) {
+  const Workbook workbook(fixture("quirks.ods"));
+  const Sheet& sheet = workbook.sheet();
+  // A malformed truth value: its text, not a refusal of the workbook.
+  EXPECT_EQ(workbook.text(1, 0), QStringLiteral("1,2345"));
+  // A formula's error stored as 0 is the error; a true 0 stays 0, and so
+  // does a value that no formula gave.
+  for (const auto& [column, error] : {std::pair{1, "#NAME?"}, {2, "Err:502"}, {3, "#DIV/0!"}}) {
+    SCOPED_TRACE(column);
+    const Cell cell = sheet.at(1, column);
+    EXPECT_EQ(cell.kind, Cell::Kind::Error);
+    EXPECT_EQ(cell.text, QString::fromUtf8(error));
+    EXPECT_THROW(workbook.text(1, column), CellValueError);
+  }
+  EXPECT_EQ(workbook.text(1, 4), QStringLiteral("0"));
+  EXPECT_EQ(workbook.text(1, 5), QStringLiteral("0"));
+  // 131,072 cells of one 2,000-character text: the text is kept once (kept
+  // once a cell, it would pass what a sheet's texts may take).
+  EXPECT_EQ(workbook.text(9, 16383), QString(2000, u'r'));
+  EXPECT_EQ(workbook.text(2, 0), QString(2000, u'r'));
+  EXPECT_EQ(sheet.lastRow(), 9);
+}
+
+TEST_F(OdsReader, ACellHoldsAtMost32767Characters) {
+  const Workbook workbook(fixture("longest_text.ods"));
+  EXPECT_EQ(workbook.text(1, 0), QStringLiteral("a") + QString(32766, u' '));
 }
 
 TEST_F(OdsReader, TruncatedFilesNeverCrash) {

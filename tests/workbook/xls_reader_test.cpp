@@ -197,6 +197,8 @@ TEST_F(XlsReader, UnreadableFilesAreRefusedNamingThePathAndTheReason) {
       {fixture("long_string.xls"), QStringLiteral("the file is damaged (a string runs past the end of its record)")},
       {fixture("bad_sst_index.xls"),
        QStringLiteral("the file is damaged (a cell refers to a string missing from the shared string table)")},
+      {fixture("lone_surrogate.xls"),
+       QStringLiteral("cell C2 holds a text with a broken character (half of a UTF-16 surrogate pair)")},
   };
   for (const auto& c : cases)
     EXPECT_EQ(openError(c.path), QStringLiteral("Cannot open workbook %1: %2").arg(c.path, c.reason));

@@ -196,12 +196,24 @@ TEST_F(XlsxFixtures, PartLargerThanTheReadersBuffer) {
     EXPECT_EQ(workbook.text(row, 1), QStringLiteral("linha %1 & tal").arg(row));
     EXPECT_EQ(workbook.text(row, 2), QString::fromLatin1(shared[row % 3]));
   }
-  const QString huge = workbook.text(20001, 0);
-  ASSERT_EQ(huge.size(), 700000);
+  const QString longest = workbook.text(20001, 0);
+  ASSERT_EQ(longest.size(), 32767);
   bool pattern = true;
-  for (qsizetype i = 0; i < huge.size() && pattern; ++i) pattern = huge[i] == QChar(static_cast<char16_t>(u'a' + i % 26));
+  for (qsizetype i = 0; i < 32765 && pattern; ++i) pattern = longest[i] == QChar(static_cast<char16_t>(u'a' + i % 26));
   EXPECT_TRUE(pattern);
+  EXPECT_EQ(longest.right(2), QString::fromUtf8("\U0001D11E"));
   EXPECT_EQ(workbook.text(20001, 1), QStringLiteral("depois"));
+}
+
+TEST_F(XlsxFixtures, AUtf16SheetIsConvertedAsItStreams) {
+  for (const char* name : {"utf16_le.xlsx", "utf16_be.xlsx"}) {
+    SCOPED_TRACE(name);
+    const Workbook workbook(fixture(name));
+    const QString a1 = workbook.text(1, 0);
+    EXPECT_EQ(a1.size(), 32767 - 130 + 2);  // the x up to the pair, and the pair
+    EXPECT_EQ(a1.right(3), QStringLiteral("x") + QString::fromUtf8("\U0001D11E"));
+    EXPECT_EQ(workbook.text(1, 1), QString::fromUtf8("a\uFFFDb"));  // a surrogate alone is no character
+  }
 }
 
 TEST_F(XlsxFixtures, UnreadableFilesAreRefusedWithTheReason) {
@@ -221,6 +233,10 @@ TEST_F(XlsxFixtures, UnreadableFilesAreRefusedWithTheReason) {
       {"bad_shared_index.xlsx", "cell B1 refers to the shared string '5'"},
       {"bad_number.xlsx", "cell C1 holds the malformed number '12,5'"},
       {"entity_bomb.xlsx", "the entity &bomba; is not known"},
+      {"text_too_long.xlsx", "cell B2 holds a text longer than 32767 characters, the most a cell holds"},
+      {"shared_too_long.xlsx", "the shared string 1 holds a text longer than 32767 characters"},
+      {"rows_past_the_last.xlsx", "a row without a number comes after row 1048576, the last of a sheet"},
+      {"deep.xlsx", "the part xl/worksheets/sheet1.xml is damaged at line 1: the elements nest deeper than 1000 levels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

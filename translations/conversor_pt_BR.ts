@@ -136,8 +136,9 @@ cells    prints the text of every non-empty cell of the first sheet (or RANGE,
          such as A1:K20): address, a tab, the text.
 
 Settings: --config FILE, else $CONVERSOR_CONFIG, else ./conversor.ini, else
-~/.config/conversor/conversor.ini. CONVERSOR_DATABASE overrides the database.
-conversor.example.ini, beside the program, holds the shipped settings.
+~/.config/conversor/conversor.ini, else conversor.ini beside the program.
+CONVERSOR_DATABASE overrides the database. conversor.example.ini holds the
+shipped settings (/usr/share/doc/conversor/ once installed).
 </source>
         <translation>Uso:
   conversor run [ROTINA [PLANILHA]] [--database DSN] [--user NOME] [--role NOME]
@@ -205,8 +206,9 @@ cells    mostra o texto de cada célula não vazia da primeira planilha (ou do
          INTERVALO, como A1:K20): endereço, uma tabulação, o texto.
 
 Configurações: --config ARQUIVO, senão $CONVERSOR_CONFIG, senão ./conversor.ini,
-senão ~/.config/conversor/conversor.ini. CONVERSOR_DATABASE substitui o banco.
-conversor.example.ini, ao lado do programa, traz as configurações de fábrica.
+senão ~/.config/conversor/conversor.ini, senão conversor.ini ao lado do programa.
+CONVERSOR_DATABASE substitui o banco. conversor.example.ini traz as configurações
+de fábrica (em /usr/share/doc/conversor/ depois de instalado).
 </translation>
     </message>
     <message>

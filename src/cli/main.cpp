@@ -25,6 +25,7 @@
 #include "util/BuildInfo.h"
 #include "util/Translation.h"
 #include "routines/RunLog.h"
+#include "workbook/FileName.h"
 #include "workbook/Workbook.h"
 
 using namespace conversor;
@@ -107,8 +108,9 @@ const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "         such as A1:K20): address, a tab, the text.\n"
     "\n"
     "Settings: --config FILE, else $CONVERSOR_CONFIG, else ./conversor.ini, else\n"
-    "~/.config/conversor/conversor.ini. CONVERSOR_DATABASE overrides the database.\n"
-    "conversor.example.ini, beside the program, holds the shipped settings.\n");
+    "~/.config/conversor/conversor.ini, else conversor.ini beside the program.\n"
+    "CONVERSOR_DATABASE overrides the database. conversor.example.ini holds the\n"
+    "shipped settings (/usr/share/doc/conversor/ once installed).\n");
 
 void writeOut(const QString& line) {
   const QByteArray bytes = line.toUtf8();
@@ -742,7 +744,10 @@ int commandCells(const QStringList& args) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   installTranslation();
-  QStringList args = QCoreApplication::arguments().mid(1);
+  // Qt turns the bytes of a file name that is not UTF-8 into U+FFFD, and the
+  // file could no longer be found: every argument keeps its bytes.
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << fileNameFromLocal(QByteArray(argv[i]));
   if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h" || args[0] == u"help") {
     const QByteArray usage = Cli::tr(kUsage).toUtf8();
     std::fputs(usage.constData(), args.isEmpty() ? stderr : stdout);

@@ -6,6 +6,8 @@
 #include <QSysInfo>
 #include <memory>
 
+#include "workbook/FileName.h"
+
 namespace conversor {
 
 namespace {
@@ -168,8 +170,10 @@ QString countsText(const OutcomeReport* report) {
 }  // namespace
 
 QString workbookHash(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  // A pipe would be emptied before the readers see it, a device never ends:
+  // what is not a regular file has no hash, and the readers refuse it.
+  QFile file;
+  if (!openForReading(file, path).isEmpty()) return {};
   QCryptographicHash hash(QCryptographicHash::Sha256);
   if (!hash.addData(&file)) return {};
   return QString::fromLatin1(hash.result().toHex());

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include "support/RunProgram.h"
 #include "support/TestDatabase.h"
@@ -210,3 +215,36 @@ TEST_F(RunSafetyTest, ALostConnectionOffersResumeAndNoRowThatWasNotCommitted) {
 }
 
 }  // namespace
+
+// The run log hashes the workbook before the readers see it: a named pipe
+// must not be waited on or emptied there, nor a device read for ever. A
+// name that is not UTF-8 is found byte for byte.
+TEST_F(RunSafetyTest, AWorkbookThatIsNotARegularFileIsRefusedAndANameThatIsNotUtf8IsFound) {
+  const QString fifo = file(u"survey.csv"_qs);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& workbook : {fifo, u"/dev/zero"_qs}) {
+    const auto refused = run({workbook});
+    EXPECT_EQ(refused.exitCode, 1) << workbook.toStdString();
+    EXPECT_TRUE(refused.err.contains(u"not a regular file"_qs)) << refused.err.toStdString();
+  }
+
+  database().exec(u"insert into IP_CAD_IPTU (COD_EMP_IPT, COD_IPT) values (1, '000000002')"_qs);
+  const QByteArray latin1Name = QFile::encodeName(database().folder()) + "/caf\xe9.csv";
+  {
+    const int fd = ::open(latin1Name.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray bytes = survey({{2, 10}});
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+  }
+  database().detach();
+  QProcess shell;
+  shell.setWorkingDirectory(database().folder());
+  // Through a shell: QProcess would turn the name's bytes into UTF-8.
+  shell.start(u"/bin/sh"_qs, {u"-c"_qs, u"exec \"$0\" run RecadastramentoTabirana \"$(printf 'caf\\351.csv')\" "
+                                        u"--no-run-log --database \"$1\""_qs,
+                              QStringLiteral(CONVERSOR_BINARY), database().path()});
+  ASSERT_TRUE(shell.waitForFinished(300000));
+  EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+  EXPECT_EQ(areas(), u"1"_qs);
+}

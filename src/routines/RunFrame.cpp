@@ -500,12 +500,13 @@ class RunFrame {
   // the cell as it does for the row that ends a run.
   void failRow(RunScope& scope, const std::exception& e) {
     const QString text = errorText(e);
-    QString line = RunError(text, scope.row_, scope.lastCell_, routine_.readsWorkbook() ? path_ : QString(),
-                            routine_.source)
-                       .withPlace();
+    // As for the row that ends a real run: a value the engine refused is
+    // about no cell of ours.
+    const QString cell = dynamic_cast<const db::DatabaseError*>(&e) != nullptr ? QString() : scope.lastCell_;
+    QString line =
+        RunError(text, scope.row_, cell, routine_.readsWorkbook() ? path_ : QString(), routine_.source).withPlace();
     ui_.addListLine(line.replace(u'\r', u' ').replace(u'\n', u' '));
-    scope.outcome(Outcome::Failed,
-                  scope.lastCell_.isEmpty() ? text : QStringLiteral("%1: %2").arg(scope.lastCell_, text));
+    scope.outcome(Outcome::Failed, cell.isEmpty() ? text : QStringLiteral("%1: %2").arg(cell, text));
     ++failedRows_;
   }
 

@@ -120,9 +120,15 @@ TEST_F(FailedRowsTest, ASimulationListsEveryFailingRowAndItsWorkbookMendsTheRun)
   const QStringList lines = dry.out.split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 5) << dry.out.toStdString();  // four rows and the closing text
   int i = 0;
-  for (const auto& [row, value] : bad)
-    EXPECT_TRUE(lines[i++].endsWith(QStringLiteral(" (row %1, cell B%1 of %2)").arg(row).arg(workbook)))
+  // A value that is not a number names its cell; a refusal of the engine
+  // names the row alone, as a real run does.
+  for (const auto& [row, value] : bad) {
+    const bool refused = row == 8 || row == 13;
+    EXPECT_TRUE(lines[i++].endsWith((refused ? QStringLiteral(" (row %1 of %2)") : QStringLiteral(" (row %1, cell B%1 of %2)"))
+                                        .arg(row)
+                                        .arg(workbook)))
         << lines[i - 1].toStdString();
+  }
   EXPECT_TRUE(lines[1].contains(u"area refused"_qs)) << lines[1].toStdString();
   EXPECT_TRUE(dry.err.contains(u"4 failed"_qs)) << dry.err.toStdString();
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <set>
 
+#include "db/BlockPart.h"
 #include "support/RecordingFrontEnd.h"
 #include "support/TestDatabase.h"
 #include "support/Workbooks.h"
@@ -24,11 +25,6 @@ const QString kCountTaxpayers = QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBU
 // refused by the routine itself. Each fails after the row's insert went in.
 const std::set<int> kFailing = {5, 17, 33};
 
-// Pending inserts of a window, sent by its send step.
-struct PendingKeys {
-  QStringList keys;
-};
-
 QString countSeen(db::Connection& db, const QString& sql) {
   db::Statement& select = db.statement(sql);
   select.openSingleRow();
@@ -41,40 +37,40 @@ void insertTaxpayer(RunScope& run, const QString& key) {
 
 // Inserts a taxpayer for each row with a key and names it; the detail of
 // each row is how many taxpayers the database held after it, as the run
-// saw it.
+// saw it. With windows, a row writes its insert as one part, which the
+// frame folds into its window's block.
 Routine simulatedRoutine(Transactions transactions, bool windows) {
   Routine routine;
   routine.name = "TestSimulated";
   routine.lastRow = 60;
   routine.transactions = transactions;
-  routine.row = [](RunScope& run) {
+  routine.row = [windows](RunScope& run) {
     const QString key = run.cell(u"A");
     run.showKey(key);
     if (key.isEmpty()) return;
-    if (run.windowed()) {
-      if (kFailing.contains(run.row())) throw Error(QStringLiteral("a window's row fails"));
-      run.state<PendingKeys>().keys << key;
-      run.outcome(Outcome::Created);
-      return;
-    }
-    insertTaxpayer(run, key);
     QString name = run.cell(u"B");
     if (run.row() == 5) static_cast<void>(run.currencyCell(u"B"));
     if (run.row() == 17) name = QString(5000, u'x');
     if (run.row() == 33) throw Error(QStringLiteral("refused by the routine"));
+    if (windows) {
+      db::BlockPart part;
+      part.input(QStringLiteral("KEY"), QStringLiteral("TYPE OF COLUMN GR_CONTRIBUINTES.COD_CNT"), key)
+          .input(QStringLiteral("NAME"), QStringLiteral("TYPE OF COLUMN GR_CONTRIBUINTES.NOME_CNT"), name)
+          .statements(QStringLiteral(
+              "INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT) VALUES (1, :KEY, :NAME);\n"));
+      run.write(std::move(part));
+      run.addToCount();
+      run.outcome(Outcome::Created);
+      return;
+    }
+    insertTaxpayer(run, key);
     run.db.execute(QStringLiteral("UPDATE GR_CONTRIBUINTES SET NOME_CNT = ? WHERE COD_CNT = ?"), {name, key});
     run.addToCount();
     run.outcome(Outcome::Created, countSeen(run.db, kCountTaxpayers));
   };
   if (windows) {
+    routine.rowWritesOnePart = true;
     routine.window.rows = 8;
-    routine.window.open = [](RunScope& run, int first, int last) {
-      run.state<PendingKeys>().keys.clear();
-      return last - first + 1;
-    };
-    routine.window.send = [](RunScope& run) {
-      for (const QString& key : run.state<PendingKeys>().keys) insertTaxpayer(run, key);
-    };
   }
   return routine;
 }
@@ -144,7 +140,9 @@ TEST_F(DryRunRowsTest, ListsEveryFailingRowAndLeavesNothing) {
     EXPECT_EQ(database().value(kCountTaxpayers), u"0"_qs) << c.name;
     ASSERT_EQ(ui.listLines.size(), 3) << c.name << ui.listLines.join(u'\n').toStdString();
     EXPECT_EQ(ui.listLines[0], firstError) << c.name;
-    EXPECT_TRUE(ui.listLines[1].endsWith(QStringLiteral(" (row 17, cell B17 of %1)").arg(workbook_))) << c.name;
+    // The engine refused a value: the line names the row, as a real run does, and no cell.
+    EXPECT_TRUE(ui.listLines[1].endsWith(QStringLiteral(" (row 17 of %1)").arg(workbook_)))
+        << c.name << ui.listLines[1].toStdString();
     EXPECT_EQ(ui.listLines[2], QStringLiteral("refused by the routine (row 33, cell B33 of %1)").arg(workbook_))
         << c.name;
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Quantidade %1").arg(count)}) << c.name;

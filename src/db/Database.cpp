@@ -1074,7 +1074,7 @@ void Connection::startNoWaitTransaction() {
   h.unitsEnded();
 }
 
-void Connection::commit(const TransactionDescriptor&) {
+void Connection::commit() {
   Handles& h = *handles_;
   if (!h.transaction) return;
   h.closeCursorsOf(h.transaction.get());

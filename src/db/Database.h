@@ -186,7 +186,7 @@ class Connection {
   // (LockConflict) where another transaction holds a record it writes,
   // instead of waiting for that transaction to end.
   void startNoWaitTransaction();
-  void commit(const TransactionDescriptor& descriptor = sharedTransactionDescriptor());
+  void commit();
   void rollback();
 
   // A unit of work inside the transaction (a workbook row): a savepoint is

@@ -332,6 +332,10 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
         <translation>O relatório %1 substituiria %2 desta execução (%3): dê outro nome</translation>
     </message>
     <message>
+        <source>The failed rows %1 would replace %2 of this run (%3): name another file</source>
+        <translation>As linhas com erro %1 substituiriam %2 desta execução (%3): dê outro nome</translation>
+    </message>
+    <message>
         <source>%1 non-empty row lies past row %2, the last this routine reads: it will not be read (--last-row N reads up to row N)</source>
         <translation>%1 linha não vazia depois da linha %2, a última que esta rotina lê: ela não será lida (--last-row N lê até a linha N)</translation>
     </message>
@@ -1406,6 +1410,10 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
     <message>
         <source>The report cannot replace %1: the runs read it.</source>
         <translation>O relatório não pode substituir %1: as execuções o leem.</translation>
+    </message>
+    <message>
+        <source>The failed rows cannot replace %1: the runs read it.</source>
+        <translation>As linhas com erro não podem substituir %1: as execuções o leem.</translation>
     </message>
 </context>
 <context>

@@ -556,13 +556,9 @@ void TFPrincipal::saveReport() {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
 
   const QString path = dialog.selectedFiles().constFirst();
-  // A report never takes the place of what the runs read.
-  for (const QString& input : {settings_.workbook, settings_.sourceFile,
-                               settings_.connection.database.contains(u':') ? QString() : settings_.connection.database}) {
-    if (!input.isEmpty() && sameFile(path, input)) {
-      showError(tr("The report cannot replace %1: the runs read it.").arg(QDir::toNativeSeparators(input)));
-      return;
-    }
+  if (const QString input = inputAt(path); !input.isEmpty()) {
+    showError(tr("The report cannot replace %1: the runs read it.").arg(QDir::toNativeSeparators(input)));
+    return;
   }
   try {
     report_.save(path);
@@ -570,6 +566,16 @@ void TFPrincipal::saveReport() {
   } catch (const Error& error) {
     showError(error.message());
   }
+}
+
+// What the runs read (the workbook, the settings, a local database) that
+// `path` names, however spelt: nothing the window saves may take its place.
+QString TFPrincipal::inputAt(const QString& path) const {
+  for (const QString& input : {settings_.workbook, reportWorkbook_, settings_.sourceFile,
+                               settings_.connection.database.contains(u':') ? QString() : settings_.connection.database}) {
+    if (!input.isEmpty() && sameFile(path, input)) return input;
+  }
+  return {};
 }
 
 // The rows of the last run that failed or were refused, from the workbook
@@ -585,6 +591,10 @@ void TFPrincipal::saveFailedRows() {
   dialog.selectFile(workbook.completeBaseName() + tr("-failed rows") + QStringLiteral(".xlsx"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString path = dialog.selectedFiles().constFirst();
+  if (const QString input = inputAt(path); !input.isEmpty()) {
+    showError(tr("The failed rows cannot replace %1: the runs read it.").arg(QDir::toNativeSeparators(input)));
+    return;
+  }
   try {
     const int rows = conversor::saveFailedRows(reportWorkbook_, reportRoutine_->firstRow, report_.rows(), path);
     statusBar()->showMessage(tr("Failed rows saved to %1: %2").arg(QDir::toNativeSeparators(path)).arg(rows), 10000);

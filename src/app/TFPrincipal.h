@@ -101,6 +101,7 @@ class TFPrincipal : public QMainWindow {
   void openWorkbook();
   void saveReport();
   void saveFailedRows();
+  QString inputAt(const QString& path) const;
   void rememberChoice();
   void showTitle();
   void enableChoices(bool enabled);

@@ -417,18 +417,20 @@ int commandRun(QStringList args) {
                          : Cli::tr("--from-row is for routines that read a workbook"));
   }
 
-  // Nothing a run reads may be replaced by its report; compared as files,
-  // so that a link or another spelling of the name is found too.
-  if (!reportPath.isEmpty()) {
-    const std::pair<QString, QString> inputs[] = {
-        {routine.readsWorkbook() ? workbook : QString(), Cli::tr("the workbook")},
-        {localDatabaseFile(settings.connection.database), Cli::tr("the database")},
-        {settings.sourceFile, Cli::tr("the settings file")}};
-    for (const auto& [input, what] : inputs) {
-      if (!input.isEmpty() && sameFile(reportPath, input))
-        throw UsageError(Cli::tr("The report %1 would replace %2 of this run (%3): name another file")
-                             .arg(reportPath, what, input));
-    }
+  // Nothing a run reads may be replaced by what it writes; compared as
+  // files, so that a link or another spelling of the name is found too.
+  const std::pair<QString, QString> inputs[] = {
+      {routine.readsWorkbook() ? workbook : QString(), Cli::tr("the workbook")},
+      {localDatabaseFile(settings.connection.database), Cli::tr("the database")},
+      {settings.sourceFile, Cli::tr("the settings file")}};
+  for (const auto& [input, what] : inputs) {
+    if (input.isEmpty()) continue;
+    if (!reportPath.isEmpty() && sameFile(reportPath, input))
+      throw UsageError(Cli::tr("The report %1 would replace %2 of this run (%3): name another file")
+                           .arg(reportPath, what, input));
+    if (!failedRowsPath.isEmpty() && sameFile(failedRowsPath, input))
+      throw UsageError(Cli::tr("The failed rows %1 would replace %2 of this run (%3): name another file")
+                           .arg(failedRowsPath, what, input));
   }
 
   db::Connection connection(settings.connection);

@@ -226,6 +226,20 @@ TEST_F(FailedRowsTest, TheMostFailedRowsAndTheOptionsRefused) {
       {{u"--max-errors"_qs, u"-1"_qs}, u"--max-errors takes a number, 0 or more"_qs},
       {{u"--failed-rows"_qs, file(u"rows.csv"_qs)}, QStringLiteral("The failed rows %1 need a name ending in .xlsx").arg(file(u"rows.csv"_qs))},
   };
+  // Named through a link, the workbook the run reads is not replaced.
+  ASSERT_TRUE(QFile::link(workbook, file(u"link.xlsx"_qs)));
+  const QByteArray workbookBytes = [&] {
+    QFile f(workbook);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  const auto overInput = run({workbook, u"--dry-run"_qs, u"--failed-rows"_qs, file(u"link.xlsx"_qs)}, database().path());
+  EXPECT_EQ(overInput.exitCode, 2);
+  EXPECT_TRUE(overInput.err.startsWith(QStringLiteral("The failed rows %1 would replace the workbook of this run")
+                                           .arg(file(u"link.xlsx"_qs))))
+      << overInput.err.toStdString();
+  QFile after(workbook);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), workbookBytes);
   for (const Refused& r : refused) {
     const auto result = run(QStringList{workbook} + r.arguments, database().path());
     EXPECT_EQ(result.exitCode, 2) << r.error.toStdString();

@@ -220,7 +220,7 @@ TEST_F(RunSafetyTest, ALostConnectionOffersResumeAndNoRowThatWasNotCommitted) {
 // must not be waited on or emptied there, nor a device read for ever. A
 // name that is not UTF-8 is found byte for byte.
 TEST_F(RunSafetyTest, AWorkbookThatIsNotARegularFileIsRefusedAndANameThatIsNotUtf8IsFound) {
-  const QString fifo = file(u"survey.csv"_qs);
+  const QString fifo = file(u"pipe.csv"_qs);
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   for (const QString& workbook : {fifo, u"/dev/zero"_qs}) {
     const auto refused = run({workbook});

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -95,6 +96,9 @@ struct Connection::Handles {
   Owned<fb::IProvider> provider;
   Owned<fb::IAttachment> attachment;
   Owned<fb::ITransaction> transaction;  // the one explicit transaction
+  // The snapshots beside it (Snapshot), by their number.
+  std::map<std::uint64_t, Owned<fb::ITransaction>> snapshots;
+  std::uint64_t snapshotsMade = 0;
   unsigned charset = kCharsetUtf8;      // the attachment's, as the engine reports it
   int dialect = 3;
   std::uint64_t prepares = 0;
@@ -300,8 +304,9 @@ struct Statement::Impl {
   void bind(const Params& params);
   // singleRow: openSingleRow; executeOnly: through the engine's singleton
   // execute whatever the connection.
-  // snapshot: openSnapshot.
-  void run(const Params& params, bool singleRow = false, bool executeOnly = false, bool snapshot = false);
+  // within: the transaction a cursor reads in, a snapshot's.
+  void run(const Params& params, bool singleRow = false, bool executeOnly = false,
+           fb::ITransaction* within = nullptr);
   void fetch();
   const Column* column(QStringView field) const;
   const unsigned char* data(const Column& c) const { return outputBuffer.data() + c.offset; }
@@ -509,7 +514,7 @@ void Statement::Impl::bind(const Params& params) {
   }
 }
 
-void Statement::Impl::run(const Params& params, bool singleRow, bool executeOnly, bool snapshot) {
+void Statement::Impl::run(const Params& params, bool singleRow, bool executeOnly, fb::ITransaction* within) {
   Connection::Handles& h = handles();
   try {
     closeCursor();
@@ -536,9 +541,8 @@ void Statement::Impl::run(const Params& params, bool singleRow, bool executeOnly
     // Outside the explicit transaction the statement runs in one of its
     // own; its owner rolls it back on any failure before it is ended.
     Owned<fb::ITransaction> own;
-    if (snapshot && hasCursor && !singleRow) own = h.startSnapshot();
-    else if (!h.transaction) own = h.start(sharedTransactionDescriptor());
-    fb::ITransaction* tra = own ? own.get() : h.transaction.get();
+    if (within == nullptr && !h.transaction) own = h.start(sharedTransactionDescriptor());
+    fb::ITransaction* tra = within != nullptr ? within : own ? own.get() : h.transaction.get();
     if (hasCursor && !singleRow) {
       cursor.reset(statement->openCursor(&h.status.wrapper, tra, in, inBuffer, output.get(), 0));
       cursorTransaction = tra;
@@ -648,8 +652,6 @@ void Statement::open(const Params& params) { impl_->run(params); }
 
 void Statement::openSingleRow(const Params& params) { impl_->run(params, true); }
 
-void Statement::openSnapshot(const Params& params) { impl_->run(params, false, false, true); }
-
 bool Statement::eof() const { return !impl_->row; }
 
 void Statement::next() {
@@ -678,9 +680,30 @@ Cursor::Cursor(Statement& select, const Params& params) : statement_(&select) { 
 
 Cursor::Cursor(Connection& db, const QString& sql, const Params& params) : Cursor(db.statement(sql), params) {}
 
-Cursor::Cursor(Statement& select, OwnSnapshot, const Params& params) : statement_(&select) {
-  select.openSnapshot(params);
+Cursor::Cursor(Statement& select, Snapshot& snapshot, const Params& params) : statement_(&select) {
+  Connection::Handles& h = snapshot.db_.handles();
+  const auto found = h.snapshots.find(snapshot.id_);
+  if (found == h.snapshots.end()) throw DatabaseError(QStringLiteral("The snapshot ended with its attachment"));
+  select.impl_->run(params, false, false, found->second.get());
 }
+
+// ---------------------------------------------------------------------------
+// Snapshot
+
+Snapshot::Snapshot(Connection& db) : db_(db) {
+  Connection::Handles& h = db.handles();
+  db.attach();
+  try {
+    Owned<fb::ITransaction> transaction = h.startSnapshot();
+    id_ = ++h.snapshotsMade;
+    h.snapshots.emplace(id_, std::move(transaction));
+  } catch (const fb::FbException& e) {
+    h.raise(e);
+  }
+}
+
+// Its owner rolls the transaction back: it wrote nothing.
+Snapshot::~Snapshot() { db_.handles().snapshots.erase(id_); }
 
 Cursor::~Cursor() { closeQuietly(); }
 
@@ -946,6 +969,7 @@ void Connection::detach() {
   h.throughNetwork.reset();
   h.unitsEnded();
   h.transaction.reset();  // its owner rolls it back
+  h.snapshots.clear();    // so do theirs
   Owned<fb::IProvider> provider = std::move(h.provider);
   if (h.attachment) {
     Owned<fb::IAttachment> attachment = std::move(h.attachment);

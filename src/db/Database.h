@@ -75,6 +75,7 @@ using Param = std::variant<std::nullptr_t, QString, std::int64_t, int, Currency,
 using Params = std::vector<Param>;
 
 class Connection;
+class Snapshot;
 
 // A prepared statement, owned by its Connection's cache. Used like a data set:
 // open() positions on the first row; eof() tells whether there is a row;
@@ -107,11 +108,6 @@ class Statement {
   // cursor left to close. A second row is refused by the engine ("multiple
   // rows in singleton select").
   void openSingleRow(const Params& params = {});
-  // Runs a select and fetches its first row, in a read-only snapshot
-  // transaction of the cursor's own: the rows are those committed when it
-  // opened, whatever the explicit transaction then writes, commits or rolls
-  // back. The snapshot ends with the cursor.
-  void openSnapshot(const Params& params = {});
   bool eof() const;
   void next();
   void close();  // closes an open result; the statement stays prepared
@@ -232,9 +228,8 @@ class Cursor {
  public:
   explicit Cursor(Statement& select, const Params& params = {});
   Cursor(Connection& db, const QString& sql, const Params& params = {});
-  // Opened in a read-only snapshot of its own (Statement::openSnapshot).
-  struct OwnSnapshot {};
-  Cursor(Statement& select, OwnSnapshot, const Params& params = {});
+  // Opened in the snapshot, which must outlive the cursor.
+  Cursor(Statement& select, Snapshot& snapshot, const Params& params = {});
   ~Cursor();
   Cursor(Cursor&& other) noexcept;
   Cursor& operator=(Cursor&& other) noexcept;
@@ -250,6 +245,24 @@ class Cursor {
  private:
   void closeQuietly() noexcept;
   Statement* statement_;  // null once moved from
+};
+
+// A read-only transaction beside the explicit one, as a snapshot: the
+// selects opened in it (Cursor) see the database as it was committed when
+// it started, whatever the explicit transaction then writes, commits or
+// rolls back, and several of them see the same database. It writes
+// nothing, so it ends quietly when it goes; a detach ends it first.
+class Snapshot {
+ public:
+  explicit Snapshot(Connection& db);
+  ~Snapshot();
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+
+ private:
+  friend class Cursor;
+  Connection& db_;
+  std::uint64_t id_;
 };
 
 // Runs an EXECUTE BLOCK whose statements stand for plain ones: the engine

@@ -22,6 +22,7 @@
 #include <span>
 #include <string_view>
 
+#include "db/QueryWalk.h"
 #include "routines/RunOptions.h"
 #include "routines/RunScope.h"
 
@@ -33,9 +34,10 @@ using StepWork = std::function<void(RunScope&)>;
 enum class RowSource : std::uint8_t {
   // The workbook's rows firstRow..lastRow, every one of them, empty or not.
   Workbook,
-  // The rows of `query`, walked as they come, through a transaction of
-  // their own that sees the database as it was when the walk began: the
-  // items' writes and commits cannot disturb the list.
+  // The rows of `query` (or of `orderedTable`), walked as they come,
+  // through a transaction of their own that sees the database as it was
+  // when the walk began: the items' writes and commits cannot disturb the
+  // list.
   Query,
   // None: `row` runs once.
   None,
@@ -89,6 +91,9 @@ struct Routine {
   // The select whose rows a Query source walks; `queryFields` are the fields
   // kept of each row (all when empty).
   std::string_view query;
+  // Or, in place of `query`, a whole table in the order of a column that no
+  // index leads, read a slice at a time (db::QueryWalk).
+  std::optional<db::OrderedTable> orderedTable;
   QStringList queryFields;
   // Once, after the workbook is open and before the first row.
   StepWork start;

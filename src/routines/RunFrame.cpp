@@ -169,20 +169,16 @@ class RunFrame {
   // that reads in one snapshot (ReadOnlySnapshot), or whose start step's
   // writes are not yet committed, reads it in its own transaction instead.
   void walkQuery(RunScope& scope) {
-    const QString sql = text(routine_.query);
-    total_ = int(db::firstTexts(db_, QStringLiteral("select count(*) as QTD from (%1)").arg(sql), {}, {u"QTD"})
-                     .value_or(QStringList{QStringLiteral("0")})
-                     .value(0)
-                     .toInt());
-    const bool ownSnapshot = routine_.transactions == Transactions::Grouped ||
-                             (routine_.transactions == Transactions::WholeRun && !routine_.start);
-    db::Statement& select = db_.statement(sql);
-    if (ownSnapshot && !(options_.dryRun && routine_.start)) {
-      query_.emplace(select, db::Cursor::OwnSnapshot{});
+    const bool ownSnapshot = (routine_.transactions == Transactions::Grouped ||
+                              (routine_.transactions == Transactions::WholeRun && !routine_.start)) &&
+                             !(options_.dryRun && routine_.start);
+    if (routine_.orderedTable) {
+      query_.emplace(db_, *routine_.orderedTable, ownSnapshot);
     } else {
-      query_.emplace(select);
+      query_.emplace(db_, text(routine_.query), ownSnapshot);
     }
-    const QStringList all = (*query_)->fieldNames();
+    total_ = query_->count();
+    const QStringList all = query_->fieldNames();
     queryNames_ = routine_.queryFields.isEmpty() ? all : routine_.queryFields;
     for (const QString& name : queryNames_) {
       const auto found = std::find_if(all.begin(), all.end(),
@@ -206,7 +202,7 @@ class RunFrame {
       if (!query_ || query_->eof()) return false;
       QStringList item;
       item.reserve(qsizetype(queryKept_.size()));
-      for (int index : queryKept_) item << (*query_)->textAt(index);
+      for (int index : queryKept_) item << query_->textAt(index);
       items_.push_back(std::move(item));
       query_->next();
     }
@@ -682,7 +678,7 @@ class RunFrame {
   int dataEnd_ = 0;
   int total_ = 0;
   // A query's items read and not yet done, the first of them item itemsFrom_.
-  std::optional<db::Cursor> query_;
+  std::optional<db::QueryWalk> query_;
   QStringList queryNames_;
   std::vector<int> queryKept_;
   std::deque<QStringList> items_;

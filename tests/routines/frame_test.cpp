@@ -477,7 +477,7 @@ TEST(Roster, NamesEachRoutineOnceWithADescription) {
     EXPECT_TRUE(names.insert(routine.name).second) << routine.name;
     EXPECT_FALSE(routine.description.empty()) << routine.name;
     EXPECT_TRUE(bool(routine.row)) << routine.name;
-    EXPECT_EQ(routine.source == RowSource::Query, !routine.query.empty()) << routine.name;
+    EXPECT_EQ(routine.source == RowSource::Query, routine.query.empty() != !routine.orderedTable) << routine.name;
     if (routine.readsWorkbook()) {
       EXPECT_GE(routine.lastRow, routine.firstRow) << routine.name;
     }

@@ -406,7 +406,9 @@ TEST_F(FrameOutcomeTest, ASectionKeepsItsValueAfterARefusedUpdate) {
   EXPECT_EQ(database().value(u"SELECT VALOR_SCO FROM IP_SECAO"_qs), u"20"_qs);
 }
 
-// A routine without a workbook reports its items, numbered from 1.
+// A routine without a workbook reports its items, numbered from 1. The
+// taxpayers of one code come in the order of company, whichever was
+// stored first.
 TEST_F(FrameOutcomeTest, TheDocumentAuditReportsEachTaxpayerOfItsList) {
   const QString taxpayer = u"INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, CNPJ_CNT, LOGIN_ALT_CNT) "
                            "VALUES (?, ?, ?, ?)"_qs;
@@ -414,6 +416,9 @@ TEST_F(FrameOutcomeTest, TheDocumentAuditReportsEachTaxpayerOfItsList) {
   database().exec(taxpayer, {1, u"02"_qs, u"123"_qs, nullptr});
   database().exec(taxpayer, {1, u"03"_qs, u"1"_qs, u"INVALIDO"_qs});
   database().exec(taxpayer, {2, u"04"_qs, u"12"_qs, nullptr});
+  database().exec(taxpayer, {3, u"05"_qs, u"7"_qs, nullptr});
+  database().exec(taxpayer, {2, u"05"_qs, u"8"_qs, nullptr});
+  database().exec(taxpayer, {1, u"05"_qs, u"9"_qs, nullptr});
   OutcomeReport report;
   RunOptions options;
   options.report = &report;
@@ -425,10 +430,13 @@ TEST_F(FrameOutcomeTest, TheDocumentAuditReportsEachTaxpayerOfItsList) {
               {{1, u"01"_qs, u"unchanged"_qs, u"documento válido"_qs},
                {2, u"02"_qs, u"updated"_qs, u"documento '123' inválido: marcado INVALIDO"_qs},
                {3, u"03"_qs, u"unchanged"_qs, u"documento '1' inválido: já marcado INVALIDO"_qs},
-               {4, u"04"_qs, u"not found"_qs, u"documento '12' inválido, da empresa 2: nenhum contribuinte"_qs}},
+               {4, u"04"_qs, u"not found"_qs, u"documento '12' inválido, da empresa 2: nenhum contribuinte"_qs},
+               {5, u"05"_qs, u"updated"_qs, u"documento '9' inválido: marcado INVALIDO"_qs},
+               {6, u"05"_qs, u"unchanged"_qs, u"documento '8' inválido, da empresa 2: já marcado INVALIDO"_qs},
+               {7, u"05"_qs, u"unchanged"_qs, u"documento '7' inválido, da empresa 3: já marcado INVALIDO"_qs}},
               "audit");
-  EXPECT_EQ(ui.progressCalls.front(), std::make_pair(0, 4));
-  EXPECT_EQ(ui.progressCalls.back(), std::make_pair(4, 4));
+  EXPECT_EQ(ui.progressCalls.front(), std::make_pair(0, 7));
+  EXPECT_EQ(ui.progressCalls.back(), std::make_pair(7, 7));
 }
 
 TEST(OutcomeReportFiles, TextsThatASpreadsheetWouldRunOrSplitStayOneInertField) {

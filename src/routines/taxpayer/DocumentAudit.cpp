@@ -63,8 +63,16 @@ Routine documentAudit() {
   return {.name = "VerificaContribuintes",
           .description = "Tags INVALIDO the taxpayers whose document number fails its check digits (no workbook)",
           .source = RowSource::Query,
-          .query = "SELECT * FROM GR_CONTRIBUINTES ORDER BY COD_CNT",
-          .queryFields = {QStringLiteral("COD_CNT"), QStringLiteral("CNPJ_CNT"), QStringLiteral("COD_EMP_CNT")},
+          // Every company's taxpayers in the ascending order of code, those of
+          // one code in the ascending order of company. No index leads with
+          // the code, so the registry is read a slice at a time through its
+          // key (company, code): sorted whole, half a million taxpayers take
+          // some 45 MB of the engine's memory inside this process.
+          .orderedTable = db::OrderedTable{.table = QStringLiteral("GR_CONTRIBUINTES"),
+                                           .group = QStringLiteral("COD_EMP_CNT"),
+                                           .order = QStringLiteral("COD_CNT"),
+                                           .fields = {QStringLiteral("COD_CNT"), QStringLiteral("CNPJ_CNT"),
+                                                      QStringLiteral("COD_EMP_CNT")}},
           .row = auditDocumentNumber(),
           .rowWritesOnePart = true,
           // Through a server, the tags of sixteen taxpayers go at once. A

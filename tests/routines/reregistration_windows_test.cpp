@@ -50,14 +50,15 @@ class ReregistrationWindowTest : public ReregistrationTest {
   }
 };
 
-// Properties 1..6: 1 and 4 with one built area, 2 and 5 with none, 3 and 6
-// with three (for the reconciliation: counted; for the accumulation: the
-// first by zone then code takes the difference). 7 is in no table.
-QStringList seedSurveyProperties() {
+// Properties 1..6 (codes `width` wide): 1 and 4 with one built area, 2 and
+// 5 with none, 3 and 6 with three (for the reconciliation: counted; for the
+// accumulation: the first by zone then code takes the difference). 7 is in
+// no table.
+QStringList seedSurveyProperties(int width = 9) {
   QStringList statements;
   int areaCode = 1;
   for (int p = 1; p <= 7; ++p) {
-    const QString code = QStringLiteral("%1").arg(p, 9, 10, QLatin1Char('0'));
+    const QString code = QStringLiteral("%1").arg(p, width, 10, QLatin1Char('0'));
     if (p == 7) continue;
     statements << property(code, p % 3 == 2 ? QStringLiteral("null") : QStringLiteral("%1").arg(40 * p));
     const int areas = p % 3 == 1 ? 1 : p % 3 == 2 ? 0 : 3;
@@ -91,9 +92,17 @@ TEST_F(ReregistrationWindowTest, WindowsLeaveWhatRowsOneByOneLeave) {
   const struct {
     const char *routine;
     const char16_t *areaColumn;
+    int codeWidth = 9;
+    bool grouped = true;  // committed in groups of rows, else once
   } cases[] = {
-      {"RecadastramentoTabirana", u"B"}, {"RecadastramentoCespiara", u"B"}, {"RecadastramentoBosquela", u"B"},
-      {"RecadastramentoVrendova", u"J"}, {"RecadastramentoFenestro", u"I"},
+      {"RecadastramentoTabirana", u"B"},
+      {"RecadastramentoCespiara", u"B"},
+      {"RecadastramentoBosquela", u"B"},
+      {"RecadastramentoVrendova", u"J"},
+      {"RecadastramentoFenestro", u"I"},
+      // Only registered properties: property 7 is not.
+      {"RecadastramentoQuentaba", u"D", 6, false},
+      {"RecadastramentoVessiro", u"H", 9, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.routine);
@@ -103,7 +112,7 @@ TEST_F(ReregistrationWindowTest, WindowsLeaveWhatRowsOneByOneLeave) {
     for (const RowWindows windows : {RowWindows::Never, RowWindows::Always}) {
       SetUp();
       restartGenerators();
-      seed(seedSurveyProperties());
+      seed(seedSurveyProperties(c.codeWidth));
       // Cespiara leaves alone the areas marked with characteristic 1000.
       seed({characteristic(2, u"E"_qs, u"1000"_qs, u"0001"_qs)});
       OutcomeReport report;
@@ -116,7 +125,7 @@ TEST_F(ReregistrationWindowTest, WindowsLeaveWhatRowsOneByOneLeave) {
       const RunOutcome outcome = run(routine, cells, options);
       EXPECT_EQ(outcome.error, QString());
       // Windows are committed in groups too, each after whole windows.
-      EXPECT_GE(commits.rows.size(), 3u);
+      EXPECT_GE(commits.rows.size(), c.grouped ? 3u : 1u);
       if (windows == RowWindows::Never) {
         expected = everything();
         expectedReport = reportOf(report);
@@ -142,7 +151,11 @@ TEST_F(ReregistrationWindowTest, RefusedWindowRunsAgainRowByRow) {
       "select COD_IPT_ARE, MEDIDA_ARE, AUTAREAE_ARE, "
       "LOGIN_ALT_ARE, LOGIN_INC_ARE from IP_CAD_AREAS "
       "order by COD_IPT_ARE, COD_ZNA_ARE");
-  for (const char *routine : {"RecadastramentoTabirana", "RecadastramentoBosquela"}) {
+  const struct {
+    const char *routine;
+    const char16_t *areaColumn;
+  } cases[] = {{"RecadastramentoTabirana", u"B"}, {"RecadastramentoBosquela", u"B"}, {"RecadastramentoVessiro", u"H"}};
+  for (const auto &[routine, areaColumn] : cases) {
     SCOPED_TRACE(routine);
     QString expected, expectedError;
     qint64 codesRowByRow = 0;
@@ -152,7 +165,7 @@ TEST_F(ReregistrationWindowTest, RefusedWindowRunsAgainRowByRow) {
       seed(seedSurveyProperties());
       RunOptions options;
       options.windows = windows;
-      const RunOutcome outcome = run(QString::fromLatin1(routine), surveyRows(u"B"), options);
+      const RunOutcome outcome = run(QString::fromLatin1(routine), surveyRows(QStringView(areaColumn)), options);
       EXPECT_TRUE(outcome.error.contains(u"E_WINDOW; total refused; At trigger 'T_WINDOW'"_qs))
           << outcome.error.toStdString();
       EXPECT_EQ(outcome.errorRow, 8);

@@ -71,7 +71,7 @@ constexpr QStringView kPropertyLogin = u"RECADASTRA";
 
 struct Statements {
   explicit Statements(const Member& m)
-      : facts(builtAreaFactsRead({}, true)),
+      : facts(builtAreaFactsRead({}, {.chosenArea = true})),
         // The difference keeps its four decimals whatever the columns' scale:
         // the sum is rounded once, by the column.
         moveArea(QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = MEDIDA_ARE + :DIFFERENCE, "

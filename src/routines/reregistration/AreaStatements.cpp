@@ -13,26 +13,33 @@ QString builtAreasOf() {
 }
 }  // namespace
 
-QString builtAreaFacts(QStringView condition, bool chosenArea) {
+QString builtAreaFacts(QStringView condition, FactsAsked asked) {
   QString facts = QStringLiteral("select (select COUNT(*)") + builtAreasOf() + condition.toString() +
                   QStringLiteral(") as QTD, (select MAX(MEDIDA_ARE)") + builtAreasOf() + condition.toString() +
                   QStringLiteral(") as Medida_are, (select MAX(TOTAREAS_EDIF_IPT) from IP_CAD_IPTU where "
                                  "COD_EMP_IPT = 1 and COD_IPT = ?) as TOTAREAS_EDIF_IPT");
-  if (chosenArea) {
+  if (asked.chosenArea) {
     facts += QStringLiteral(", (select first 1 COD_ARE") + builtAreasOf() + condition.toString() +
              QStringLiteral(" order by COD_ZNA_ARE, COD_ARE) as COD_ARE");
+  }
+  if (asked.propertyFound) {
+    facts += QStringLiteral(", (select count(*) from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = ?) as FOUND");
   }
   return facts + QStringLiteral(" from RDB$DATABASE");
 }
 
-QString builtAreaFactsWindow(int slots, QStringView condition, bool chosenArea) {
+QString builtAreaFactsWindow(int slots, QStringView condition, FactsAsked asked) {
   QString returns = QStringLiteral(
       "QTD BIGINT, MEDIDA_ARE TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE, "
       "TOTAREAS_EDIF_IPT TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT");
   QString into = QStringLiteral(":QTD, :MEDIDA_ARE, :TOTAREAS_EDIF_IPT");
-  if (chosenArea) {
+  if (asked.chosenArea) {
     returns += QStringLiteral(", COD_ARE TYPE OF COLUMN IP_CAD_AREAS.COD_ARE");
     into += QStringLiteral(", :COD_ARE");
+  }
+  if (asked.propertyFound) {
+    returns += QStringLiteral(", FOUND BIGINT");
+    into += QStringLiteral(", :FOUND");
   }
   QString inputs;
   QString calls;
@@ -47,7 +54,7 @@ QString builtAreaFactsWindow(int slots, QStringView condition, bool chosenArea) 
   return QStringLiteral("EXECUTE BLOCK (%1) RETURNS (%2) AS\n"
                         "DECLARE PROCEDURE FACTS (CODE TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE) RETURNS (%2) AS\n"
                         "BEGIN\n%3 into %4;\nEND\nBEGIN\n%5END")
-      .arg(inputs, returns, builtAreaFacts(condition, chosenArea).replace(u'?', QStringLiteral(":CODE")), into,
+      .arg(inputs, returns, builtAreaFacts(condition, asked).replace(u'?', QStringLiteral(":CODE")), into,
            calls);
 }
 
@@ -92,23 +99,23 @@ Measured readMeasured(RunScope& run, QStringView column, Written written) {
 
 namespace {
 
-BuiltAreaFacts factsOf(const db::Statement& facts) {
-  const bool chosen = facts.fieldNames().size() > 3;
+BuiltAreaFacts factsOf(const db::Statement& facts, sql::FactsAsked asked) {
   return {.count = facts.integer(u"QTD"),
           .largest = facts.currency(u"Medida_are"),
           .total = facts.currency(u"TOTAREAS_EDIF_IPT"),
-          .chosenArea = chosen ? facts.integer(u"COD_ARE") : 0};
+          .chosenArea = asked.chosenArea ? facts.integer(u"COD_ARE") : 0,
+          .propertyFound = !asked.propertyFound || facts.integer(u"FOUND") > 0};
 }
 
 QString columnType(const char* column) { return QStringLiteral("TYPE OF COLUMN ") + QLatin1StringView(column); }
 
 }  // namespace
 
-KeyedRead builtAreaFactsRead(QStringView condition, bool chosenArea) {
-  return {.one = sql::builtAreaFacts(condition, chosenArea),
-          .many = sql::builtAreaFactsWindow(kWindowRows, condition, chosenArea),
+KeyedRead builtAreaFactsRead(QStringView condition, sql::FactsAsked asked) {
+  return {.one = sql::builtAreaFacts(condition, asked),
+          .many = sql::builtAreaFactsWindow(kWindowRows, condition, asked),
           .slots = kWindowRows,
-          .decode = [](const db::Statement& facts) { return std::any(factsOf(facts)); }};
+          .decode = [asked](const db::Statement& facts) { return std::any(factsOf(facts, asked)); }};
 }
 
 void addNewArea(db::BlockPart& part, const QString& property, const db::Param& measured, const db::Param& total,

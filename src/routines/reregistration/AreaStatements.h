@@ -34,16 +34,22 @@ struct NewArea {
 
 namespace sql {
 
+// What builtAreaFacts reads besides the count, the largest and the total.
+struct FactsAsked {
+  // The built area of lowest zone, then lowest code (COD_ARE).
+  bool chosenArea = false;
+  // Whether the property is registered at all (FOUND, 0 or 1).
+  bool propertyFound = false;
+};
 // A property's built areas and total read in one row: the count of its
 // built areas (QTD), the largest (Medida_are), its total (TOTAREAS_EDIF_IPT)
-// and, with `chosenArea`, the built area of lowest zone, then lowest code
-// (COD_ARE). Every parameter is the property code; `condition` is appended
-// to the conditions on the areas.
-QString builtAreaFacts(QStringView condition = {}, bool chosenArea = false);
+// and what else is asked. Every parameter is the property code; `condition`
+// is appended to the conditions on the areas.
+QString builtAreaFacts(QStringView condition = {}, FactsAsked asked = {});
 // builtAreaFacts for the properties of a window's rows at once: a
 // selectable block whose inputs are `slots` property codes (the unused ones
 // null) and which returns, for each code given in turn, the same row.
-QString builtAreaFactsWindow(int slots, QStringView condition = {}, bool chosenArea = false);
+QString builtAreaFactsWindow(int slots, QStringView condition = {}, FactsAsked asked = {});
 // Sets the total (first parameter) and the property's login tag. Within an
 // EXECUTE BLOCK, `total` and `property` name the block's inputs in place of
 // the parameters.
@@ -98,8 +104,9 @@ struct BuiltAreaFacts {
   Currency largest;
   Currency total;
   std::int64_t chosenArea = 0;
+  bool propertyFound = true;
 };
-KeyedRead builtAreaFactsRead(QStringView condition = {}, bool chosenArea = false);
+KeyedRead builtAreaFactsRead(QStringView condition = {}, sql::FactsAsked asked = {});
 
 // A new area's inputs, for sql::insertBuiltArea's values and the total,
 // each typed as the column its value meets: AREA_PROPERTY, MEASURED,

@@ -31,9 +31,8 @@ struct Member {
   int lastRow = 0;
   Key key = Key::Padded;
   int codeWidth = 9;
-  // A select that finds the property; a code that it does not find skips the
-  // row. Runs before the empty test, so a blank code is looked up as zeros.
-  QStringView propertyCheck;
+  // Only a registered property is read: another code skips the row.
+  bool checksProperty = false;
   QStringView measuredColumn = u"B";
   // Columns whose area, when the cell is not empty, adds to the measured one.
   QStringView addedColumns;
@@ -121,7 +120,7 @@ const Member kMembers[] = {
      .description = "Sets single built areas to D for registered codes (A width 6), in one transaction",
      .lastRow = 2599,
      .codeWidth = 6,
-     .propertyCheck = u"select cod_ipt from ip_cad_iptu where cod_emp_ipt = 1 and cod_Ipt = ?",
+     .checksProperty = true,
      .measuredColumn = u"D",
      .written = Written::AsCurrency,
      .transactions = Transactions::WholeRun,
@@ -133,7 +132,7 @@ const Member kMembers[] = {
     {.name = "RecadastramentoVessiro",
      .description = "Sets single built areas to H for registered codes (A width 9), in one transaction",
      .lastRow = 3899,
-     .propertyCheck = u"select cod_ipt from ip_cad_iptu where cod_emp_ipt = 1 and cod_Ipt = ?",
+     .checksProperty = true,
      .measuredColumn = u"H",
      .written = Written::AsCurrency,
      .transactions = Transactions::WholeRun,
@@ -170,7 +169,7 @@ const Member kMembers[] = {
      .lastRow = 2599,
      .key = Key::Grouped,
      .codeWidth = 11,
-     .propertyCheck = u"select COD_IPT from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = ?",
+     .checksProperty = true,
      .measuredColumn = u"K",
      .sameAsColumn = u"J",
      .zone = u"00004",
@@ -195,8 +194,7 @@ struct Statements {
                                           u"COD_EMP_ARE and COD_ARE_REL = COD_ARE and TP_ARE_REL = TP_ARE and "
                                           u"COD_CRT_REL = '1000' and COD_DCR_REL = '0001')")
                             : QStringView();
-    propertyCheck = m.propertyCheck.toString();
-    facts = builtAreaFactsRead(unmarked);
+    facts = builtAreaFactsRead(unmarked, {.propertyFound = m.checksProperty});
     // A row's writes go as one block (through a server, one round trip for
     // several statements). Each input takes the type of the column its
     // value meets, so that a value is converted, rounded or refused as the
@@ -230,9 +228,11 @@ struct Statements {
     }
     // Members whose rows write nothing but the block of their area.
     onePart = m.landAreaColumn.isEmpty() && !m.setsLandCharacteristics;
-    // A member whose rows read nothing but their property's facts has its
-    // rows sent a window at a time.
-    windowed = onePart && m.propertyCheck.isEmpty() && m.key != Key::ByRegistration;
+    // A member whose rows read nothing but their property's facts (whether
+    // it is registered included) has its rows sent a window at a time. One
+    // found by registration number is not: two numbers of one property in
+    // a window would both read it as it was before the window.
+    windowed = onePart && m.key != Key::ByRegistration;
   }
 
   bool onePart = false;
@@ -240,7 +240,6 @@ struct Statements {
   KeyedRead facts;
   QString updatedArea, updatedTotal, created;
   // The statements of a few members of their own.
-  QString propertyCheck;
   const QString registrationLookup =
       QStringLiteral("select cod_ipt from ip_cad_iptu where cod_emp_ipt = 1 and matric_Ipt = ?");
   const QString landArea = QStringLiteral(
@@ -298,8 +297,8 @@ class Reconciler {
       }
     }
 
-    facts_ = run_.read<BuiltAreaFacts>(sql_.facts, code_);
-    const std::int64_t areas = facts_.count;
+    if (!facts_) facts_ = run_.read<BuiltAreaFacts>(sql_.facts, code_);
+    const std::int64_t areas = facts_->count;
     if (areas >= 2) {
       run_.addToCount();
       run_.outcome(Outcome::Counted, QStringLiteral("%1 áreas construídas: fica para conferência").arg(areas));
@@ -323,8 +322,11 @@ class Reconciler {
     }
     const QString code = codeOf(m_, run_.cell(u"A"));
     run_.showKey(code);
-    if (!m_.propertyCheck.isEmpty() && !db::firstText(db_, sql_.propertyCheck, {code}, u"cod_ipt"))
-      return std::nullopt;
+    // A blank code skips the row, registered or not.
+    if (m_.checksProperty && !run_.cell(u"A").isEmpty()) {
+      facts_ = run_.read<BuiltAreaFacts>(sql_.facts, code);
+      if (!facts_->propertyFound) return std::nullopt;
+    }
     return code;
   }
 
@@ -344,8 +346,8 @@ class Reconciler {
       // have always found it.
       facts_ = run_.read<BuiltAreaFacts>(sql_.facts, code_);
     }
-    const Currency old = facts_.largest;
-    Currency total = facts_.total;
+    const Currency old = facts_->largest;
+    Currency total = facts_->total;
     // A total of 0 is taken as never set: the single area stands for it.
     if (total == Currency()) total = old;
     const Measured area = measured();
@@ -395,7 +397,7 @@ class Reconciler {
   db::Connection& db_;
   QString code_;
   std::optional<Measured> measured_;
-  BuiltAreaFacts facts_;
+  std::optional<BuiltAreaFacts> facts_;  // read once, with the property check where there is one
   std::optional<Currency> landArea_;
 };
 

@@ -231,7 +231,8 @@ int main(int argc, char** argv) {
       statements = tabiranaStatements;
     } else if (name == u"RecadastramentoBosquela") {
       statements = bosquelaStatements;
-    } else {
+    } else if (qgetenv("BENCH_PASSES") != "run") {
+      // Another member times its run pass alone (BENCH_PASSES=run).
       throw Error(QStringLiteral("no baseline for %1").arg(name));
     }
 

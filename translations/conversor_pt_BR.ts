@@ -389,6 +389,21 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
         <source> Another program (the window or another run of conversor) may hold it open.</source>
         <translation> Outro programa (a janela ou outra execução do conversor) pode estar com ele aberto.</translation>
     </message>
+    <message>
+        <source>A unit&apos;s write cannot be taken back: it set no savepoint</source>
+        <translation>A gravação de uma unidade não pode ser desfeita: ela não marcou ponto de salvamento</translation>
+    </message>
+</context>
+<context>
+    <name>FailedRows</name>
+    <message>
+        <source>Cannot write the failed rows to %1: %2</source>
+        <translation>Não foi possível gravar as linhas com erro em %1: %2</translation>
+    </message>
+    <message>
+        <source>the name must end in .xlsx</source>
+        <translation>o nome precisa terminar em .xlsx</translation>
+    </message>
 </context>
 <context>
     <name>OutcomeReport</name>
@@ -413,16 +428,8 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
         <translation>Não é possível gravar o relatório %1: %2</translation>
     </message>
     <message>
-        <source>libxlsxwriter cannot start a workbook</source>
-        <translation>a libxlsxwriter não consegue iniciar uma planilha</translation>
-    </message>
-    <message>
         <source>Report</source>
         <translation>Relatório</translation>
-    </message>
-    <message>
-        <source>libxlsxwriter cannot add a sheet</source>
-        <translation>a libxlsxwriter não consegue acrescentar uma aba</translation>
     </message>
     <message>
         <source>Cannot write the report %1: the name must end in .csv, .xlsx or .jsonl</source>
@@ -439,25 +446,6 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
     <message>
         <source>its folder does not exist</source>
         <translation>sua pasta não existe</translation>
-    </message>
-</context>
-<context>
-    <name>FailedRows</name>
-    <message>
-        <source>Cannot write the failed rows to %1: %2</source>
-        <translation>Não foi possível gravar as linhas com erro em %1: %2</translation>
-    </message>
-    <message>
-        <source>libxlsxwriter cannot start a workbook</source>
-        <translation>a libxlsxwriter não conseguiu iniciar uma pasta de trabalho</translation>
-    </message>
-    <message>
-        <source>libxlsxwriter cannot add a sheet</source>
-        <translation>a libxlsxwriter não conseguiu acrescentar uma planilha</translation>
-    </message>
-    <message>
-        <source>the name must end in .xlsx</source>
-        <translation>o nome precisa terminar em .xlsx</translation>
     </message>
 </context>
 <context>
@@ -573,6 +561,22 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
     <message>
         <source>The run ended, but the run log did not take its end: %1</source>
         <translation>A execução terminou, mas o registro de execuções não registrou o fim: %1</translation>
+    </message>
+    <message>
+        <source>The run log cannot be made in this database: %1 missing, and the engine refused to make it (%2)%3. A backup and restore (gbak -b, then gbak -c to a new file) rebuilds the database and lets the log be made; meanwhile --no-run-log runs without it.</source>
+        <translation>O registro de execuções não pode ser criado neste banco de dados: falta %1, e o banco recusou criá-lo (%2)%3. Um backup seguido de restauração (gbak -b, depois gbak -c para um novo arquivo) reconstrói o banco e permite criar o registro; enquanto isso, --no-run-log executa sem ele.</translation>
+    </message>
+    <message>
+        <source>, after a making of a table cut short left pages no table holds</source>
+        <translation>, depois que a criação interrompida de uma tabela deixou páginas que nenhuma tabela possui</translation>
+    </message>
+    <message>
+        <source>Not going on from %1: the change history does not read back whole. The notes (OBS_IHA) of IP_HIS_ALTERACOES %2 answer &quot;%3&quot;: the engine lost them when a run was stopped. Going on would bury them under the rows that follow. Write those notes again (or restore the database from a backup), then go on with --from-row %4</source>
+        <translation>Não é possível continuar de %1: o histórico de alterações não é lido por inteiro. As observações (OBS_IHA) de IP_HIS_ALTERACOES %2 respondem &quot;%3&quot;: o banco as perdeu quando uma execução foi interrompida. Continuar as enterraria sob as linhas seguintes. Grave essas observações de novo (ou restaure o banco de um backup) e então continue com --from-row %4</translation>
+    </message>
+    <message>
+        <source>(one of those dated from %1 on)</source>
+        <translation>(uma das datadas de %1 em diante)</translation>
     </message>
 </context>
 <context>
@@ -995,10 +999,6 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
         <translation>a célula %1 contém a data malformada &apos;%2&apos;</translation>
     </message>
     <message>
-        <source>the part %1 is too large</source>
-        <translation>a parte %1 é grande demais</translation>
-    </message>
-    <message>
         <source>the part %1 is damaged (its data cannot be inflated)</source>
         <translation>a parte %1 está danificada (seus dados não podem ser descompactados)</translation>
     </message>
@@ -1025,10 +1025,6 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
     <message>
         <source>the entity &amp;%1; is not known</source>
         <translation>a entidade &amp;%1; é desconhecida</translation>
-    </message>
-    <message>
-        <source>a single element is too large</source>
-        <translation>um único elemento é grande demais</translation>
     </message>
     <message>
         <source>the document ends inside %1</source>
@@ -1073,14 +1069,6 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
     <message>
         <source>the workbook is too large to read (the memory ran out)</source>
         <translation>a planilha é grande demais para ler (a memória acabou)</translation>
-    </message>
-    <message>
-        <source>Cannot open workbook %1: the file does not exist</source>
-        <translation>Não é possível abrir a planilha %1: o arquivo não existe</translation>
-    </message>
-    <message>
-        <source>Cannot open workbook %1: it is a folder</source>
-        <translation>Não é possível abrir a planilha %1: é uma pasta</translation>
     </message>
     <message>
         <source>Cannot open workbook %1: an XML file or web page, not an OpenDocument spreadsheet nor delimited text</source>
@@ -1145,6 +1133,17 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
     <message>
         <source>it is not a regular file</source>
         <translation>não é um arquivo comum</translation>
+    </message>
+</context>
+<context>
+    <name>XlsxFile</name>
+    <message>
+        <source>libxlsxwriter cannot start a workbook</source>
+        <translation>a libxlsxwriter não conseguiu iniciar uma pasta de trabalho</translation>
+    </message>
+    <message>
+        <source>libxlsxwriter cannot add a sheet</source>
+        <translation>a libxlsxwriter não conseguiu acrescentar uma planilha</translation>
     </message>
 </context>
 <context>

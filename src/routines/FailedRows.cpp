@@ -12,6 +12,7 @@
 
 #include "util/Error.h"
 #include "workbook/Workbook.h"
+#include "workbook/XlsxFile.h"
 
 namespace conversor {
 
@@ -21,41 +22,7 @@ struct Texts {
   Q_DECLARE_TR_FUNCTIONS(FailedRows)
 };
 
-[[noreturn]] void cannotWrite(const QString& path, const QString& why) {
-  throw Error(Texts::tr("Cannot write the failed rows to %1: %2").arg(path, why));
-}
-
-// libxlsxwriter's workbook, closed (and so written) by close(), or by the
-// destructor when an error came first.
-class XlsxFile {
- public:
-  explicit XlsxFile(const QString& path) : path_(path) {
-    // libxlsxwriter makes the file only when it closes the workbook and
-    // then says why it could not on stderr: asked here, the reason is ours.
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) cannotWrite(path, probe.errorString());
-    probe.close();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;  // rows go to disk as they are written, in order
-    workbook_ = workbook_new_opt(QFile::encodeName(path).constData(), &options);
-    if (workbook_ == nullptr) cannotWrite(path, Texts::tr("libxlsxwriter cannot start a workbook"));
-  }
-  ~XlsxFile() {
-    if (workbook_ != nullptr) workbook_close(workbook_);
-  }
-  XlsxFile(const XlsxFile&) = delete;
-  XlsxFile& operator=(const XlsxFile&) = delete;
-
-  lxw_workbook* get() const { return workbook_; }
-  void check(lxw_error error) const {
-    if (error != LXW_NO_ERROR) cannotWrite(path_, QString::fromUtf8(lxw_strerror(error)));
-  }
-  void close() { check(workbook_close(std::exchange(workbook_, nullptr))); }
-
- private:
-  QString path_;
-  lxw_workbook* workbook_ = nullptr;
-};
+QString cannotWriteText() { return Texts::tr("Cannot write the failed rows to %1: %2"); }
 
 // Days from the 1904 epoch to the 1900 one: the file is written in the
 // usual 1900 dates whatever the source used.
@@ -122,7 +89,7 @@ bool failedRowsFormat(const QString& path) { return QFileInfo(path).suffix().com
 
 int saveFailedRows(const QString& workbookPath, int firstRow, std::span<const RowOutcome> outcomes,
                    const QString& path) {
-  if (!failedRowsFormat(path)) cannotWrite(path, Texts::tr("the name must end in .xlsx"));
+  if (!failedRowsFormat(path)) throw Error(cannotWriteText().arg(path, Texts::tr("the name must end in .xlsx")));
   std::vector<std::pair<int, const QString*>> failed;
   for (const RowOutcome& outcome : outcomes)
     if ((outcome.outcome == Outcome::Failed || outcome.outcome == Outcome::Refused) && outcome.row >= firstRow)
@@ -133,7 +100,7 @@ int saveFailedRows(const QString& workbookPath, int firstRow, std::span<const Ro
   try {
     source.emplace(workbookPath);
   } catch (const Error& e) {
-    cannotWrite(path, e.message());
+    throw Error(cannotWriteText().arg(path, e.message()));
   }
   const Sheet& sheet = source->sheet();
   // After every column the sheet uses: a routine that reads a column beyond
@@ -141,9 +108,8 @@ int saveFailedRows(const QString& workbookPath, int firstRow, std::span<const Ro
   int reasonColumn = 0;
   for (int row = 1; row <= sheet.lastRow(); ++row) reasonColumn = std::max(reasonColumn, sheet.columnCount(row));
 
-  XlsxFile file(path);
-  lxw_worksheet* out = workbook_add_worksheet(file.get(), "Plan1");
-  if (out == nullptr) cannotWrite(path, Texts::tr("libxlsxwriter cannot add a sheet"));
+  XlsxFile file(path, cannotWriteText());
+  lxw_worksheet* out = file.addSheet(QStringLiteral("Plan1"));
   RowCopier copier(file, out, sheet);
   const auto reasonAt = static_cast<lxw_col_t>(reasonColumn);
   file.check(worksheet_set_column(out, reasonAt, reasonAt, 60, nullptr));
@@ -161,7 +127,7 @@ int saveFailedRows(const QString& workbookPath, int firstRow, std::span<const Ro
     ++at;
     ++written;
   }
-  file.close();
+  file.commit();
   return written;
 }
 

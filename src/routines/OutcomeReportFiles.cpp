@@ -8,10 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +16,7 @@
 
 #include "routines/Outcome.h"
 #include "util/Error.h"
+#include "workbook/XlsxFile.h"
 
 namespace conversor {
 
@@ -128,76 +125,42 @@ class JsonlWriter : public TextWriter {
 // A cell holds at most 32,767 characters.
 QByteArray cellText(const QString& text) { return text.left(32767).toUtf8(); }
 
-// libxlsxwriter's workbook, in constant-memory mode (rows go to disk as they
-// are written), made in a temporary file beside the target: closing the
-// workbook writes it, and only then does it replace the target.
+// An .xlsx report, made beside the target and put in its place when whole.
 class XlsxWriter : public ReportWriter {
  public:
-  explicit XlsxWriter(const QString& path)
-      : path_(path), temporary_(QFileInfo(path).absoluteDir().filePath(QStringLiteral(".report-XXXXXX.xlsx"))) {
-    checkPlace(path);
-    // libxlsxwriter makes its file only when it closes the workbook, and
-    // says why it could not on stderr: made here first, the reason is ours
-    // to give.
-    if (!temporary_.open()) cannotWrite(path, temporary_.errorString());
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    workbook_ = workbook_new_opt(QFile::encodeName(temporary_.fileName()).constData(), &options);
-    if (workbook_ == nullptr) cannotWrite(path, Texts::tr("libxlsxwriter cannot start a workbook"));
-    sheet_ = workbook_add_worksheet(workbook_, Texts::tr("Report").toUtf8().constData());
-    if (sheet_ == nullptr) cannotWrite(path, Texts::tr("libxlsxwriter cannot add a sheet"));
-    lxw_format* bold = workbook_add_format(workbook_);
+  explicit XlsxWriter(const QString& path) : file_((checkPlace(path), path), Texts::tr("Cannot write the report %1: %2")) {
+    sheet_ = file_.addSheet(Texts::tr("Report"));
+    lxw_format* bold = workbook_add_format(file_.get());
     format_set_bold(bold);
     // Set before the first cell: constant-memory mode writes rows as they come.
-    check(worksheet_set_column(sheet_, 0, 0, 8, nullptr));
-    check(worksheet_set_column(sheet_, 1, 1, 18, nullptr));
-    check(worksheet_set_column(sheet_, 2, 2, 12, nullptr));
-    check(worksheet_set_column(sheet_, 3, 3, 60, nullptr));
+    file_.check(worksheet_set_column(sheet_, 0, 0, 8, nullptr));
+    file_.check(worksheet_set_column(sheet_, 1, 1, 18, nullptr));
+    file_.check(worksheet_set_column(sheet_, 2, 2, 12, nullptr));
+    file_.check(worksheet_set_column(sheet_, 3, 3, 60, nullptr));
     worksheet_freeze_panes(sheet_, 1, 0);
     const QStringList heads = headings();
     for (int column = 0; column < heads.size(); ++column)
-      check(worksheet_write_string(sheet_, 0, lxw_col_t(column), cellText(heads[column]).constData(), bold));
+      file_.check(worksheet_write_string(sheet_, 0, lxw_col_t(column), cellText(heads[column]).constData(), bold));
   }
-  ~XlsxWriter() override {
-    if (workbook_ != nullptr) workbook_close(workbook_);
-  }
-  XlsxWriter(const XlsxWriter&) = delete;
-  XlsxWriter& operator=(const XlsxWriter&) = delete;
 
   void line(int row, const QString& key, const QString& outcome, const QString& detail) override {
     ++at_;
-    check(worksheet_write_number(sheet_, at_, 0, row, nullptr));
+    file_.check(worksheet_write_number(sheet_, at_, 0, row, nullptr));
     // Strings stay strings: nothing a workbook held can become a formula.
-    check(worksheet_write_string(sheet_, at_, 1, cellText(key).constData(), nullptr));
-    check(worksheet_write_string(sheet_, at_, 2, cellText(outcome).constData(), nullptr));
-    check(worksheet_write_string(sheet_, at_, 3, cellText(detail).constData(), nullptr));
+    file_.check(worksheet_write_string(sheet_, at_, 1, cellText(key).constData(), nullptr));
+    file_.check(worksheet_write_string(sheet_, at_, 2, cellText(outcome).constData(), nullptr));
+    file_.check(worksheet_write_string(sheet_, at_, 3, cellText(detail).constData(), nullptr));
   }
 
   void finish() override {
     // The filter is written with the sheet's end: it may span the rows now
     // that they are all known.
-    check(worksheet_autofilter(sheet_, 0, 0, at_, 3));
-    check(workbook_close(std::exchange(workbook_, nullptr)));
-    // The temporary file is private to its owner; a report is as readable
-    // as the file it replaces, or as a new file usually is.
-    const QFileInfo target(path_);
-    temporary_.setPermissions(target.exists() ? target.permissions()
-                                              : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                    QFile::ReadOther);
-    const QString placed = target.isSymLink() ? target.canonicalFilePath() : path_;
-    if (std::rename(QFile::encodeName(temporary_.fileName()).constData(), QFile::encodeName(placed).constData()) != 0)
-      cannotWrite(path_, QString::fromLocal8Bit(std::strerror(errno)));
-    temporary_.setAutoRemove(false);
+    file_.check(worksheet_autofilter(sheet_, 0, 0, at_, 3));
+    file_.commit();
   }
 
  private:
-  void check(lxw_error error) const {
-    if (error != LXW_NO_ERROR) cannotWrite(path_, QString::fromUtf8(lxw_strerror(error)));
-  }
-
-  QString path_;
-  QTemporaryFile temporary_;
-  lxw_workbook* workbook_ = nullptr;
+  XlsxFile file_;
   lxw_worksheet* sheet_ = nullptr;
   lxw_row_t at_ = 0;
 };

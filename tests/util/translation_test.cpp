@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "db/Printing.h"
@@ -63,6 +65,31 @@ TEST(LibraryTexts, EnglishWithoutATranslationAndBrazilianPortugueseWithIt) {
   EXPECT_EQ(translated.cut,
             u"Não é possível abrir a planilha %1: o arquivo está danificado (o arquivo termina antes do fim da "
             u"primeira aba)"_qs.arg(cut));
+}
+
+// Every text of the sources that reaches the user has its Portuguese: the
+// translations gathered again from the sources, as the build's
+// update_translations does, find none new and none unfinished.
+TEST(LibraryTexts, EveryTextOfTheSourcesIsTranslated) {
+  QTemporaryDir dir;
+  const QString gathered = dir.filePath(QStringLiteral("gathered.ts"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(CONVERSOR_SOURCE_DIR "/translations/conversor_pt_BR.ts"), gathered));
+  QProcess lupdate;
+  lupdate.setWorkingDirectory(QStringLiteral(CONVERSOR_SOURCE_DIR));
+  lupdate.start(QStringLiteral(LUPDATE_PROGRAM), {u"-no-obsolete"_qs, u"-locations"_qs, u"none"_qs, u"-I"_qs,
+                                                  u"src"_qs, u"src"_qs, u"-ts"_qs, gathered});
+  ASSERT_TRUE(lupdate.waitForFinished(60000)) << lupdate.errorString().toStdString();
+  ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
+  QFile file(gathered);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString ts = QString::fromUtf8(file.readAll());
+  static const QRegularExpression untranslated(
+      QStringLiteral("<source>([^<]*)</source>\\s*<translation type=\"unfinished\">"));
+  QStringList missing;
+  for (auto match = untranslated.globalMatch(ts); match.hasNext();) missing << match.next().captured(1);
+  EXPECT_TRUE(missing.isEmpty()) << "without a translation (cmake --build build --target update_translations, "
+                                    "then translate): "
+                                 << missing.join(u"\n").toStdString();
 }
 
 }  // namespace

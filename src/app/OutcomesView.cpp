@@ -166,6 +166,11 @@ void OutcomesView::showReport(const OutcomeReport* report) {
   fillFilter(report != nullptr ? report->summary() : RunSummary());
 }
 
+void OutcomesView::showOnly(Outcome outcome) {
+  const int item = outcomeBox_->findData(int(outcome));
+  if (item >= 0) outcomeBox_->setCurrentIndex(item);
+}
+
 // "All (9,998)", then each outcome the run had, with its count.
 void OutcomesView::fillFilter(const RunSummary& summary) {
   const QSignalBlocker quiet(outcomeBox_);

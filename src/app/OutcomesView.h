@@ -71,6 +71,8 @@ class OutcomesView : public QWidget {
   explicit OutcomesView(QWidget* parent = nullptr);
   // Shows the report's rows and the counts of its summary; null: none.
   void showReport(const OutcomeReport* report);
+  // Keeps the rows of one outcome in view, as its filter item does.
+  void showOnly(Outcome outcome);
   // Puts the selected lines on the clipboard, tab between fields.
   void copySelection() const;
 

@@ -402,6 +402,11 @@ void TFPrincipal::endRun(bool failed, const QString& error) {
   // The run frame fills the report however the run ends.
   hasReport_ = true;
   outcomesView_->showReport(&report_);
+  // A simulation is run to find the rows that fail: they are shown at once.
+  if (dryRunAction_->isChecked() && report_.summary().count(Outcome::Failed) > 0) {
+    outcomesView_->showOnly(Outcome::Failed);
+    outcomesDock_->show();
+  }
   endProgress(failed);
   enableChoices(true);
   refreshResumeOffer();

@@ -106,14 +106,22 @@ TEST_F(WindowOutcomes, TheTableCountsFiltersSearchesSortsAndCopiesTheRunsOutcome
   ASSERT_TRUE(simulate(window));
   EXPECT_EQ(areas(), before);
 
-  // Opened from the status bar.
-  QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("BotaoResultados")), Qt::LeftButton);
+  // Rows failed in the simulation: the table opens on them by itself.
   EXPECT_TRUE(dock->isVisible());
   auto* filterBox = window.findChild<QComboBox*>(QStringLiteral("FiltroResultado"));
   auto* table = window.findChild<QTableView*>(QStringLiteral("TabelaResultados"));
   ASSERT_NE(filterBox, nullptr);
   ASSERT_NE(table, nullptr);
   QAbstractItemModel* shown = table->model();
+  EXPECT_EQ(filterBox->currentText(), u"failed (4)"_qs);
+  EXPECT_EQ(shown->rowCount(), 4);
+  filterBox->setCurrentIndex(0);
+  // Closed and opened again from the status bar.
+  auto* button = window.findChild<QToolButton*>(QStringLiteral("BotaoResultados"));
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(dock->isVisible());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(dock->isVisible());
 
   // The summary's counts, from the status bar: "12 rows: 3 updated, ...".
   const QString summary = window.findChild<QLabel*>(QStringLiteral("Resumo"))->toolTip();

@@ -320,9 +320,11 @@ class RunFrame {
   }
 
   // How many rows from `first` (at most `rows`) a window takes: it ends
-  // before a row whose key an earlier row of it names. Fills windowKeys_.
+  // before a row whose key an earlier row of it names. Fills windowKeys_,
+  // and keyRows_ with the row (from `first`) of each.
   int windowRows(RunScope& scope, int first, int rows) {
     windowKeys_.clear();
+    keyRows_.clear();
     QSet<QString> seen;
     int taken = 0;
     for (int n = first; taken < rows && has(n); ++n, ++taken) {
@@ -333,6 +335,7 @@ class RunFrame {
       if (seen.contains(*key)) break;
       seen.insert(*key);
       windowKeys_ << *key;
+      keyRows_.push_back(taken);
     }
     return taken;
   }
@@ -348,6 +351,7 @@ class RunFrame {
     std::vector<Done> done;
     // The read ahead is a block too, which the unit would count as its write.
     const QHash<QString, std::any> ahead = readAhead();
+    taken = rowsLeadingApart(ahead, taken);
     db_.beginUnit(db::Connection::UnitWrites::One);
     struct Routed {
       RunScope& scope;
@@ -386,6 +390,22 @@ class RunFrame {
       scope.rowKey_ = std::move(row.key);
       scope.rowOutcome_ = std::move(row.outcome);
       rowDone(scope, n);
+    }
+    return taken;
+  }
+
+  // How many of the window's rows lead to records no earlier row of it
+  // leads to (KeyedRead::leadsTo): the window ends before the first that
+  // does not.
+  int rowsLeadingApart(const QHash<QString, std::any>& ahead, int taken) const {
+    const KeyedRead* read = routine_.window.read;
+    if (read == nullptr || !read->leadsTo || ahead.isEmpty()) return taken;
+    QSet<QString> records;
+    for (qsizetype i = 0; i < windowKeys_.size(); ++i) {
+      const QString record = read->leadsTo(ahead.value(windowKeys_[i]));
+      if (record.isEmpty()) continue;
+      if (records.contains(record)) return keyRows_[std::size_t(i)];
+      records.insert(record);
     }
     return taken;
   }
@@ -688,6 +708,7 @@ class RunFrame {
   int failedWindowRows_ = 0;  // rows of a failed window still to run one by one
   int lastFitting_ = 0;       // rows of the last window whose parts fitted its block
   QStringList windowKeys_;
+  std::vector<int> keyRows_;
   db::BlockWindow block_;
   int failedRows_ = 0;  // rows a dry run went on past
 };

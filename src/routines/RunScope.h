@@ -38,6 +38,12 @@ struct KeyedRead {
   bool whenReporting = false;
   // What a row takes of the select's current row.
   std::function<std::any(const db::Statement&)> decode;
+  // For a key that only leads to the record the row writes (a registration
+  // number, where the row writes its property): that record, from what the
+  // read gave, or the empty text for none. A window ends before a row whose
+  // record an earlier row of it leads to, as before a key it repeats: that
+  // row must see the earlier row's write.
+  std::function<QString(const std::any&)> leadsTo;
 };
 
 // One RunScope lives for one run, on the run's thread.

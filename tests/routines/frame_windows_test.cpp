@@ -158,6 +158,68 @@ TEST_F(FrameWindowTest, WindowsOfQueryItemsLeaveWhatItemsOneByOneLeave) {
   }
 }
 
+// Items whose keys differ but whose reads lead to one record (as two
+// registration numbers may lead to one property): each item appends its
+// code to the name of counter C0, C1 or C2 (its code modulo 3), which its
+// read gives. A window ends before an item whose counter an earlier item
+// of it leads to, so that the item reads the earlier one's append.
+TEST_F(FrameWindowTest, AWindowEndsBeforeARowWhoseReadLeadsWhereAnEarlierOnesDid) {
+  const QString counter = QStringLiteral("'C' || MOD(CAST(%1 AS INTEGER), 3)");
+  QString inputs, calls;
+  for (int slot = 1; slot <= 4; ++slot) {
+    inputs += QStringLiteral("%1K%2 TYPE OF COLUMN GR_CONTRIBUINTES.COD_CNT = ?")
+                  .arg(slot == 1 ? QString() : QStringLiteral(", "))
+                  .arg(slot);
+    calls += QStringLiteral("IF (K%1 IS NOT NULL) THEN BEGIN REC = %2; NAME = (SELECT NOME_CNT FROM GR_CONTRIBUINTES "
+                            "WHERE COD_EMP_CNT = 9 AND COD_CNT = :REC); SUSPEND; END\n")
+                 .arg(slot)
+                 .arg(counter.arg(QStringLiteral(":K%1").arg(slot)));
+  }
+  const KeyedRead read{
+      .one = QStringLiteral("SELECT C.COD_CNT AS REC, C.NOME_CNT AS NAME FROM GR_CONTRIBUINTES C "
+                            "WHERE C.COD_EMP_CNT = 9 AND C.COD_CNT = %1")
+                 .arg(counter.arg(QStringLiteral("?"))),
+      .many = QStringLiteral("EXECUTE BLOCK (%1) RETURNS (REC VARCHAR(20), NAME VARCHAR(150)) AS BEGIN\n%2END")
+                  .arg(inputs, calls),
+      .slots = 4,
+      .decode = [](const db::Statement& row) { return std::any(QStringList{row.text(u"REC"), row.text(u"NAME")}); },
+      .leadsTo = [](const std::any& read) { return std::any_cast<const QStringList&>(read).front(); }};
+  Routine routine;
+  routine.name = "TestCounters";
+  routine.source = RowSource::Query;
+  routine.query = "SELECT COD_CNT FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 1 ORDER BY COD_CNT";
+  routine.rowWritesOnePart = true;
+  routine.window = {.rows = 4, .read = &read, .key = [](const RunScope& run) {
+                      return std::optional<QString>(run.field(u"COD_CNT"));
+                    }};
+  routine.closing = "";
+  routine.row = [&read](RunScope& run) {
+    const QStringList counted = run.read<QStringList>(read, run.field(u"COD_CNT"));
+    db::BlockPart part;
+    part.input(QStringLiteral("REC"), QStringLiteral("VARCHAR(20)"), counted.front())
+        .input(QStringLiteral("NAME"), QStringLiteral("VARCHAR(150)"), counted.back() + run.field(u"COD_CNT"))
+        .statements(QStringLiteral("UPDATE GR_CONTRIBUINTES SET NOME_CNT = :NAME WHERE COD_EMP_CNT = 9 "
+                                   "AND COD_CNT = :REC;\n"));
+    run.write(std::move(part));
+  };
+  const auto seedCounters = [] {
+    for (const char* code : {"C0", "C1", "C2"})
+      database().exec(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT) VALUES (9, ?, '')"),
+                      {QString::fromLatin1(code)});
+  };
+  seedCounters();
+  const Result oneByOne = run(routine, RowWindows::Never);
+  SetUp();
+  seedCounters();
+  const Result windows = run(routine, RowWindows::Always);
+  EXPECT_EQ(oneByOne.error, QString());
+  EXPECT_EQ(windows.error, QString());
+  EXPECT_EQ(database().value(QStringLiteral("SELECT NOME_CNT FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 9 AND "
+                                            "COD_CNT = 'C1'")),
+            u"001004010013016019022025"_qs);
+  EXPECT_EQ(windows.rows, oneByOne.rows);
+}
+
 // A row of a window that writes by itself: its write would stay when the
 // window fails and be made again row by row. The database layer refuses
 // the window's second write, and the run ends.

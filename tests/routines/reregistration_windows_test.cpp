@@ -50,17 +50,18 @@ class ReregistrationWindowTest : public ReregistrationTest {
   }
 };
 
-// Properties 1..6 (codes `width` wide): 1 and 4 with one built area, 2 and
-// 5 with none, 3 and 6 with three (for the reconciliation: counted; for the
-// accumulation: the first by zone then code takes the difference). 7 is in
-// no table.
+// Properties 1..6 (codes `width` wide, registration number p): 1 and 4
+// with one built area, 2 and 5 with none, 3 and 6 with three (for the
+// reconciliation: counted; for the accumulation: the first by zone then
+// code takes the difference). 7 is in no table.
 QStringList seedSurveyProperties(int width = 9) {
   QStringList statements;
   int areaCode = 1;
   for (int p = 1; p <= 7; ++p) {
     const QString code = QStringLiteral("%1").arg(p, width, 10, QLatin1Char('0'));
     if (p == 7) continue;
-    statements << property(code, p % 3 == 2 ? QStringLiteral("null") : QStringLiteral("%1").arg(40 * p));
+    statements << property(code, p % 3 == 2 ? QStringLiteral("null") : QStringLiteral("%1").arg(40 * p),
+                           QString::number(p));
     const int areas = p % 3 == 1 ? 1 : p % 3 == 2 ? 0 : 3;
     for (int a = 0; a < areas; ++a)
       statements << area(areaCode++, code, QStringLiteral("E"), QString::number(10 * p + a),
@@ -103,6 +104,8 @@ TEST_F(ReregistrationWindowTest, WindowsLeaveWhatRowsOneByOneLeave) {
       // Only registered properties: property 7 is not.
       {"RecadastramentoQuentaba", u"D", 6, false},
       {"RecadastramentoVessiro", u"H", 9, false},
+      // Found by registration number.
+      {"RecadastramentoLadorna", u"E", 9, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.routine);
@@ -154,7 +157,10 @@ TEST_F(ReregistrationWindowTest, RefusedWindowRunsAgainRowByRow) {
   const struct {
     const char *routine;
     const char16_t *areaColumn;
-  } cases[] = {{"RecadastramentoTabirana", u"B"}, {"RecadastramentoBosquela", u"B"}, {"RecadastramentoVessiro", u"H"}};
+  } cases[] = {{"RecadastramentoTabirana", u"B"},
+               {"RecadastramentoBosquela", u"B"},
+               {"RecadastramentoVessiro", u"H"},
+               {"RecadastramentoLadorna", u"E"}};
   for (const auto &[routine, areaColumn] : cases) {
     SCOPED_TRACE(routine);
     QString expected, expectedError;

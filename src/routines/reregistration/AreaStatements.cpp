@@ -8,22 +8,32 @@ namespace conversor::reregistration {
 namespace sql {
 
 namespace {
-QString builtAreasOf() {
-  return QStringLiteral(" from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = ?");
+QString builtAreasOf(QStringView code) {
+  return QStringLiteral(" from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = %1").arg(code);
 }
 }  // namespace
 
 QString builtAreaFacts(QStringView condition, FactsAsked asked) {
-  QString facts = QStringLiteral("select (select COUNT(*)") + builtAreasOf() + condition.toString() +
-                  QStringLiteral(") as QTD, (select MAX(MEDIDA_ARE)") + builtAreasOf() + condition.toString() +
-                  QStringLiteral(") as Medida_are, (select MAX(TOTAREAS_EDIF_IPT) from IP_CAD_IPTU where "
-                                 "COD_EMP_IPT = 1 and COD_IPT = ?) as TOTAREAS_EDIF_IPT");
+  // Found by registration number, the property is the first the lookup
+  // gives (P.COD_IPT), or none (null).
+  const QStringView code = asked.byRegistration ? QStringView(u"P.COD_IPT") : QStringView(u"?");
+  QString facts = asked.byRegistration ? QStringLiteral("select P.COD_IPT as COD_IPT, ") : QStringLiteral("select ");
+  facts += QStringLiteral("(select COUNT(*)") + builtAreasOf(code) + condition.toString() +
+           QStringLiteral(") as QTD, (select MAX(MEDIDA_ARE)") + builtAreasOf(code) + condition.toString() +
+           QStringLiteral(") as Medida_are, (select MAX(TOTAREAS_EDIF_IPT) from IP_CAD_IPTU where "
+                          "COD_EMP_IPT = 1 and COD_IPT = %1) as TOTAREAS_EDIF_IPT")
+               .arg(code);
   if (asked.chosenArea) {
-    facts += QStringLiteral(", (select first 1 COD_ARE") + builtAreasOf() + condition.toString() +
+    facts += QStringLiteral(", (select first 1 COD_ARE") + builtAreasOf(code) + condition.toString() +
              QStringLiteral(" order by COD_ZNA_ARE, COD_ARE) as COD_ARE");
   }
   if (asked.propertyFound) {
-    facts += QStringLiteral(", (select count(*) from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = ?) as FOUND");
+    facts += QStringLiteral(", (select count(*) from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = %1) as FOUND")
+                 .arg(code);
+  }
+  if (asked.byRegistration) {
+    return facts + QStringLiteral(" from RDB$DATABASE left join (select first 1 COD_IPT from IP_CAD_IPTU where "
+                                  "COD_EMP_IPT = 1 and MATRIC_IPT = ?) P on 1 = 1");
   }
   return facts + QStringLiteral(" from RDB$DATABASE");
 }
@@ -33,6 +43,10 @@ QString builtAreaFactsWindow(int slots, QStringView condition, FactsAsked asked)
       "QTD BIGINT, MEDIDA_ARE TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE, "
       "TOTAREAS_EDIF_IPT TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT");
   QString into = QStringLiteral(":QTD, :MEDIDA_ARE, :TOTAREAS_EDIF_IPT");
+  if (asked.byRegistration) {
+    returns.prepend(QStringLiteral("COD_IPT TYPE OF COLUMN IP_CAD_IPTU.COD_IPT, "));
+    into.prepend(QStringLiteral(":COD_IPT, "));
+  }
   if (asked.chosenArea) {
     returns += QStringLiteral(", COD_ARE TYPE OF COLUMN IP_CAD_AREAS.COD_ARE");
     into += QStringLiteral(", :COD_ARE");
@@ -41,20 +55,22 @@ QString builtAreaFactsWindow(int slots, QStringView condition, FactsAsked asked)
     returns += QStringLiteral(", FOUND BIGINT");
     into += QStringLiteral(", :FOUND");
   }
+  const QString keyType = asked.byRegistration ? QStringLiteral("TYPE OF COLUMN IP_CAD_IPTU.MATRIC_IPT")
+                                               : QStringLiteral("TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE");
   QString inputs;
   QString calls;
   for (int slot = 1; slot <= slots; ++slot) {
     if (slot > 1) inputs += QStringLiteral(", ");
-    inputs += QStringLiteral("C%1 TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE = ?").arg(slot);
+    inputs += QStringLiteral("C%1 %2 = ?").arg(slot).arg(keyType);
     calls += QStringLiteral("IF (C%1 IS NOT NULL) THEN BEGIN EXECUTE PROCEDURE FACTS(:C%1) RETURNING_VALUES %2; "
                             "SUSPEND; END\n")
                  .arg(slot)
                  .arg(into);
   }
   return QStringLiteral("EXECUTE BLOCK (%1) RETURNS (%2) AS\n"
-                        "DECLARE PROCEDURE FACTS (CODE TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE) RETURNS (%2) AS\n"
-                        "BEGIN\n%3 into %4;\nEND\nBEGIN\n%5END")
-      .arg(inputs, returns, builtAreaFacts(condition, asked).replace(u'?', QStringLiteral(":CODE")), into,
+                        "DECLARE PROCEDURE FACTS (CODE %3) RETURNS (%2) AS\n"
+                        "BEGIN\n%4 into %5;\nEND\nBEGIN\n%6END")
+      .arg(inputs, returns, keyType, builtAreaFacts(condition, asked).replace(u'?', QStringLiteral(":CODE")), into,
            calls);
 }
 
@@ -104,7 +120,9 @@ BuiltAreaFacts factsOf(const db::Statement& facts, sql::FactsAsked asked) {
           .largest = facts.currency(u"Medida_are"),
           .total = facts.currency(u"TOTAREAS_EDIF_IPT"),
           .chosenArea = asked.chosenArea ? facts.integer(u"COD_ARE") : 0,
-          .propertyFound = !asked.propertyFound || facts.integer(u"FOUND") > 0};
+          .propertyFound = asked.byRegistration ? !facts.isNull(u"COD_IPT")
+                                                : !asked.propertyFound || facts.integer(u"FOUND") > 0,
+          .property = asked.byRegistration ? facts.text(u"COD_IPT") : QString()};
 }
 
 QString columnType(const char* column) { return QStringLiteral("TYPE OF COLUMN ") + QLatin1StringView(column); }
@@ -115,7 +133,9 @@ KeyedRead builtAreaFactsRead(QStringView condition, sql::FactsAsked asked) {
   return {.one = sql::builtAreaFacts(condition, asked),
           .many = sql::builtAreaFactsWindow(kWindowRows, condition, asked),
           .slots = kWindowRows,
-          .decode = [asked](const db::Statement& facts) { return std::any(factsOf(facts, asked)); }};
+          .decode = [asked](const db::Statement& facts) { return std::any(factsOf(facts, asked)); },
+          .leadsTo = asked.byRegistration ? [](const std::any& facts) { return std::any_cast<const BuiltAreaFacts&>(facts).property; }
+                                          : std::function<QString(const std::any&)>()};
 }
 
 void addNewArea(db::BlockPart& part, const QString& property, const db::Param& measured, const db::Param& total,

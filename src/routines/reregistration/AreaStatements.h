@@ -40,6 +40,9 @@ struct FactsAsked {
   bool chosenArea = false;
   // Whether the property is registered at all (FOUND, 0 or 1).
   bool propertyFound = false;
+  // The key is the property's registration number: the property is the
+  // first the lookup by that number gives (COD_IPT, null for none).
+  bool byRegistration = false;
 };
 // A property's built areas and total read in one row: the count of its
 // built areas (QTD), the largest (Medida_are), its total (TOTAREAS_EDIF_IPT)
@@ -105,6 +108,7 @@ struct BuiltAreaFacts {
   Currency total;
   std::int64_t chosenArea = 0;
   bool propertyFound = true;
+  QString property;  // found by registration number
 };
 KeyedRead builtAreaFactsRead(QStringView condition = {}, sql::FactsAsked asked = {});
 

@@ -194,7 +194,8 @@ struct Statements {
                                           u"COD_EMP_ARE and COD_ARE_REL = COD_ARE and TP_ARE_REL = TP_ARE and "
                                           u"COD_CRT_REL = '1000' and COD_DCR_REL = '0001')")
                             : QStringView();
-    facts = builtAreaFactsRead(unmarked, {.propertyFound = m.checksProperty});
+    facts = builtAreaFactsRead(unmarked,
+                               {.propertyFound = m.checksProperty, .byRegistration = m.key == Key::ByRegistration});
     // A row's writes go as one block (through a server, one round trip for
     // several statements). Each input takes the type of the column its
     // value meets, so that a value is converted, rounded or refused as the
@@ -229,10 +230,9 @@ struct Statements {
     // Members whose rows write nothing but the block of their area.
     onePart = m.landAreaColumn.isEmpty() && !m.setsLandCharacteristics;
     // A member whose rows read nothing but their property's facts (whether
-    // it is registered included) has its rows sent a window at a time. One
-    // found by registration number is not: two numbers of one property in
-    // a window would both read it as it was before the window.
-    windowed = onePart && m.key != Key::ByRegistration;
+    // it is registered, or which it is by registration number, included)
+    // has its rows sent a window at a time.
+    windowed = onePart;
   }
 
   bool onePart = false;
@@ -240,8 +240,6 @@ struct Statements {
   KeyedRead facts;
   QString updatedArea, updatedTotal, created;
   // The statements of a few members of their own.
-  const QString registrationLookup =
-      QStringLiteral("select cod_ipt from ip_cad_iptu where cod_emp_ipt = 1 and matric_Ipt = ?");
   const QString landArea = QStringLiteral(
       "update IP_CAD_AREAS set ARETER_ARE = ?, LOGIN_ALT_ARE = 'RECADASTRA' "
       "where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
@@ -318,7 +316,11 @@ class Reconciler {
     if (m_.key == Key::ByRegistration) {
       const QString registration = run_.cell(u"A");
       run_.showKey(registration);
-      return db::firstText(db_, sql_.registrationLookup, {registration}, u"cod_ipt");
+      // A blank number skips the row, whatever it would find.
+      if (registration.isEmpty()) return std::nullopt;
+      facts_ = run_.read<BuiltAreaFacts>(sql_.facts, registration);
+      if (!facts_->propertyFound) return std::nullopt;
+      return facts_->property;
     }
     const QString code = codeOf(m_, run_.cell(u"A"));
     run_.showKey(code);
@@ -414,7 +416,7 @@ std::vector<Routine> reconciliationFamily() {
                 .key = [&member](const RunScope& run) -> std::optional<QString> {
                   const QString cellA = run.cell(u"A");
                   if (cellA.isEmpty()) return std::nullopt;
-                  return codeOf(member, cellA);
+                  return member.key == Key::ByRegistration ? cellA : codeOf(member, cellA);
                 }};
     }
     family.push_back({.name = member.name,

@@ -4,8 +4,9 @@
 //
 // WORKBOOK is a survey with a property code in A (1, 2, 3, ...) and a
 // measured area in B on every row the routine reads. A seeded database is
-// made once in WORKDIR: property i has one built area when i % 3 == 0, none
-// when i % 3 == 1 and three when i % 3 == 2. Each pass then runs on a fresh
+// made once in WORKDIR: property i (registration number i) has one built
+// area when i % 3 == 0, none when i % 3 == 1 and three when i % 3 == 2.
+// Each pass then runs on a fresh
 // copy of it, with the engine's forced writes on as a real database has them:
 //
 //   run       the routine through the run frame, workbook and all;
@@ -62,7 +63,7 @@ void seed(const QString& path, int properties) {
   db::Connection db(settingsFor(path));
   db.startTransaction();
   db::Statement& property = db.statement(QStringLiteral(
-      "insert into IP_CAD_IPTU (COD_EMP_IPT, COD_IPT, TOTAREAS_EDIF_IPT) values (1, ?, ?)"));
+      "insert into IP_CAD_IPTU (COD_EMP_IPT, COD_IPT, TOTAREAS_EDIF_IPT, MATRIC_IPT) values (1, ?, ?, ?)"));
   db::Statement& area = db.statement(QStringLiteral(
       "insert into IP_CAD_AREAS (COD_EMP_ARE, COD_ARE, TP_ARE, COD_IPT_ARE, COD_ZNA_ARE, MEDIDA_ARE, AUTAREAE_ARE) "
       "values (1, GEN_ID(GEN_AREAS,1), 'E', ?, ?, ?, ?)"));
@@ -70,7 +71,7 @@ void seed(const QString& path, int properties) {
     const QString code = ZerosAEsquerda(9, QString::number(i));
     const int areas = i % 3 == 0 ? 1 : i % 3 == 1 ? 0 : 3;
     const Currency each = Currency::fromInteger(40 + i % 60);
-    property.execute({code, Currency::fromTicks(each.ticks() * areas)});
+    property.execute({code, Currency::fromTicks(each.ticks() * areas), QString::number(i)});
     for (int a = 0; a < areas; ++a) area.execute({code, QStringLiteral("0000%1").arg(a + 1), each, each});
   }
   db.commit();

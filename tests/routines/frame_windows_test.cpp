@@ -78,21 +78,27 @@ class FrameWindowTest : public test::DatabaseTest {
     return routine;
   }
 
-  static KeyedRead nameRead() {
+  // A keyed read's block of four codes, C1 to C4: `suspends` (with %1 for
+  // the code's input) gives the returned values of one code.
+  static QString fourCodesBlock(const QString& returns, const QString& suspends) {
     QString inputs, calls;
     for (int slot = 1; slot <= 4; ++slot) {
       inputs += QStringLiteral("%1C%2 TYPE OF COLUMN GR_CONTRIBUINTES.COD_CNT = ?")
                     .arg(slot == 1 ? QString() : QStringLiteral(", "))
                     .arg(slot);
-      calls += QStringLiteral("IF (C%1 IS NOT NULL) THEN BEGIN NOME_CNT = (SELECT NOME_CNT FROM GR_CONTRIBUINTES "
-                              "WHERE COD_EMP_CNT = 1 AND COD_CNT = :C%1); SUSPEND; END\n")
-                   .arg(slot);
+      calls += QStringLiteral("IF (C%1 IS NOT NULL) THEN BEGIN %2 SUSPEND; END\n")
+                   .arg(slot)
+                   .arg(QString(suspends).arg(QStringLiteral(":C%1").arg(slot)));
     }
+    return QStringLiteral("EXECUTE BLOCK (%1) RETURNS (%2) AS BEGIN\n%3END").arg(inputs, returns, calls);
+  }
+
+  static KeyedRead nameRead() {
     return {.one = QStringLiteral("SELECT NOME_CNT FROM RDB$DATABASE LEFT JOIN GR_CONTRIBUINTES ON COD_EMP_CNT = 1 "
                                   "AND COD_CNT = ?"),
-            .many = QStringLiteral("EXECUTE BLOCK (%1) RETURNS (NOME_CNT TYPE OF COLUMN GR_CONTRIBUINTES.NOME_CNT) "
-                                   "AS BEGIN\n%2END")
-                        .arg(inputs, calls),
+            .many = fourCodesBlock(QStringLiteral("NOME_CNT TYPE OF COLUMN GR_CONTRIBUINTES.NOME_CNT"),
+                                   QStringLiteral("NOME_CNT = (SELECT NOME_CNT FROM GR_CONTRIBUINTES "
+                                                  "WHERE COD_EMP_CNT = 1 AND COD_CNT = %1);")),
             .slots = 4,
             .decode = [](const db::Statement& row) { return std::any(row.text(u"NOME_CNT")); }};
   }
@@ -165,22 +171,14 @@ TEST_F(FrameWindowTest, WindowsOfQueryItemsLeaveWhatItemsOneByOneLeave) {
 // of it leads to, so that the item reads the earlier one's append.
 TEST_F(FrameWindowTest, AWindowEndsBeforeARowWhoseReadLeadsWhereAnEarlierOnesDid) {
   const QString counter = QStringLiteral("'C' || MOD(CAST(%1 AS INTEGER), 3)");
-  QString inputs, calls;
-  for (int slot = 1; slot <= 4; ++slot) {
-    inputs += QStringLiteral("%1K%2 TYPE OF COLUMN GR_CONTRIBUINTES.COD_CNT = ?")
-                  .arg(slot == 1 ? QString() : QStringLiteral(", "))
-                  .arg(slot);
-    calls += QStringLiteral("IF (K%1 IS NOT NULL) THEN BEGIN REC = %2; NAME = (SELECT NOME_CNT FROM GR_CONTRIBUINTES "
-                            "WHERE COD_EMP_CNT = 9 AND COD_CNT = :REC); SUSPEND; END\n")
-                 .arg(slot)
-                 .arg(counter.arg(QStringLiteral(":K%1").arg(slot)));
-  }
   const KeyedRead read{
       .one = QStringLiteral("SELECT C.COD_CNT AS REC, C.NOME_CNT AS NAME FROM GR_CONTRIBUINTES C "
                             "WHERE C.COD_EMP_CNT = 9 AND C.COD_CNT = %1")
                  .arg(counter.arg(QStringLiteral("?"))),
-      .many = QStringLiteral("EXECUTE BLOCK (%1) RETURNS (REC VARCHAR(20), NAME VARCHAR(150)) AS BEGIN\n%2END")
-                  .arg(inputs, calls),
+      .many = fourCodesBlock(QStringLiteral("REC VARCHAR(20), NAME VARCHAR(150)"),
+                             QStringLiteral("REC = %1; NAME = (SELECT NOME_CNT FROM GR_CONTRIBUINTES "
+                                            "WHERE COD_EMP_CNT = 9 AND COD_CNT = :REC);")
+                                 .arg(counter)),
       .slots = 4,
       .decode = [](const db::Statement& row) { return std::any(QStringList{row.text(u"REC"), row.text(u"NAME")}); },
       .leadsTo = [](const std::any& read) { return std::any_cast<const QStringList&>(read).front(); }};

@@ -8,10 +8,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QString>
+#include <cstdio>
+#include <exception>
 #include <utility>
 
 #include "db/Database.h"
 #include "routines/Routine.h"
+#include "util/Error.h"
 
 namespace conversor::bench {
 
@@ -79,6 +82,14 @@ inline Timing runPass(const QString& path, const Routine& routine, const QString
 inline Timing runPass(const QString& path, const Routine& routine, const QString& workbook) {
   int count = 0;
   return runPass(path, routine, workbook, count);
+}
+
+// A benchmark's end by an error: its message on stderr, after the
+// program's name; the exit status 1.
+inline int failed(const char* program, const std::exception& e) {
+  const auto* own = dynamic_cast<const Error*>(&e);
+  std::fprintf(stderr, "%s: %s\n", program, own != nullptr ? own->message().toLocal8Bit().constData() : e.what());
+  return 1;
 }
 
 }  // namespace conversor::bench

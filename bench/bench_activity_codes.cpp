@@ -165,10 +165,7 @@ int main(int argc, char** argv) {
                   static_cast<long long>(expectedCodes));
     }
   } catch (const std::exception& e) {
-    const auto* own = dynamic_cast<const Error*>(&e);
-    std::fprintf(stderr, "bench_activity_codes: %s\n",
-                 own != nullptr ? own->message().toLocal8Bit().constData() : e.what());
-    return 1;
+    return failed("bench_activity_codes", e);
   }
   return 0;
 }

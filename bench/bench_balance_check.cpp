@@ -178,9 +178,7 @@ int main(int argc, char** argv) {
                   kind.cpu[kind.cpu.size() / 2]);
     }
   } catch (const std::exception& e) {
-    const auto* own = dynamic_cast<const Error*>(&e);
-    std::fprintf(stderr, "bench_balance_check: %s\n", own != nullptr ? own->message().toLocal8Bit().constData() : e.what());
-    return 1;
+    return failed("bench_balance_check", e);
   }
   return 0;
 }

@@ -355,10 +355,7 @@ int main(int argc, char** argv) {
                   kind.wall[kind.wall.size() / 2], kind.cpu.front(), kind.cpu[kind.cpu.size() / 2]);
     }
   } catch (const std::exception& e) {
-    const auto* own = dynamic_cast<const Error*>(&e);
-    std::fprintf(stderr, "bench_court_cases: %s\n",
-                 own != nullptr ? own->message().toLocal8Bit().constData() : e.what());
-    return 1;
+    return failed("bench_court_cases", e);
   }
   return 0;
 }

@@ -59,19 +59,14 @@ struct Pass {
 };
 
 Pass dryRun(const QString& path, const Routine& routine, const QString& workbook) {
-  db::Connection connection(settingsFor(path));
-  connection.attach();
-  Silent ui;
   OutcomeReport report;
   RunOptions options;
   options.dryRun = true;
   options.report = &report;
   options.maxErrors = 0;
-  const Stopwatch watch;
-  runRoutine(routine, workbook, connection, ui, options);
-  Pass pass{watch.elapsed(), report.summary().rowsRead, report.summary().count(Outcome::Failed)};
-  connection.detach();
-  return pass;
+  int count = 0;
+  const Timing timing = runPass(path, routine, workbook, count, options);
+  return {timing, report.summary().rowsRead, report.summary().count(Outcome::Failed)};
 }
 
 }  // namespace
@@ -113,9 +108,7 @@ int main(int argc, char** argv) {
                   kind.cpu.front(), kind.cpu[kind.cpu.size() / 2]);
     }
   } catch (const std::exception& e) {
-    const auto* own = dynamic_cast<const Error*>(&e);
-    std::fprintf(stderr, "bench_failing_rows: %s\n", own != nullptr ? own->message().toLocal8Bit().constData() : e.what());
-    return 1;
+    return failed("bench_failing_rows", e);
   }
   return 0;
 }

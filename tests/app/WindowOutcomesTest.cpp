@@ -22,6 +22,7 @@
 
 #include "WindowDriver.h"
 #include "app/TFPrincipal.h"
+#include "support/RefusingSurvey.h"
 #include "support/TestDatabase.h"
 #include "support/Workbooks.h"
 #include "workbook/Workbook.h"
@@ -39,18 +40,7 @@ class WindowOutcomes : public test::DatabaseTest {
   // refuses the area of rows 8 and 13.
   static void SetUpTestSuite() {
     DatabaseTest::SetUpTestSuite();
-    database().exec(u"create exception E_AREA_REFUSED 'area refused'"_qs);
-    database().exec(u"create trigger T_REFUSE_AREA for IP_CAD_AREAS before insert or update as begin "
-                    "if (new.MEDIDA_ARE = 666) then exception E_AREA_REFUSED; end"_qs);
-    int areaCode = 900001;  // far from the codes the routine draws
-    for (int p = 1; p <= 12; ++p) {
-      const QString code = QStringLiteral("%1").arg(p, 9, 10, QLatin1Char('0'));
-      database().exec(u"insert into IP_CAD_IPTU (COD_EMP_IPT, COD_IPT) values (1, ?)"_qs, {code});
-      for (int a = 0; a < (p == 5 ? 2 : p % 2); ++a)
-        database().exec(u"insert into IP_CAD_AREAS (COD_EMP_ARE, COD_ARE, TP_ARE, COD_IPT_ARE, COD_ZNA_ARE, "
-                        "MEDIDA_ARE, AUTAREAE_ARE) values (1, ?, 'E', ?, '00001', 100, 100)"_qs,
-                        {areaCode++, code});
-    }
+    test::seedRefusingSurvey(database());
     const std::map<int, QString> bad = {{4, u"abc"_qs}, {8, u"666"_qs}, {10, u"x9"_qs}, {13, u"666"_qs}};
     std::vector<test::FixtureCell> cells = {{u"A1"_qs, u"INSCRICAO"_qs}, {u"B1"_qs, u"AREA"_qs}};
     for (int row = 2; row <= 13; ++row) {

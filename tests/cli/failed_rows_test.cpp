@@ -13,6 +13,7 @@
 
 #include "db/Database.h"
 #include "support/RunProgram.h"
+#include "support/RefusingSurvey.h"
 #include "support/TestDatabase.h"
 #include "support/Workbooks.h"
 #include "workbook/Workbook.h"
@@ -76,18 +77,7 @@ class FailedRowsTest : public test::DatabaseTest {
 // even ones none (created), property 5 two (left to be counted). An area of
 // 666 is refused by the database.
 TEST_F(FailedRowsTest, ASimulationListsEveryFailingRowAndItsWorkbookMendsTheRun) {
-  database().exec(u"create exception E_AREA_REFUSED 'area refused'"_qs);
-  database().exec(u"create trigger T_REFUSE_AREA for IP_CAD_AREAS before insert or update as begin "
-                  "if (new.MEDIDA_ARE = 666) then exception E_AREA_REFUSED; end"_qs);
-  int areaCode = 900001;  // far from the codes the routine draws
-  for (int p = 1; p <= 12; ++p) {
-    const QString code = QStringLiteral("%1").arg(p, 9, 10, QLatin1Char('0'));
-    database().exec(u"insert into IP_CAD_IPTU (COD_EMP_IPT, COD_IPT) values (1, ?)"_qs, {code});
-    for (int a = 0; a < (p == 5 ? 2 : p % 2); ++a)
-      database().exec(u"insert into IP_CAD_AREAS (COD_EMP_ARE, COD_ARE, TP_ARE, COD_IPT_ARE, COD_ZNA_ARE, "
-                      "MEDIDA_ARE, AUTAREAE_ARE) values (1, ?, 'E', ?, '00001', 100, 100)"_qs,
-                      {areaCode++, code});
-  }
+  test::seedRefusingSurvey(database());
   // Rows 4 and 10 are not numbers; rows 8 (an update) and 13 (a new area)
   // are refused by the database.
   const std::map<int, QString> bad = {{4, u"abc"_qs}, {8, u"666"_qs}, {10, u"x9"_qs}, {13, u"666"_qs}};

@@ -218,16 +218,22 @@ class FrameOutcomeTest : public test::DatabaseTest {
                                   {u"A7"_qs, 7.0}, {u"A8"_qs, 8.0}});
   }
   QString path_;
+
+  // A real run of the routine that fills `report`.
+  static void runReporting(const Routine& routine, const QString& workbook, OutcomeReport& report,
+                           RecordingFrontEnd& ui) {
+    RunOptions options;
+    options.report = &report;
+    db::Connection connection(database().settings());
+    runRoutine(routine, workbook, connection, ui, options);
+    connection.detach();
+  }
 };
 
 TEST_F(FrameOutcomeTest, ProgressAndReportCoverTheSheetsRowsAndARowTheRoutineSpeaksOfPastThem) {
   OutcomeReport report;
-  RunOptions options;
-  options.report = &report;
   RecordingFrontEnd ui;
-  db::Connection connection(database().settings());
-  runRoutine(taxpayerRoutine(5), path_, connection, ui, options);
-  connection.detach();
+  runReporting(taxpayerRoutine(5), path_, report, ui);
 
   ASSERT_FALSE(ui.progressCalls.empty());
   EXPECT_EQ(ui.progressCalls.front(), std::make_pair(0, 7));
@@ -353,12 +359,8 @@ TEST_F(FrameOutcomeTest, SectionValuesTellFoundUnchangedAndMissingSectionsWithou
   cells.push_back({u"E8"_qs, u"3"_qs});  // no sector
   test::writeWorkbook(path, cells);
   OutcomeReport report;
-  RunOptions options;
-  options.report = &report;
   RecordingFrontEnd ui;
-  db::Connection connection(database().settings());
-  runRoutine(*findRoutine(u"SecaoCurivaca"), path, connection, ui, options);
-  connection.detach();
+  runReporting(*findRoutine(u"SecaoCurivaca"), path, report, ui);
   expectLines(linesOf(report),
               {{2, u"5/12/C1/77"_qs, u"unchanged"_qs, u"valor 10 já gravado"_qs},
                {3, u"5/12/C2/77"_qs, u"updated"_qs, u"valor (nenhum) → 35,5"_qs},
@@ -390,12 +392,8 @@ TEST_F(FrameOutcomeTest, ASectionKeepsItsValueAfterARefusedUpdate) {
   }
   test::writeWorkbook(path, cells);
   OutcomeReport report;
-  RunOptions options;
-  options.report = &report;
   RecordingFrontEnd ui;
-  db::Connection connection(database().settings());
-  runRoutine(*findRoutine(u"SecaoCurivaca"), path, connection, ui, options);
-  connection.detach();
+  runReporting(*findRoutine(u"SecaoCurivaca"), path, report, ui);
   database().exec(u"ALTER TABLE IP_SECAO DROP CONSTRAINT CK_NOT_666"_qs);
   expectLines(linesOf(report),
               {{2, u"5/12/C1/77"_qs, u"refused"_qs, {}},
@@ -420,12 +418,8 @@ TEST_F(FrameOutcomeTest, TheDocumentAuditReportsEachTaxpayerOfItsList) {
   database().exec(taxpayer, {2, u"05"_qs, u"8"_qs, nullptr});
   database().exec(taxpayer, {1, u"05"_qs, u"9"_qs, nullptr});
   OutcomeReport report;
-  RunOptions options;
-  options.report = &report;
   RecordingFrontEnd ui;
-  db::Connection connection(database().settings());
-  runRoutine(*findRoutine(u"VerificaContribuintes"), {}, connection, ui, options);
-  connection.detach();
+  runReporting(*findRoutine(u"VerificaContribuintes"), QString(), report, ui);
   expectLines(linesOf(report),
               {{1, u"01"_qs, u"unchanged"_qs, u"documento válido"_qs},
                {2, u"02"_qs, u"updated"_qs, u"documento '123' inválido: marcado INVALIDO"_qs},

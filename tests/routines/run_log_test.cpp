@@ -577,6 +577,14 @@ TEST(RunLogOff, NoRunLogLeavesTheDatabaseWithoutTheTable) {
   EXPECT_EQ(database.value(QStringLiteral("SELECT COUNT(*) FROM CONVERSOR_EXECUCOES")), "1");
 }
 
+// A database of the fixtures folder, gzipped there, unpacked to `file`.
+bool unpackFixture(const QString& name, const QString& file) {
+  QProcess gunzip;
+  gunzip.setStandardOutputFile(file);
+  gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), QStringLiteral(CONVERSOR_SOURCE_DIR "/tests/routines/fixtures/") + name});
+  return gunzip.waitForFinished(60000) && gunzip.exitStatus() == QProcess::NormalExit && gunzip.exitCode() == 0;
+}
+
 // A database whose first run was killed while it made the run log: the
 // engine kept the pages it had given the new table under a table number
 // no table holds, and refused every later table's key on that number
@@ -585,13 +593,7 @@ TEST(RunLogOff, NoRunLogLeavesTheDatabaseWithoutTheTable) {
 TEST(RunLogCreation, ARunAfterAMakingCutShortMakesTheLog) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("cut-short.fdb"));
-  {
-    QProcess gunzip;
-    gunzip.setStandardOutputFile(file);
-    gunzip.start(QStringLiteral("gzip"),
-                 {QStringLiteral("-dc"), QStringLiteral(CONVERSOR_SOURCE_DIR "/tests/routines/fixtures/run-log-cut-short.fdb.gz")});
-    ASSERT_TRUE(gunzip.waitForFinished(60000) && gunzip.exitCode() == 0);
-  }
+  ASSERT_TRUE(unpackFixture(QStringLiteral("run-log-cut-short.fdb.gz"), file));
   db::ConnectionSettings settings;
   settings.database = file;
   auto value = [&settings](const QString& sql) {
@@ -632,13 +634,7 @@ TEST(RunLogCreation, ARunAfterAMakingCutShortMakesTheLog) {
 TEST(RunLogResume, NotesLostByTheEngineStopTheResumeNamingThem) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("notes-lost.fdb"));
-  {
-    QProcess gunzip;
-    gunzip.setStandardOutputFile(file);
-    gunzip.start(QStringLiteral("gzip"),
-                 {QStringLiteral("-dc"), QStringLiteral(CONVERSOR_SOURCE_DIR "/tests/routines/fixtures/history-note-lost.fdb.gz")});
-    ASSERT_TRUE(gunzip.waitForFinished(60000) && gunzip.exitCode() == 0);
-  }
+  ASSERT_TRUE(unpackFixture(QStringLiteral("history-note-lost.fdb.gz"), file));
   QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   const QString survey = dir.filePath(QStringLiteral("survey.xls"));
   writeSurvey(survey, 7000, 7010);

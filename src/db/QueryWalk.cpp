@@ -5,17 +5,19 @@
 
 namespace conversor::db {
 
-QueryWalk::QueryWalk(Connection& db, const QString& select, bool ownSnapshot) : db_(db) {
+QueryWalk::QueryWalk(Connection& db, bool ownSnapshot, QString countSql) : db_(db), countSql_(std::move(countSql)) {
   // Outside a transaction every cursor would read in one of its own.
   if (ownSnapshot || !db.inTransaction()) snapshot_.emplace(db);
-  countSql_ = QStringLiteral("select count(*) as QTD from (%1)").arg(select);
+}
+
+QueryWalk::QueryWalk(Connection& db, const QString& select, bool ownSnapshot)
+    : QueryWalk(db, ownSnapshot, QStringLiteral("select count(*) as QTD from (%1)").arg(select)) {
   cursor_.emplace(open(select, {}));
 }
 
 QueryWalk::QueryWalk(Connection& db, OrderedTable table, bool ownSnapshot, int sliceRows)
-    : db_(db), sliceRows_(std::max(1, sliceRows)) {
-  if (ownSnapshot || !db.inTransaction()) snapshot_.emplace(db);
-  countSql_ = QStringLiteral("select count(*) as QTD from %1").arg(table.table);
+    : QueryWalk(db, ownSnapshot, QStringLiteral("select count(*) as QTD from %1").arg(table.table)) {
+  sliceRows_ = std::max(1, sliceRows);
   // The groups, each the least one past the last, found through the key.
   const QString least = QStringLiteral("select min(%1) as G from %2").arg(table.group, table.table);
   const QString past = least + QStringLiteral(" where %1 > ?").arg(table.group);

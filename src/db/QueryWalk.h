@@ -59,6 +59,7 @@ class QueryWalk {
   QString textAt(int index) const;
 
  private:
+  QueryWalk(Connection& db, bool ownSnapshot, QString countSql);
   void openSlice();
   Cursor open(const QString& sql, const Params& params);
 

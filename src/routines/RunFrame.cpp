@@ -138,6 +138,7 @@ class RunFrame {
       RunError error(errorText(e), scope.row_, scope.row_ > 0 ? scope.lastCell_ : QString(),
                      routine_.readsWorkbook() ? path_ : QString(), routine_.source);
       error.setRowsBeforeKept(kept);
+      error.setConnectionLost(dynamic_cast<const db::ConnectionLost*>(&e) != nullptr);
       throw error;
     }
     // Before the closing message: the window's waits for its OK button.

@@ -63,6 +63,10 @@ class RunError : public Error {
   // that failed.
   bool rowsBeforeKept() const { return rowsBeforeKept_; }
   void setRowsBeforeKept(bool kept) { rowsBeforeKept_ = kept; }
+  // Whether the run ended because the attachment is gone (db::ConnectionLost):
+  // the fault is not the row's, and what the last commit held is unknown.
+  bool connectionLost() const { return connectionLost_; }
+  void setConnectionLost(bool lost) { connectionLost_ = lost; }
 
  private:
   int row_;
@@ -70,6 +74,7 @@ class RunError : public Error {
   QString workbookPath_;
   RowSource source_;
   bool rowsBeforeKept_ = false;
+  bool connectionLost_ = false;
 };
 
 // Told what each commit of a run covers, inside the transaction and just

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -196,9 +197,10 @@ Timing statementsPass(const QString& path, const std::vector<SurveyRow>& rows,
   sinceCommit.start();
   int rowsSinceCommit = 0;
   for (const SurveyRow& row : rows) {
-    if (units) db.beginUnit();
+    std::optional<db::Unit> unit;
+    if (units) unit.emplace(db);
     statements(db, row);
-    if (units) db.endUnit();
+    if (unit) unit->keep();
     if (grouped && (++rowsSinceCommit >= policy.commitEveryRows || sinceCommit.elapsed() >= policy.commitEveryMs)) {
       db.commit();
       db.startTransaction();

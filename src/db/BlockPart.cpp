@@ -1,6 +1,10 @@
 #include "db/BlockPart.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+#include <optional>
+
+#include "db/Reads.h"
 
 namespace conversor::db {
 
@@ -69,9 +73,62 @@ const QString& BlockPart::shape() const {
 
 void execute(Connection& db, const BlockPart& part) { executeBlock(db, part.block(), part.params()); }
 
-bool BlockWindow::fits(const BlockPart& part) const {
-  if (int(parts_.size()) >= slots_) return false;
-  return shapes_.size() < kShapes || shapes_.contains(part.shape());
+bool BlockWindow::fits(const BlockPart& part) {
+  QStringList shapes = shapes_;
+  if (!shapes.contains(part.shape())) {
+    if (shapes.size() >= kShapes) return false;
+    shapes << part.shape();
+    if (!shapeBytes_.contains(part.shape())) {
+      int bytes = 0;
+      for (const BlockInput& input : part.inputs()) bytes += inputBytes(foldedTypeOf(input));
+      shapeBytes_.insert(part.shape(), bytes);
+    }
+  }
+  return int(parts_.size()) < slotsFor(shapes);
+}
+
+int BlockWindow::slotsFor(const QStringList& shapes) {
+  // Each slot's kind (a SMALLINT), then the inputs of every shape: those
+  // two shapes share are counted twice, which errs on the narrow side.
+  int slotBytes = inputBytes(QStringLiteral("SMALLINT"));
+  for (const QString& shape : shapes) slotBytes += shapeBytes_.value(shape);
+  return std::clamp(kMessageBytes / std::max(slotBytes, 1), 1, slots_);
+}
+
+// What a type takes in a message: its data, aligned, and the null flag
+// that follows every input. A type named after a column is asked of the
+// catalogue; a character set of one byte a character is told by its name,
+// any other is taken at UTF8's four.
+int BlockWindow::inputBytes(const QString& type) {
+  if (const auto found = typeBytes_.constFind(type); found != typeBytes_.cend()) return *found;
+  static const QRegularExpression text(QStringLiteral("^\\s*(VAR)?CHAR(ACTER)?\\s*\\(\\s*(\\d+)\\s*\\)(.*)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression singleByte(QStringLiteral("CHARACTER\\s+SET\\s+(NONE|OCTETS|ASCII|WIN125\\d|ISO8859_\\d+)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression column(QStringLiteral("^\\s*TYPE\\s+OF\\s+COLUMN\\s+(\\w+)\\.(\\w+)\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  int data = 8;  // numbers, dates and times, a blob's id
+  if (const QRegularExpressionMatch match = text.match(type); match.hasMatch()) {
+    const int characters = match.captured(3).toInt();
+    data = characters * (singleByte.match(match.captured(4)).hasMatch() ? 1 : 4) + 2;
+  } else if (const QRegularExpressionMatch named = column.match(type); named.hasMatch()) {
+    const std::optional<QStringList> found = firstTexts(
+        db_,
+        QStringLiteral("select f.RDB$FIELD_LENGTH as LEN, f.RDB$FIELD_TYPE as KIND from RDB$RELATION_FIELDS r "
+                       "join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+                       "where r.RDB$RELATION_NAME = ? and r.RDB$FIELD_NAME = ?"),
+        {named.captured(1).toUpper(), named.captured(2).toUpper()}, {u"LEN", u"KIND"});
+    // A column the catalogue does not know is refused by the engine itself.
+    if (found) {
+      constexpr int kVarying = 37;
+      constexpr int kBlob = 261;
+      const int kind = found->at(1).toInt();
+      data = kind == kBlob ? 8 : found->at(0).toInt() + (kind == kVarying ? 2 : 0);
+    }
+  }
+  const int bytes = (data + 7) / 8 * 8 + 2;
+  typeBytes_.insert(type, bytes);
+  return bytes;
 }
 
 void BlockWindow::add(BlockPart part) {
@@ -91,7 +148,8 @@ void BlockWindow::send(Connection& db) {
   std::sort(shapes.begin(), shapes.end());
   const Layout& made = layout(shapes);
   Params params;
-  params.reserve(std::size_t(slots_) * (made.slotInputs + 1));
+  const auto slots = std::size_t(made.slots);
+  params.reserve(slots * (made.slotInputs + 1));
   std::vector<Param> slot(made.slotInputs);
   for (const BlockPart& part : parts_) {
     const auto kind = std::size_t(shapes.indexOf(part.shape()));
@@ -100,7 +158,7 @@ void BlockWindow::send(Connection& db) {
     params.emplace_back(int(kind + 1));
     params.insert(params.end(), slot.begin(), slot.end());
   }
-  params.resize(std::size_t(slots_) * (made.slotInputs + 1), nullptr);
+  params.resize(slots * (made.slotInputs + 1), nullptr);
   executeBlock(db, made.block, params);
   clear();
 }
@@ -136,9 +194,10 @@ const BlockWindow::Layout& BlockWindow::layout(const QStringList& shapes) {
                            part.variables(), part.statementText());
   }
   made.slotInputs = slotInputs.size();
+  made.slots = slotsFor(shapes);
   QStringList inputs;
   QString calls;
-  for (int slot = 1; slot <= slots_; ++slot) {
+  for (int slot = 1; slot <= made.slots; ++slot) {
     inputs << QStringLiteral("K%1 SMALLINT = ?").arg(slot);
     for (std::size_t i = 0; i < slotInputs.size(); ++i)
       inputs << QStringLiteral("S%1_%2 %3 = ?").arg(slot).arg(i).arg(slotInputs[i].second);

@@ -60,14 +60,21 @@ void execute(Connection& db, const BlockPart& part);
 // for each shape and one call per unit, in the units' order. The block's
 // text depends only on the shapes it holds, so it is prepared once per set
 // of shapes and reused from one window to the next.
+// The engine refuses a statement whose input message passes 64 KB ("block
+// size exceeds implementation restriction"), and a block declares every
+// input of every slot at its full width, used or not: a window of wide
+// shapes (a history note of 8,191 characters) declares fewer slots, as
+// many as fit kMessageBytes, and so holds fewer parts.
 class BlockWindow {
  public:
   static constexpr int kShapes = 2;
-  explicit BlockWindow(int slots) : slots_(slots) {}
+  static constexpr int kMessageBytes = 60 * 1024;  // below the engine's 64 KB, for what the estimate misses
+  BlockWindow(Connection& db, int slots) : db_(db), slots_(slots) {}
 
-  // Whether the part can join: a slot is free and its shape is one of the
-  // window's, or the window has room for another shape.
-  bool fits(const BlockPart& part) const;
+  // Whether the part can join: its shape is one of the window's, or the
+  // window has room for another shape; and a slot is free in a block of
+  // the window's shapes and its.
+  bool fits(const BlockPart& part);
   void add(BlockPart part);
   bool empty() const { return parts_.empty(); }
   std::size_t size() const { return parts_.size(); }
@@ -82,10 +89,18 @@ class BlockWindow {
     // of each of its inputs.
     std::vector<std::vector<std::size_t>> inputOf;
     std::size_t slotInputs = 0;
+    int slots = 0;  // declared
   };
   const Layout& layout(const QStringList& shapes);
+  // How many slots a block of these shapes declares within kMessageBytes.
+  int slotsFor(const QStringList& shapes);
+  // The bytes an input of this type takes in the input message, at most.
+  int inputBytes(const QString& type);
 
+  Connection& db_;
   int slots_;
+  QHash<QString, int> shapeBytes_;  // a slot's inputs for the shape, by shape
+  QHash<QString, int> typeBytes_;
   std::vector<BlockPart> parts_;
   QStringList shapes_;  // of the parts held, each once
   QHash<QString, Layout> layouts_;

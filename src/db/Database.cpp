@@ -110,6 +110,7 @@ struct Connection::Handles {
     bool wrote = false;      // a One unit's write went through
   };
   std::vector<Unit> units;
+  bool trustworthy = true;  // false once a unit could not be taken back
   // A transaction's end ends every savepoint, and makes every write final.
   void unitsEnded() {
     for (Unit& unit : units) unit.savepoint = unit.wrote = false;
@@ -1101,6 +1102,7 @@ void Connection::startNoWaitTransaction() {
 void Connection::commit() {
   Handles& h = *handles_;
   if (!h.transaction) return;
+  if (!h.trustworthy) throw std::logic_error("a commit of a transaction that holds part of a unit not taken back");
   h.closeCursorsOf(h.transaction.get());
   try {
     h.transaction->commit(&h.status.wrapper);
@@ -1118,6 +1120,7 @@ void Connection::rollback() {
   h.closeCursorsOf(h.transaction.get());
   Owned<fb::ITransaction> tra = std::move(h.transaction);
   h.unitsEnded();
+  h.trustworthy = true;
   try {
     tra->rollback(&h.status.wrapper);
   } catch (const fb::FbException& e) {
@@ -1125,6 +1128,8 @@ void Connection::rollback() {
   }
   ended(tra);
 }
+
+bool Connection::trustworthy() const { return handles_->trustworthy; }
 
 void Connection::beginUnit(UnitWrites writes) { handles_->units.push_back({.oneWrite = writes == UnitWrites::One}); }
 
@@ -1160,6 +1165,30 @@ void Connection::undoUnit() {
     h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
   } catch (const fb::FbException& e) {
     throw h.failure(e);
+  }
+}
+
+Unit::Unit(Connection& db, UnitWrites writes) : db_(db) { db_.beginUnit(writes); }
+
+Unit::~Unit() {
+  if (open_) undo();
+}
+
+void Unit::keep() {
+  if (!open_) throw std::logic_error("a unit kept after it ended");
+  open_ = false;
+  db_.endUnit();
+}
+
+bool Unit::undo() noexcept {
+  if (!open_) return db_.trustworthy();
+  open_ = false;
+  try {
+    db_.undoUnit();
+    return true;
+  } catch (...) {
+    db_.handles_->trustworthy = false;
+    return false;
   }
 }
 

@@ -77,6 +77,9 @@ using Params = std::vector<Param>;
 class Connection;
 class Snapshot;
 
+// What a unit may write (Unit).
+enum class UnitWrites : std::uint8_t { Several, One };
+
 // A prepared statement, owned by its Connection's cache. Used like a data set:
 // open() positions on the first row; eof() tells whether there is a row;
 // next() steps on. Fields are read by name (the alias, else the column's own
@@ -185,22 +188,12 @@ class Connection {
   void commit();
   void rollback();
 
-  // A unit of work inside the transaction (a workbook row): a savepoint is
-  // set lazily before the unit's first statement that may write (a plain
-  // select does not), so a unit that sends none costs nothing. undoUnit()
-  // takes back everything the unit did; endUnit() keeps it. Units nest (a
-  // row buffer's row inside a workbook row). Outside an explicit transaction every statement is final at once,
-  // so a unit there has nothing to take back. A commit in the middle of a
-  // unit ends its savepoint: undoUnit() then takes back only what followed.
-  // A unit of UnitWrites::One sends at most one statement that writes (a
-  // block for several): the engine applies a statement whole or not at
-  // all, so it needs no savepoint. A second writing statement in it is a
-  // fault of the caller and is refused before it runs; once its write went
-  // through, undoUnit() cannot take it back and throws.
-  enum class UnitWrites : std::uint8_t { Several, One };
-  void beginUnit(UnitWrites writes = UnitWrites::Several);
-  void endUnit();
-  void undoUnit();
+  // Whether what the explicit transaction holds can be trusted: not once a
+  // unit could not be taken back (Unit), when part of a unit's work may be
+  // in it. Such a transaction is never committed (commit() refuses it as a
+  // fault of the caller); a rollback ends it and trusts the connection
+  // again.
+  bool trustworthy() const;
 
   // How many statements this connection has prepared so far (savepoints
   // of units not counted): a statement taken again from the cache adds
@@ -212,8 +205,50 @@ class Connection {
   Handles& handles();
 
  private:
+  friend class Unit;
+  void beginUnit(UnitWrites writes);
+  void endUnit();
+  void undoUnit();
+
   ConnectionSettings settings_;
   std::unique_ptr<Handles> handles_;
+};
+
+// A unit of work inside the transaction (a workbook row, a window of rows):
+// begun when made, kept by keep(), and undone when it goes unkept, however
+// its work ended. A savepoint is set lazily before the unit's first
+// statement that may write (a plain select does not), so a unit that sends
+// none costs nothing. Units nest (a row buffer's row inside a workbook
+// row); an inner unit ends before its outer one. Outside an explicit
+// transaction every statement is final at once, so a unit there has
+// nothing to take back. A commit in the middle of a unit ends its
+// savepoint: its undo then takes back only what followed.
+// A unit of UnitWrites::One sends at most one statement that writes (a
+// block for several): the engine applies a statement whole or not at all,
+// so it needs no savepoint. A second writing statement in it is a fault of
+// the caller and is refused before it runs; once its write went through,
+// the unit cannot be taken back.
+// An undo that fails (the engine refused the rollback to the savepoint, or
+// a unit of one write whose write went through) leaves the connection
+// untrustworthy (Connection::trustworthy()) until the transaction is
+// rolled back.
+class Unit {
+ public:
+  explicit Unit(Connection& db, UnitWrites writes = UnitWrites::Several);
+  ~Unit();  // undoes an unkept unit; never throws
+  Unit(const Unit&) = delete;
+  Unit& operator=(const Unit&) = delete;
+
+  // Ends the unit keeping its work. Throws what the engine says when it
+  // refuses to release a nested savepoint; the unit is ended either way.
+  void keep();
+  // Ends the unit taking its work back, at once; false when that failed
+  // (the connection is then untrustworthy). The destructor does the same.
+  bool undo() noexcept;
+
+ private:
+  Connection& db_;
+  bool open_ = true;
 };
 
 // A select's result, walked row by row: opened when made (positioned on the

@@ -83,7 +83,7 @@ int RowBuffer::apply(QStringList* refusals) {
         }
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table_, names.join(u", "), marks.join(u", "));
       }
-      connection_.beginUnit();
+      Unit unit(connection_);
       bool accepted = false;
       QString refusal;
       try {
@@ -92,22 +92,14 @@ int RowBuffer::apply(QStringList* refusals) {
       } catch (const Error& e) {
         // A value the column cannot take is a refusal like the engine's own.
         refusal = e.message();
-      } catch (...) {
-        // Not a refusal: the unit is still taken back, so that units stay
-        // paired, and the failure goes on.
-        try {
-          connection_.undoUnit();
-        } catch (...) {
-        }
-        throw;
       }
       if (accepted) {
         // Written, whatever the end of its unit does.
         gone[i] = true;
-        connection_.endUnit();
+        unit.keep();
       } else {
         ++refused;
-        connection_.undoUnit();
+        if (!unit.undo()) throw DatabaseError(refusal);
         if (refusals != nullptr) {
           refusals->append(refusal);
           gone[i] = true;

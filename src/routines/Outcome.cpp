@@ -51,6 +51,10 @@ constexpr Word kRows = {QT_TRANSLATE_NOOP3("RunSummary", "%1 row", "one"),
                         QT_TRANSLATE_NOOP3("RunSummary", "%1 rows", "several")};
 constexpr Word kRowsNotRead = {QT_TRANSLATE_NOOP3("RunSummary", "%1 row after row %2 was not read", "one"),
                                QT_TRANSLATE_NOOP3("RunSummary", "%1 rows after row %2 were not read", "several")};
+constexpr Word kWindowsSent = {QT_TRANSLATE_NOOP3("RunSummary", "%1 window of rows sent", "one"),
+                               QT_TRANSLATE_NOOP3("RunSummary", "%1 windows of rows sent", "several")};
+constexpr Word kWindowsFellBack = {QT_TRANSLATE_NOOP3("RunSummary", "%1 ran again row by row", "one window"),
+                                   QT_TRANSLATE_NOOP3("RunSummary", "%1 ran again row by row", "several windows")};
 
 Word wordFor(Outcome outcome) {
   switch (outcome) {
@@ -121,6 +125,17 @@ QString RunSummary::rowsNotReadText(const QLocale& locale) const {
   return QCoreApplication::translate("RunSummary", text.source, text.disambiguation)
       .arg(locale.toString(rowsNotRead))
       .arg(lastRowRead);
+}
+
+QString RunSummary::windowsText(const QLocale& locale) const {
+  if (windows.sent == 0 && windows.fellBack == 0) return {};
+  QString line = counted(locale, windows.sent, kWindowsSent);
+  if (windows.fellBack > 0) {
+    QString reason = windows.reason;
+    line += QStringLiteral("; ") + counted(locale, windows.fellBack, kWindowsFellBack) + QStringLiteral(": ") +
+            reason.replace(u'\r', u' ').replace(u'\n', u' ');
+  }
+  return line;
 }
 
 void OutcomeReport::clear() {

@@ -36,6 +36,15 @@ struct RowOutcome {
   QString detail;
 };
 
+// How a run's rows travelled in windows (RowWindow): the windows sent
+// whole, and those that fell back to run their rows one by one, with the
+// reason of the first that did.
+struct WindowCounts {
+  int sent = 0;
+  int fellBack = 0;
+  QString reason;
+};
+
 struct RunSummary {
   int rowsRead = 0;
   std::array<int, kOutcomeCount> byOutcome{};
@@ -49,6 +58,7 @@ struct RunSummary {
   // (`lastRowRead`): the workbook holds more than the run looked at.
   int rowsNotRead = 0;
   int lastRowRead = 0;
+  WindowCounts windows;
   int count(Outcome outcome) const { return byOutcome[static_cast<int>(outcome)]; }
   // The one closing line in the user's language, its numbers in the form of
   // `locale`: "9,998 rows: 3,333 updated, 3,333 created, 3,332 counted,
@@ -59,6 +69,9 @@ struct RunSummary {
   // "40,002 rows after row 9999 were not read" ("40.002 linhas depois da
   // linha 9999 não foram lidas"); empty when every non-empty row was read.
   QString rowsNotReadText(const QLocale& locale = QLocale()) const;
+  // "12 windows of rows sent; 1 ran again row by row: <reason>"; empty for a
+  // run without windows.
+  QString windowsText(const QLocale& locale = QLocale()) const;
 };
 
 // A report's file while it is written, one line at a time.

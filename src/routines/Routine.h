@@ -76,10 +76,12 @@ struct RowWindow {
   int rows = 0;
   // What the rows read, by the key each names.
   const KeyedRead* read = nullptr;
-  // The key of the current row (from its cells or fields alone), or nothing
-  // when the row reads none. A window ends before a row whose key an
-  // earlier row of it names: that row reads what the earlier one writes.
-  std::function<std::optional<QString>(const RunScope&)> key;
+  // The key of the current row, from its cells or fields alone: what it
+  // reads by (RowKey::reads) and what the row takes as RunScope::key(). A
+  // window ends before a row whose key an earlier row of it names: that row
+  // reads what the earlier one writes. Worked out once per row, windows or
+  // not.
+  std::function<RowKey(const RunScope&)> key;
 };
 
 struct Routine {

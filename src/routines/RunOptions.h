@@ -103,7 +103,8 @@ struct RunOptions {
   // whatever happens: the database is left as it was.
   bool dryRun = false;
   // When set, the frame fills it with every row's outcome and the summary,
-  // however the run ends.
+  // however the run ends. Unset, the run reports all the same (its routines
+  // read what they read to tell their outcomes) to a report of its own.
   OutcomeReport* report = nullptr;
   // A workbook routine starts at this row instead of its first one (0: its
   // first row); outside firstRow..lastRow the run refuses to start

@@ -46,11 +46,59 @@ struct KeyedRead {
   std::function<QString(const std::any&)> leadsTo;
 };
 
+// A row's key: what it reads by and shows, and whether it reads by it at
+// all (an empty code skips the row before any read).
+struct RowKey {
+  QString key;
+  bool reads = false;
+};
+
+// What one row (or query item, or the start step) is and did: made afresh
+// by the frame for each row, so that nothing of one row reaches the next,
+// and read by it once the row is done. A window keeps its rows' states
+// until its block is sent, then records them.
+struct RowState {
+  // The workbook row, the 1-based item of a query, 1 for the one run of a
+  // routine without rows, 0 for the start step.
+  int row = 0;
+  const QStringList* item = nullptr;  // a query item's fields, in RunScope::field's names
+  // The row's key (RowWindow::key), worked out once by the frame.
+  RowKey key;
+  // What the report names the row by, and what the row did.
+  QString reportKey;
+  std::optional<std::pair<Outcome, QString>> outcome;
+  QString lastCell;  // the address of the last cell read: errors name it
+  bool skipOnDatabaseError = false;
+};
+
+// A state of a routine's own (RunScope::state<T>) and how to copy it.
+struct RoutineState {
+  std::type_index type;
+  std::shared_ptr<void> value;
+  std::function<std::shared_ptr<void>(const void*)> copy;  // null: T cannot be copied
+};
+
+// What a run's work has changed besides the database: its count and the
+// routine's states. A window keeps a copy to go back to when it runs again
+// row by row.
+struct RunStates {
+  int count = 0;
+  std::vector<RoutineState> states;
+};
+
+// Where the current row's reads and writes go, set by the course that runs
+// it: a window's reads made ahead, by key (null: the row reads now), and
+// where its one part goes (null: sent at once).
+struct RowRoute {
+  const QHash<QString, std::any>* readAhead = nullptr;
+  std::function<void(db::BlockPart)> writes;
+};
+
 // One RunScope lives for one run, on the run's thread.
 class RunScope {
  public:
-  RunScope(db::Connection& db, FrontEnd& ui, const Workbook* workbook, QChar decimalSeparator)
-      : db(db), ui(ui), workbook_(workbook), decimalSeparator_(decimalSeparator) {}
+  RunScope(db::Connection& db, FrontEnd& ui, const Workbook* workbook, QChar decimalSeparator, bool reporting)
+      : db(db), ui(ui), workbook_(workbook), decimalSeparator_(decimalSeparator), reporting_(reporting) {}
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;
 
@@ -72,11 +120,15 @@ class RunScope {
   QString field(QStringView name) const;
 
   // The workbook row, or the 1-based item number of a query row source.
-  int row() const { return row_; }
+  int row() const { return row_->row; }
+  // The row's key as the routine's RowWindow::key gave it, worked out once
+  // before the row: the key a window groups the row by is the one it reads
+  // by. Empty for a routine without one.
+  const QString& key() const { return row_->key.key; }
   void showKey(const QString& key);
   // The key the report names this row by, for a routine that shows none on
   // Label5 (the window's labels stay as they always were).
-  void setRowKey(const QString& key) { rowKey_ = key; }
+  void setRowKey(const QString& key) { row_->reportKey = key; }
   // What this row did, for the report and the summary; the key is the last
   // one shown or set in this row. A later call replaces an earlier one. A
   // row that reports nothing is counted as skipped; a row undone after
@@ -96,10 +148,10 @@ class RunScope {
   // refuses undoes the row and the run goes on with the next one; the list
   // gets the line "Linha 12 ignorada: <the database's text>". Any other
   // failure, and any failure before this mark, still ends the run.
-  void skipRowOnDatabaseErrorFromHere() { skipOnDatabaseError_ = true; }
+  void skipRowOnDatabaseErrorFromHere() { row_->skipOnDatabaseError = true; }
 
   // The row of `read` for `key`: read now, or made ahead by the frame for
-  // the row's window (the row's RowWindow::key).
+  // the row's window (by the row's key()).
   template <typename T>
   T read(const KeyedRead& read, const QString& key) {
     return std::any_cast<T>(readByKey(read, key));
@@ -116,14 +168,14 @@ class RunScope {
   // runs again row by row.
   template <typename T>
   T& state() {
-    for (const State& state : states_)
+    for (const RoutineState& state : states_)
       if (state.type == std::type_index(typeid(T))) return *static_cast<T*>(state.value.get());
     std::shared_ptr<T> made;
     if constexpr (std::is_constructible_v<T, RunScope&>)
       made = std::make_shared<T>(*this);
     else
       made = std::make_shared<T>();
-    State state{std::type_index(typeid(T)), made, nullptr};
+    RoutineState state{std::type_index(typeid(T)), made, nullptr};
     if constexpr (std::is_copy_constructible_v<T>)
       state.copy = [](const void* value) -> std::shared_ptr<void> {
         return std::make_shared<T>(*static_cast<const T*>(value));
@@ -132,32 +184,34 @@ class RunScope {
     return *made;
   }
 
+ // The frame's side: the row the scope is on (which must outlive its use
+  // here; the next call replaces it, and reads and writes go their usual
+  // way again) and, for a window's row, where its reads and writes go.
+  void on(RowState& row) {
+    row_ = &row;
+    route_ = {};
+  }
+  void route(RowRoute route) { route_ = std::move(route); }
+  // The names of a query item's fields, for field(); they outlive the walk.
+  void walkFields(const QStringList* names) { fieldNames_ = names; }
+  // A copy of the count and the routine's states, and a return to one (a
+  // copy again: the same window may go back more than once). Throws
+  // std::logic_error for a state that cannot be copied.
+  RunStates keepStates() const;
+  void restoreStates(const RunStates& kept);
+
  private:
-  friend class RunFrame;
-  struct State {
-    std::type_index type;
-    std::shared_ptr<void> value;
-    std::function<std::shared_ptr<void>(const void*)> copy;  // null: T cannot be copied
-  };
   std::any readByKey(const KeyedRead& read, const QString& key);
 
   const Workbook* workbook_;
   QChar decimalSeparator_;
-  int row_ = 0;
+  bool reporting_;
   int count_ = 0;
-  bool skipOnDatabaseError_ = false;
-  bool reporting_ = false;
-  // This row's key and reported outcome, reset by the frame at each row.
-  QString rowKey_;
-  std::optional<std::pair<Outcome, QString>> rowOutcome_;
-  mutable QString lastCell_;  // the address of the last cell read: errors name it
+  RowState* row_ = &noRow_;
+  RowState noRow_;  // before the first row and after the last
+  RowRoute route_;
   const QStringList* fieldNames_ = nullptr;
-  const QStringList* item_ = nullptr;
-  std::vector<State> states_;
-  // Set by the frame around a row: where the row's part goes, and what its
-  // window read ahead (null: the row reads now).
-  std::function<void(db::BlockPart)> writes_;
-  const QHash<QString, std::any>* readAhead_ = nullptr;
+  std::vector<RoutineState> states_;
 };
 
 }  // namespace conversor

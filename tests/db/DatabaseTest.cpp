@@ -20,6 +20,8 @@ using namespace conversor;
 using conversor::db::Connection;
 using conversor::db::DatabaseError;
 using conversor::db::Params;
+using conversor::db::Unit;
+using conversor::db::UnitWrites;
 
 namespace {
 
@@ -387,18 +389,14 @@ TEST_F(DatabaseLayer, UndoUnitTakesBackOnlyItsOwnUnit) {
   Connection connection(database().settings());
   connection.startTransaction();
   for (int row = 1; row <= 3; ++row) {
-    connection.beginUnit();
+    Unit unit(connection);
     addTaxpayer(connection, QStringLiteral("%1A").arg(row));
     addTaxpayer(connection, QStringLiteral("%1B").arg(row));
-    if (row == 2) {
-      connection.undoUnit();
-    } else {
-      connection.endUnit();
-    }
+    // Row 2 goes unkept: its unit takes it back as it goes.
+    if (row != 2) unit.keep();
   }
   // A unit that sent nothing costs nothing and changes nothing.
-  connection.beginUnit();
-  connection.undoUnit();
+  EXPECT_TRUE(Unit(connection).undo());
   connection.commit();
   EXPECT_EQ(taxpayerCodes(), QStringLiteral("1A,1B,3A,3B"));
 }
@@ -406,45 +404,91 @@ TEST_F(DatabaseLayer, UndoUnitTakesBackOnlyItsOwnUnit) {
 TEST_F(DatabaseLayer, AFailedStatementInAUnitLeavesTheUnitsBefore) {
   Connection connection(database().settings());
   connection.startTransaction();
-  connection.beginUnit();
-  addTaxpayer(connection, QStringLiteral("1"));
-  connection.endUnit();
-  connection.beginUnit();
-  addTaxpayer(connection, QStringLiteral("2"));
-  EXPECT_THROW(addTaxpayer(connection, QStringLiteral("1")), DatabaseError);
-  connection.undoUnit();
+  Unit(connection).keep();
+  {
+    Unit first(connection);
+    addTaxpayer(connection, QStringLiteral("1"));
+    first.keep();
+  }
+  {
+    Unit second(connection);
+    addTaxpayer(connection, QStringLiteral("2"));
+    EXPECT_THROW(addTaxpayer(connection, QStringLiteral("1")), DatabaseError);
+  }
+  EXPECT_TRUE(connection.trustworthy());
   connection.commit();
   EXPECT_EQ(taxpayerCodes(), QStringLiteral("1"));
 }
 
 // A unit of one write sets no savepoint: its write refused leaves nothing;
 // a second write is refused before it runs; a write that went through cannot
-// be undone, and says so. A read before the first write of a unit needs no
-// savepoint, and the write after it is still undone with its unit.
+// be undone, and leaves the connection untrustworthy: its transaction cannot
+// be committed, and its rollback trusts the connection again. A read before
+// the first write of a unit needs no savepoint, and the write after it is
+// still undone with its unit.
 TEST_F(DatabaseLayer, UnitsOfOneWriteAndReadsBeforeTheFirstWrite) {
   Connection connection(database().settings());
   connection.startTransaction();
-  using Writes = Connection::UnitWrites;
-
-  connection.beginUnit(Writes::One);
-  addTaxpayer(connection, QStringLiteral("1"));
-  connection.endUnit();
-
-  connection.beginUnit(Writes::One);
-  EXPECT_THROW(addTaxpayer(connection, QStringLiteral("1")), DatabaseError);
-  connection.undoUnit();
-
-  connection.beginUnit(Writes::One);
-  addTaxpayer(connection, QStringLiteral("2"));
-  EXPECT_THROW(addTaxpayer(connection, QStringLiteral("3")), std::logic_error);
-  EXPECT_THROW(connection.undoUnit(), DatabaseError);
-
-  connection.beginUnit();
-  connection.statement(QStringLiteral("SELECT COUNT(*) AS N FROM GR_CONTRIBUINTES")).openSingleRow();
-  addTaxpayer(connection, QStringLiteral("4"));
-  connection.undoUnit();
+  {
+    Unit unit(connection, UnitWrites::One);
+    addTaxpayer(connection, QStringLiteral("1"));
+    unit.keep();
+  }
+  {
+    Unit unit(connection, UnitWrites::One);
+    EXPECT_THROW(addTaxpayer(connection, QStringLiteral("1")), DatabaseError);
+    EXPECT_TRUE(unit.undo());
+  }
+  {
+    Unit unit(connection);
+    connection.statement(QStringLiteral("SELECT COUNT(*) AS N FROM GR_CONTRIBUINTES")).openSingleRow();
+    addTaxpayer(connection, QStringLiteral("4"));
+  }
   connection.commit();
-  EXPECT_EQ(taxpayerCodes(), QStringLiteral("1,2"));
+  EXPECT_EQ(taxpayerCodes(), QStringLiteral("1"));
+
+  connection.startTransaction();
+  {
+    Unit unit(connection, UnitWrites::One);
+    addTaxpayer(connection, QStringLiteral("2"));
+    EXPECT_THROW(addTaxpayer(connection, QStringLiteral("3")), std::logic_error);
+    EXPECT_FALSE(unit.undo());
+  }
+  EXPECT_FALSE(connection.trustworthy());
+  EXPECT_THROW(connection.commit(), std::logic_error);
+  connection.rollback();
+  EXPECT_TRUE(connection.trustworthy());
+  EXPECT_EQ(taxpayerCodes(), QStringLiteral("1"));
+}
+
+// Units nest: an inner unit's undo leaves its outer unit's work, and an
+// outer unit's undo takes back its inner units', kept or not.
+TEST_F(DatabaseLayer, NestedUnits) {
+  Connection connection(database().settings());
+  connection.startTransaction();
+  {
+    Unit outer(connection);
+    addTaxpayer(connection, QStringLiteral("1"));
+    {
+      Unit inner(connection);
+      addTaxpayer(connection, QStringLiteral("2"));
+    }
+    {
+      Unit inner(connection);
+      addTaxpayer(connection, QStringLiteral("3"));
+      inner.keep();
+    }
+    outer.keep();
+  }
+  {
+    Unit outer(connection);
+    addTaxpayer(connection, QStringLiteral("4"));
+    Unit inner(connection);
+    addTaxpayer(connection, QStringLiteral("5"));
+    inner.keep();
+  }
+  connection.commit();
+  EXPECT_EQ(taxpayerCodes(), QStringLiteral("1,3"));
 }
 
 // One row read with its execution; a select of two rows, or of none, is

@@ -387,6 +387,16 @@ TEST_F(CourtCaseProgramTest, RefusedThirdHistoryRowUndoesItsWholeRow) {
   EXPECT_EQ(table(kInstalments), u"D10/1|3|S|"_qs);
   for (const QString& sql : kInstalmentRows) EXPECT_EQ(table(sql), u"D10/1|3|"_qs) << sql.toStdString();
 
+  // A simulation goes on past the refused row, listing it; its closing
+  // count is what a real run's rows would count: the one case not found,
+  // not the failed row's line.
+  const QString workbook = database().folder() + QStringLiteral("/processos.xls");
+  const ProgramRun simulated = runConversor(
+      {u"run"_qs, u"Corvelo"_qs, workbook, u"--database"_qs, database().path(), u"--dry-run"_qs}, database().folder());
+  EXPECT_EQ(simulated.exitCode, 0) << simulated.err.toStdString();
+  EXPECT_TRUE(simulated.out.contains(u"history refused"_qs)) << simulated.out.toStdString();
+  EXPECT_TRUE(simulated.out.endsWith(u" Total de processos não encontrados '1' \n"_qs)) << simulated.out.toStdString();
+
   database().exec(u"drop trigger T_REFUSE"_qs);
   const ProgramRun done = runProgram(cells);
   EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();

@@ -51,11 +51,12 @@ class FrameWindowTest : public test::DatabaseTest {
     routine.queryFields = {u"COD_CNT"_qs, u"COD_EMP_CNT"_qs};
     routine.rowWritesOnePart = true;
     routine.window = {.rows = 4, .read = &read, .key = [](const RunScope& run) {
-                        return std::optional<QString>(run.field(u"COD_CNT"));
+                        return RowKey{run.field(u"COD_CNT"), true};
                       }};
     routine.closing = "";
     routine.row = [&read, endsAt17](RunScope& run) {
-      const QString code = run.field(u"COD_CNT");
+      // The key the frame worked out, windows or not.
+      const QString code = run.key();
       run.setRowKey(code);
       const QString name = run.read<QString>(read, code);
       Seen& seen = run.state<Seen>();
@@ -110,6 +111,7 @@ class FrameWindowTest : public test::DatabaseTest {
     QStringList report;
     int count = 0;
     std::vector<QStringList> rows;
+    WindowCounts windows;
   };
 
   static Result run(const Routine& routine, RowWindows windows, int commitEvery = 5) {
@@ -132,6 +134,7 @@ class FrameWindowTest : public test::DatabaseTest {
     for (const RowOutcome& row : report.rows())
       result.report << QStringLiteral("%1 %2 %3 %4").arg(row.row).arg(row.key, outcomeName(row.outcome), row.detail);
     result.rows = taxpayers();
+    result.windows = report.summary().windows;
     return result;
   }
 };
@@ -161,6 +164,14 @@ TEST_F(FrameWindowTest, WindowsOfQueryItemsLeaveWhatItemsOneByOneLeave) {
     EXPECT_TRUE(oneByOne.listLines[0].startsWith(u"Item 11 ignorado: "_qs)) << oneByOne.listLines[0].toStdString();
     EXPECT_EQ(windows.report, oneByOne.report);
     EXPECT_EQ(windows.rows, oneByOne.rows);
+    // Items 11 and 17 are refused: their windows, and only theirs, ran
+    // again item by item, and the summary says why.
+    EXPECT_EQ(oneByOne.windows.sent + oneByOne.windows.fellBack, 0);
+    EXPECT_EQ(windows.windows.fellBack, 2);
+    EXPECT_GT(windows.windows.sent, 0);
+    EXPECT_TRUE(windows.windows.reason.contains(u"string truncation"_qs, Qt::CaseInsensitive) ||
+                windows.windows.reason.contains(u"right truncation"_qs, Qt::CaseInsensitive))
+        << windows.windows.reason.toStdString();
   }
 }
 
@@ -188,7 +199,7 @@ TEST_F(FrameWindowTest, AWindowEndsBeforeARowWhoseReadLeadsWhereAnEarlierOnesDid
   routine.query = "SELECT COD_CNT FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 1 ORDER BY COD_CNT";
   routine.rowWritesOnePart = true;
   routine.window = {.rows = 4, .read = &read, .key = [](const RunScope& run) {
-                      return std::optional<QString>(run.field(u"COD_CNT"));
+                      return RowKey{run.field(u"COD_CNT"), true};
                     }};
   routine.closing = "";
   routine.row = [&read](RunScope& run) {
@@ -216,6 +227,7 @@ TEST_F(FrameWindowTest, AWindowEndsBeforeARowWhoseReadLeadsWhereAnEarlierOnesDid
                                             "COD_CNT = 'C1'")),
             u"001004010013016019022025"_qs);
   EXPECT_EQ(windows.rows, oneByOne.rows);
+  EXPECT_EQ(windows.windows.fellBack, 0);
 }
 
 // A row of a window that writes by itself: its write would stay when the
@@ -340,6 +352,80 @@ TEST_F(FrameWindowTest, TheDocumentAuditInWindowsTagsAndReportsAsItemByItem) {
   EXPECT_EQ(windows.error, oneByOne.error);
   EXPECT_EQ(windows.report, oneByOne.report);
   EXPECT_EQ(windows.rows, oneByOne.rows);
+  EXPECT_EQ(windows.windows.fellBack, 0);
+  EXPECT_GT(windows.windows.sent, 0);
+}
+
+// A row that hands over a second part, or that writes by itself and then
+// fails: the window cannot be taken back to run again row by row (the
+// second part would silently replace the first; the direct write would be
+// made twice), so the run ends, with nothing of the window kept.
+TEST_F(FrameWindowTest, AWindowThatCannotBeTakenBackEndsTheRun) {
+  Routine twoParts;
+  twoParts.name = "TestTwoParts";
+  twoParts.source = RowSource::Query;
+  twoParts.query = "SELECT COD_CNT FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 1 ORDER BY COD_CNT";
+  twoParts.rowWritesOnePart = true;
+  twoParts.window = {.rows = 4};
+  twoParts.row = [](RunScope& run) {
+    for (const char* tag : {"PRIMEIRA", "SEGUNDA"}) {
+      db::BlockPart part;
+      part.input(QStringLiteral("CODE"), QStringLiteral("VARCHAR(20)"), run.field(u"COD_CNT"))
+          .statements(QStringLiteral("UPDATE GR_CONTRIBUINTES SET LOGIN_ALT_CNT = '%1' "
+                                     "WHERE COD_EMP_CNT = 1 AND COD_CNT = :CODE;\n")
+                          .arg(QLatin1StringView(tag)));
+      run.write(std::move(part));
+    }
+  };
+  const Result twice = run(twoParts, RowWindows::Always);
+  EXPECT_EQ(twice.error, u"a row of one part writes a second"_qs);
+  EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE LOGIN_ALT_CNT > ''")),
+            u"0"_qs);
+
+  SetUp();
+  bool failed = false;
+  Routine direct = twoParts;
+  direct.name = "TestDirectThenFails";
+  direct.row = [&failed](RunScope& run) {
+    run.db.execute(QStringLiteral("UPDATE GR_CONTRIBUINTES SET NOME_CNT = NOME_CNT || 'x' WHERE COD_CNT = ?"),
+                   {run.field(u"COD_CNT")});
+    if (run.row() == 3 && !failed) {
+      failed = true;
+      throw Error(QStringLiteral("falha"));
+    }
+  };
+  const Result once = run(direct, RowWindows::Always);
+  EXPECT_EQ(once.error, u"falha"_qs);
+  EXPECT_EQ(once.errorRow, 3);
+  EXPECT_EQ(once.windows.fellBack, 0);
+  EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE NOME_CNT LIKE '%x'")),
+            u"0"_qs);
+}
+
+// A window's block is capped by the engine's 64 KB input message: rows
+// whose parts carry a wide input (a note of 8,000 characters) go fewer to
+// a window, and none falls back.
+TEST_F(FrameWindowTest, WideRowsGoInNarrowerWindowsThatTheEngineTakes) {
+  Routine wide;
+  wide.name = "TestWide";
+  wide.source = RowSource::Query;
+  wide.query = "SELECT COD_CNT FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 1 ORDER BY COD_CNT";
+  wide.rowWritesOnePart = true;
+  wide.window = {.rows = 16};
+  wide.row = [](RunScope& run) {
+    db::BlockPart part;
+    part.input(QStringLiteral("CODE"), QStringLiteral("TYPE OF COLUMN GR_CONTRIBUINTES.COD_CNT"), run.field(u"COD_CNT"))
+        .input(QStringLiteral("NOTE"), QStringLiteral("VARCHAR(8000) CHARACTER SET UTF8"), QString(8000, u'n'))
+        .statements(QStringLiteral("UPDATE GR_CONTRIBUINTES SET LOGIN_ALT_CNT = CHAR_LENGTH(:NOTE) "
+                                   "WHERE COD_EMP_CNT = 1 AND COD_CNT = :CODE;\n"));
+    run.write(std::move(part));
+  };
+  const Result windows = run(wide, RowWindows::Always);
+  EXPECT_EQ(windows.error, QString());
+  EXPECT_EQ(windows.windows.fellBack, 0) << windows.windows.reason.toStdString();
+  EXPECT_GT(windows.windows.sent, 0);
+  EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE LOGIN_ALT_CNT = '8000'")),
+            database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 1")));
 }
 
 }  // namespace

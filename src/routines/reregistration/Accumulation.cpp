@@ -103,7 +103,7 @@ struct Statements {
 QString propertyCode(const Member& m, const QString& cellA) { return ZerosAEsquerda(m.codeWidth, cellA); }
 
 void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
-  const QString code = propertyCode(m, run.cell(u"A"));
+  const QString& code = run.key();
   run.showKey(code);
   if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
   db::Connection& db = run.db;
@@ -163,10 +163,9 @@ std::vector<Routine> accumulationFamily() {
                       .rowWritesOnePart = true,
                       .window = {.rows = kWindowRows,
                                  .read = &statements->facts,
-                                 .key = [&member](const RunScope& run) -> std::optional<QString> {
+                                 .key = [&member](const RunScope& run) {
                                    const QString cellA = run.cell(u"A");
-                                   if (cellA.isEmpty()) return std::nullopt;
-                                   return propertyCode(member, cellA);
+                                   return RowKey{propertyCode(member, cellA), !cellA.isEmpty()};
                                  }}});
   }
   return family;

@@ -314,7 +314,7 @@ class Reconciler {
   // cannot find the property.
   std::optional<QString> propertyCode() {
     if (m_.key == Key::ByRegistration) {
-      const QString registration = run_.cell(u"A");
+      const QString& registration = run_.key();
       run_.showKey(registration);
       // A blank number skips the row, whatever it would find.
       if (registration.isEmpty()) return std::nullopt;
@@ -322,7 +322,7 @@ class Reconciler {
       if (!facts_->propertyFound) return std::nullopt;
       return facts_->property;
     }
-    const QString code = codeOf(m_, run_.cell(u"A"));
+    const QString& code = run_.key();
     run_.showKey(code);
     // A blank code skips the row, registered or not.
     if (m_.checksProperty && !run_.cell(u"A").isEmpty()) {
@@ -409,16 +409,13 @@ std::vector<Routine> reconciliationFamily() {
   std::vector<Routine> family;
   for (const Member& member : kMembers) {
     auto statements = std::make_shared<const Statements>(member);
-    RowWindow window;
-    if (statements->windowed) {
-      window = {.rows = kWindowRows,
-                .read = &statements->facts,
-                .key = [&member](const RunScope& run) -> std::optional<QString> {
-                  const QString cellA = run.cell(u"A");
-                  if (cellA.isEmpty()) return std::nullopt;
-                  return member.key == Key::ByRegistration ? cellA : codeOf(member, cellA);
-                }};
-    }
+    // Every member's rows are keyed, windowed or not: the key is worked
+    // out once, and a window groups its rows by the key they read by.
+    RowWindow window{.key = [&member](const RunScope& run) {
+      const QString cellA = run.cell(u"A");
+      return RowKey{member.key == Key::ByRegistration ? cellA : codeOf(member, cellA), !cellA.isEmpty()};
+    }};
+    if (statements->windowed) window = {.rows = kWindowRows, .read = &statements->facts, .key = std::move(window.key)};
     family.push_back({.name = member.name,
                       .description = member.description,
                       .lastRow = member.lastRow,

@@ -103,6 +103,19 @@ const QString kHistory = QStringLiteral(
 
 constexpr QStringView kExtinct = u"EXTINTO";
 
+// The closing count: the list's lines of cases not found, with those the
+// list held before the run (the lines of earlier runs in the window count
+// too), but not the lines a dry run adds for its failed rows.
+class CasesNotFound {
+ public:
+  explicit CasesNotFound(RunScope& run) : before_(run.ui.listLineCount()) {}
+  int listed() { return before_ + ++notFound_; }
+
+ private:
+  int before_;
+  int notFound_ = 0;
+};
+
 class CourtCase {
  public:
   explicit CourtCase(RunScope& run) : run_(run), db_(run.db) {}
@@ -172,8 +185,7 @@ class CourtCase {
     const std::int64_t found = first[1].toLongLong();
     if (code.isEmpty()) {
       run_.ui.addListLine(name_ + caseNumber_ + newDescription_);
-      // The list keeps the lines of earlier runs in the window: they count.
-      run_.setCount(run_.ui.listLineCount());
+      run_.setCount(run_.state<CasesNotFound>().listed());
       if (found > 1)
         run_.ui.showMessage(QStringLiteral("existe mais de um processo para o  ") + name_ +
                             QStringLiteral(" no ano consultado"));
@@ -222,6 +234,8 @@ Routine courtCases() {
           .description = "Updates court-case processes (case A, situation H, taxpayer D, year K, notes G and I); "
                          "lists the cases not found",
           .lastRow = 3901,
+          // Before any row: the list's lines of earlier runs.
+          .start = [](RunScope& run) { run.state<CasesNotFound>(); },
           .row = [](RunScope& run) { CourtCase(run).row(); },
           .transactions = Transactions::Grouped,
           .closing = " Total de processos não encontrados '%1' "};

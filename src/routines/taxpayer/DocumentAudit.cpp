@@ -37,13 +37,13 @@ const KeyedRead& tagReach() {
 StepWork auditDocumentNumber() {
   return [](RunScope& run) {
     const QString number = Trim(SomenteNumeros(run.field(u"CNPJ_CNT"), run.decimalSeparator()));
-    run.setRowKey(run.field(u"COD_CNT"));
+    run.setRowKey(run.key());
     if (validDocument(number)) return run.outcome(Outcome::Unchanged, QStringLiteral("documento válido"));
     // The list holds every company's taxpayers, but only company 1 is
     // tagged: another company's invalid number tags company 1's taxpayer of
     // the same code, if there is one. A valid number keeps a tag of an
     // earlier run.
-    const QString code = run.field(u"COD_CNT");
+    const QString& code = run.key();
     const std::optional<Reach> reach =
         run.reporting() ? std::optional<Reach>(run.read<Reach>(tagReach(), code)) : std::nullopt;
     run.write(tagInvalid().part(kCodeType, code));
@@ -80,7 +80,7 @@ Routine documentAudit() {
           // taxpayer of that code tags the same one.
           .window = {.rows = 16,
                      .read = &tagReach(),
-                     .key = [](const RunScope& run) { return std::optional<QString>(run.field(u"COD_CNT")); }},
+                     .key = [](const RunScope& run) { return RowKey{run.field(u"COD_CNT"), true}; }},
           .closing = ""};
 }
 

@@ -111,9 +111,11 @@ struct Connection::Handles {
   };
   std::vector<Unit> units;
   bool trustworthy = true;  // false once a unit could not be taken back
-  // A transaction's end ends every savepoint, and makes every write final.
+  // A transaction's end ends every savepoint, and makes every write final;
+  // the next transaction holds nothing of a unit not taken back.
   void unitsEnded() {
     for (Unit& unit : units) unit.savepoint = unit.wrote = false;
+    trustworthy = true;
   }
   // Per nesting depth: SAVEPOINT, RELEASE SAVEPOINT ... ONLY, ROLLBACK TO
   // SAVEPOINT; prepared once.
@@ -1120,7 +1122,6 @@ void Connection::rollback() {
   h.closeCursorsOf(h.transaction.get());
   Owned<fb::ITransaction> tra = std::move(h.transaction);
   h.unitsEnded();
-  h.trustworthy = true;
   try {
     tra->rollback(&h.status.wrapper);
   } catch (const fb::FbException& e) {

@@ -161,10 +161,13 @@ class ProgressJournal : public RunJournal {
   qint64 run_;
 };
 
-// The closing summary, as the run's front end showed it.
+// The closing summary, as the run's front end showed it, and how its rows
+// travelled in windows; cut to its column.
 QString countsText(const OutcomeReport* report) {
   if (report == nullptr) return {};
-  return report->summary().text();
+  QString text = report->summary().text();
+  if (const QString windows = report->summary().windowsText(); !windows.isEmpty()) text += QStringLiteral("; ") + windows;
+  return text.left(1000);
 }
 
 }  // namespace

@@ -391,9 +391,10 @@ TEST_F(CourtCaseProgramTest, RefusedThirdHistoryRowUndoesItsWholeRow) {
   // count is what a real run's rows would count: the one case not found,
   // not the failed row's line.
   const QString workbook = database().folder() + QStringLiteral("/processos.xls");
+  database().detach();
   const ProgramRun simulated = runConversor(
       {u"run"_qs, u"Corvelo"_qs, workbook, u"--database"_qs, database().path(), u"--dry-run"_qs}, database().folder());
-  EXPECT_EQ(simulated.exitCode, 0) << simulated.err.toStdString();
+  EXPECT_EQ(simulated.exitCode, 1) << simulated.err.toStdString();
   EXPECT_TRUE(simulated.out.contains(u"history refused"_qs)) << simulated.out.toStdString();
   EXPECT_TRUE(simulated.out.endsWith(u" Total de processos não encontrados '1' \n"_qs)) << simulated.out.toStdString();
 

@@ -389,14 +389,14 @@ TEST_F(FrameWindowTest, AWindowThatCannotBeTakenBackEndsTheRun) {
   direct.row = [&failed](RunScope& run) {
     run.db.execute(QStringLiteral("UPDATE GR_CONTRIBUINTES SET NOME_CNT = NOME_CNT || 'x' WHERE COD_CNT = ?"),
                    {run.field(u"COD_CNT")});
-    if (run.row() == 3 && !failed) {
+    if (run.row() == 1 && !failed) {
       failed = true;
       throw Error(QStringLiteral("falha"));
     }
   };
   const Result once = run(direct, RowWindows::Always);
   EXPECT_EQ(once.error, u"falha"_qs);
-  EXPECT_EQ(once.errorRow, 3);
+  EXPECT_EQ(once.errorRow, 1);
   EXPECT_EQ(once.windows.fellBack, 0);
   EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE NOME_CNT LIKE '%x'")),
             u"0"_qs);

@@ -309,9 +309,11 @@ TEST_F(FrameWindowTest, AStopEndsTheRunBeforeTheNextRowOfEveryShape) {
     SCOPED_TRACE(std::string(c.routine->name) + (c.windows == RowWindows::Always ? " windows" : ""));
     SetUp();
     stop = c.stopBefore;
+    OutcomeReport report;
     RunOptions options;
     options.windows = c.windows;
     options.stop = &stop;
+    options.report = &report;
     RecordingFrontEnd ui;
     db::Connection connection(database().settings());
     try {
@@ -321,6 +323,10 @@ TEST_F(FrameWindowTest, AStopEndsTheRunBeforeTheNextRowOfEveryShape) {
       EXPECT_EQ(e.message(), u"Stopped by the user"_qs);
       EXPECT_EQ(e.row(), c.errorRow);
     }
+    // A stop is no row's failure: the row it came before was not run, and
+    // the report holds the rows done, none failed.
+    EXPECT_EQ(report.summary().count(Outcome::Failed), 0);
+    EXPECT_EQ(report.summary().rowsRead, c.errorRow == 0 ? 0 : c.errorRow - (c.routine == &rows ? 2 : 1));
     EXPECT_FALSE(connection.inTransaction());
     connection.detach();
     EXPECT_EQ(database().value(tagged), QString::fromLatin1(c.kept));

@@ -362,6 +362,30 @@ TEST_F(FrameWindowTest, TheDocumentAuditInWindowsTagsAndReportsAsItemByItem) {
   EXPECT_GT(windows.windows.sent, 0);
 }
 
+// Codes the engine takes as one (a VARCHAR's trailing blanks do not count):
+// company 2's 'C1 ' tags company 1's 'C1', so a window ends before it, and
+// the report says what item by item says: marked, then marked already.
+TEST_F(FrameWindowTest, AWindowEndsBeforeAKeyTheColumnTakesAsAnEarlierOne) {
+  const Routine& audit = *findRoutine(u"VerificaContribuintes");
+  const auto seedTwins = [] {
+    database().exec(QStringLiteral("DELETE FROM GR_CONTRIBUINTES"));
+    for (int i = 1; i <= 6; ++i)
+      for (int company : {1, 2})
+        database().exec(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT, CNPJ_CNT) "
+                                       "VALUES (?, ?, 'N', '12345678901')"),
+                        {company, QStringLiteral("C%1%2").arg(i).arg(company == 2 ? QStringLiteral(" ") : QString())});
+  };
+  seedTwins();
+  const Result oneByOne = run(audit, RowWindows::Never);
+  seedTwins();
+  const Result windows = run(audit, RowWindows::Always);
+  EXPECT_EQ(oneByOne.error, QString());
+  EXPECT_TRUE(oneByOne.report.join(u'\n').contains(u"já marcado INVALIDO"_qs));
+  EXPECT_EQ(windows.report, oneByOne.report);
+  EXPECT_EQ(windows.rows, oneByOne.rows);
+  EXPECT_EQ(windows.windows.fellBack, 0);
+}
+
 // A row that hands over a second part, or that writes by itself and then
 // fails: the window cannot be taken back to run again row by row (the
 // second part would silently replace the first; the direct write would be

@@ -52,8 +52,26 @@ std::vector<RowState> WindowCourse::run(int first) {
   }
 }
 
+namespace {
+
+// A key as the loosest comparison the engine may make of it: trailing
+// blanks do not count in any collation, and a collation may ignore case,
+// accents and the forms of one character. Two keys equal here may be one
+// key for the column; two keys that differ here are two for any.
+QString looseKey(const QString& key) {
+  QString loose = key.normalized(QString::NormalizationForm_KD).toCaseFolded();
+  loose.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+  while (!loose.isEmpty() && loose.back() == u' ') loose.chop(1);
+  return loose;
+}
+
+}  // namespace
+
 // From `first`, at most `rows` rows: the window ends before a row whose key
-// an earlier row of it reads by.
+// an earlier row of it reads by, or may read by as the column compares
+// them: that row must see what the earlier one writes. A window ended
+// early costs a round trip; one that held both would read the database as
+// it was before the earlier row wrote.
 std::vector<RowState> WindowCourse::chooseRows(int first, int rows) {
   std::vector<RowState> chosen;
   QSet<QString> seen;
@@ -64,8 +82,9 @@ std::vector<RowState> WindowCourse::chooseRows(int first, int rows) {
       row.key = routine_.window.key(scope_);
       row.lastCell.clear();
       if (row.key.reads) {
-        if (seen.contains(row.key.key)) break;
-        seen.insert(row.key.key);
+        const QString loose = looseKey(row.key.key);
+        if (seen.contains(loose)) break;
+        seen.insert(loose);
       }
     }
     chosen.push_back(std::move(row));

@@ -1134,6 +1134,18 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
         <source>it is not a regular file</source>
         <translation>não é um arquivo comum</translation>
     </message>
+    <message>
+        <source>row %1 holds values past column XFD, the last of a sheet</source>
+        <translation>a linha %1 tem valores depois da coluna XFD, a última de uma folha</translation>
+    </message>
+    <message>
+        <source>row %1 holds values, past row 1048576, the last of a sheet</source>
+        <translation>a linha %1 tem valores, depois da linha 1048576, a última de uma folha</translation>
+    </message>
+    <message>
+        <source>the part %1 inflates to %2 MiB, more than %3 times the size of the whole file, which no true sheet does</source>
+        <translation>a parte %1 se descompacta em %2 MiB, mais de %3 vezes o tamanho do arquivo inteiro, o que nenhuma planilha verdadeira faz</translation>
+    </message>
 </context>
 <context>
     <name>XlsxFile</name>

@@ -52,12 +52,36 @@ bool isDateCode(const QString& code) {
   return dateWeight > numberWeight;
 }
 
-// A currency symbol anywhere in the code, quoted or not; "$" also covers R$
-// and the [$...] tags.
+bool isCurrencySymbol(char16_t c) { return c == u'$' || c == u'\u20AC' || c == u'\u00A3' || c == u'\u00A5'; }
+
+// A code shows a currency symbol: one written in the code, quoted or not
+// ("R$", \$, €), or the symbol of a [$SYMBOL-LOCALE] tag. A tag without a
+// symbol ([$-416]) only names the locale whose separators the number takes,
+// and a $ after _ only reserves the width of one: neither shows a symbol, so
+// neither makes the number an amount of money (shown with four decimals).
 bool isCurrencyCode(const QString& code) {
-  for (const QChar ch : code) {
-    const char16_t c = ch.unicode();
-    if (c == u'$' || c == u'\u20AC' || c == u'\u00A3' || c == u'\u00A5') return true;
+  const qsizetype n = code.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = code[i].unicode();
+    if (c == u'_') {
+      ++i;
+    } else if (c == u'\\') {
+      if (++i < n && isCurrencySymbol(code[i].unicode())) return true;
+    } else if (c == u'"') {
+      for (++i; i < n && code[i] != u'"'; ++i)
+        if (isCurrencySymbol(code[i].unicode())) return true;
+    } else if (c == u'[') {
+      const qsizetype close = code.indexOf(u']', i);
+      const qsizetype end = close < 0 ? n : close;
+      if (i + 1 < end && code[i + 1] == u'$') {
+        const qsizetype dash = code.indexOf(u'-', i + 2);
+        const qsizetype symbolEnd = dash < 0 || dash > end ? end : dash;
+        if (symbolEnd > i + 2) return true;
+      }
+      i = end;
+    } else if (isCurrencySymbol(c)) {
+      return true;
+    }
   }
   return false;
 }

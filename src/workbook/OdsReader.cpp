@@ -5,7 +5,8 @@
 // date or time reads as a date, a currency value with four decimals, a
 // percentage as its number, a formula as its cached value. Rows and columns
 // that the file repeats are expanded only where they hold a value, so the
-// empty rows that fill a sheet to its last row cost nothing. Covered cells
+// empty rows that fill a sheet to its last row cost nothing; a value past
+// the sheet's last row or column is refused, as .xlsx refuses it. Covered cells
 // (the rest of a merged range) read as empty, as in the other formats.
 
 #include <QCoreApplication>
@@ -248,15 +249,23 @@ class OdsReader {
             text = cells_.keepRecurringText(cell.text);
             cell.text.clear();
           }
-          for (long long c = column; c < column + columns && c < kMaxColumns; ++c)
+          // Empty cells may repeat past the last column; a value may not.
+          if (column + columns > kMaxColumns)
+            x.fail(Texts::tr("row %1 holds values past column XFD, the last of a sheet").arg(firstRow));
+          for (long long c = column; c < column + columns; ++c)
             rowCells_.push_back({static_cast<int>(c), cell, text});
         }
       }
       column += columns;
     }
     if (rowCells_.empty()) return;
-    const long long rows = std::min(firstRow + repeat, kMaxRows + 1) - firstRow;
-    if (rows <= 0) return;
+    // Empty rows may repeat past the sheet's last row, as writers fill a
+    // sheet to its edge; a value there is refused, as the .xlsx reader
+    // refuses a row number past it, rather than dropped without a word.
+    if (firstRow + repeat - 1 > kMaxRows)
+      x.fail(Texts::tr("row %1 holds values, past row 1048576, the last of a sheet")
+                 .arg(std::max(firstRow, kMaxRows + 1)));
+    const long long rows = repeat;
     cells_.expect(rows * static_cast<long long>(rowCells_.size()));
     for (long long r = firstRow; r < firstRow + rows; ++r)
       for (const HeldCell& held : rowCells_) {
@@ -594,7 +603,7 @@ bool isOpenDocumentPackage(const QString& path) {
   const gsf::Capture capture;
   try {
     const Package package(path);
-    return !package.open("[Content_Types].xml") && package.open("content.xml") != nullptr;
+    return !package.contains("[Content_Types].xml") && package.contains("content.xml");
   } catch (const PackageFailure&) {
     return false;  // the .xlsx reader names what is wrong with it
   }

@@ -35,6 +35,7 @@
 
 #include "workbook/FileName.h"
 #include "workbook/Gsf.h"
+#include "workbook/InflateLimit.h"
 
 namespace conversor::xml {
 // The reason the workbook cannot be read; the reader adds the path of the file.
@@ -192,6 +193,7 @@ class Package {
     const QByteArray local = localFileName(path);
     gsf::Ptr<GsfInput> input(gsf_input_stdio_new(local.constData(), error.out()));
     if (!input) throw PackageFailure{error.message("the file cannot be read")};
+    fileSize_ = gsf_input_size(input.get());
     gsf::ErrorHolder zipError;
     zip_.reset(gsf_infile_zip_new(input.get(), zipError.out()));
     if (!zip_)
@@ -210,8 +212,22 @@ class Package {
                                  .arg(qstr(name), QString::fromStdString(gsf::note()))};
       return nullptr;
     }
+    // The size the zip declares is all that is ever read of the part.
+    const long long inflated = gsf_input_size(part.get());
+    const InflateLimit& limit = inflateLimit();
+    if (inflated > limit.floor && inflated / limit.ratio > fileSize_)
+      throw PackageFailure{
+          QCoreApplication::translate("Workbook",
+                                      "the part %1 inflates to %2 MiB, more than %3 times the size of the whole file, "
+                                      "which no true sheet does")
+              .arg(qstr(name))
+              .arg(inflated >> 20)
+              .arg(limit.ratio)};
     return std::make_unique<PartStream>(std::move(part), name);
   }
+
+  // Whether the package holds a part of that name, read or not.
+  bool contains(const std::string& name) const { return find(name) != nullptr; }
 
   std::unique_ptr<PartStream> require(const std::string& name) const {
     std::unique_ptr<PartStream> part = open(name);
@@ -255,6 +271,7 @@ class Package {
   }
 
   gsf::Ptr<GsfInfile> zip_;
+  long long fileSize_ = 0;
 };
 
 // --- the XML scanner ------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "workbook/Workbook.h"
+#include "workbook/InflateLimit.h"
 
 namespace conversor::test {
 
@@ -63,5 +64,18 @@ inline void expectRefused(const QString& path, const char* reason) {
   EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open workbook %1: ").arg(path))) << message.toStdString();
   EXPECT_TRUE(message.contains(QString::fromUtf8(reason))) << message.toStdString();
 }
+
+// While it lives, a part of a package may inflate far (as a zip bomb does)
+// only to 1 MiB, so that a fixture of a few megabytes shows the refusal.
+class LowInflateFloor {
+ public:
+  LowInflateFloor() : kept_(xml::inflateLimit()) { xml::inflateLimit().floor = 1 << 20; }
+  ~LowInflateFloor() { xml::inflateLimit() = kept_; }
+  LowInflateFloor(const LowInflateFloor&) = delete;
+  LowInflateFloor& operator=(const LowInflateFloor&) = delete;
+
+ private:
+  xml::InflateLimit kept_;
+};
 
 }  // namespace conversor::test

@@ -182,6 +182,13 @@ TEST(NumberFormat, StyleFromBuiltinIdAndCode) {
       {164, "\"R$\" #,##0.00", NumberStyle::Currency},
       {164, "R$ #,##0.00;[Red]-R$ #,##0.00", NumberStyle::Currency},
       {164, "[$€-407] #,##0.00", NumberStyle::Currency},
+      {164, "[$R$-416] #,##0.00", NumberStyle::Currency},
+      {164, "[$USD-409] #,##0.00", NumberStyle::Currency},
+      {164, "\\$#,##0.00", NumberStyle::Currency},
+      {164, "[$-416]0.00", NumberStyle::General},  // a locale tag without a symbol is no currency
+      {164, "[$-416]#,##0.00", NumberStyle::General},
+      {164, "[Red][$-416]#,##0.00;-#,##0.00", NumberStyle::General},
+      {164, "#,##0.00_$;-#,##0.00_$", NumberStyle::General},  // _ reserves the width of a symbol, not shown
       {164, "£#,##0", NumberStyle::Currency},
       {164, "¥#,##0", NumberStyle::Currency},
       {7, "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)", NumberStyle::Currency},

@@ -85,11 +85,30 @@ TEST_F(OdsReader, DamagedFilesAndOtherDocumentsAreRefusedWithTheReason) {
       {"page.xls", "an XML file or web page, not an OpenDocument spreadsheet nor delimited text"},
       {"blanks_too_long.ods", "cell B1 holds a text longer than 32767 characters, the most a cell holds"},
       {"value_too_long.ods", "cell A2 holds a text longer than 32767 characters"},
+      {"value_past_last_row.ods", "row 1048577 holds values, past row 1048576, the last of a sheet"},
+      {"repeated_past_last_row.ods", "row 1048577 holds values, past row 1048576, the last of a sheet"},
+      {"value_past_last_column.ods", "row 2 holds values past column XFD, the last of a sheet"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     test::expectRefused(fixture(c.file), c.reason);
   }
+}
+
+TEST_F(OdsReader, ValuesReachTheLastRowAndColumnAndEmptyCellsMayRepeatPastThem) {
+  const Workbook workbook(fixture("rows_to_the_edge.ods"));
+  const std::map<std::string, std::string> expected = {{"A1", "a"}, {"XFD1048576", "z"}};
+  EXPECT_EQ(cellTexts(workbook), expected);
+}
+
+TEST_F(OdsReader, AContentPartThatInflatesFarPastTheFileIsRefusedUnread) {
+  // Under the floor, as small files of rows all alike are, both read.
+  EXPECT_EQ(Workbook(fixture("inflates_far.ods")).text(1, 0), QStringLiteral("a"));
+  const test::LowInflateFloor floor;
+  test::expectRefused(fixture("inflates_far.ods"),
+                      "the part content.xml inflates to 3 MiB, more than 100 times the size of the whole file, which "
+                      "no true sheet does");
+  EXPECT_EQ(Workbook(fixture("inflates_little.ods")).text(1, 0), QStringLiteral("a"));
 }
 
 TEST_F(OdsReader, CellsThatWritersGetWrongReadAsTheyShow) {

@@ -244,6 +244,14 @@ TEST_F(XlsxFixtures, UnreadableFilesAreRefusedWithTheReason) {
   }
 }
 
+TEST_F(XlsxFixtures, ASheetPartThatInflatesFarPastTheFileIsRefusedUnread) {
+  EXPECT_EQ(Workbook(fixture("inflates_far.xlsx")).text(1, 0), QStringLiteral("1"));
+  const test::LowInflateFloor floor;
+  test::expectRefused(fixture("inflates_far.xlsx"),
+                      "the part xl/worksheets/sheet1.xml inflates to 3 MiB, more than 100 times the size of the whole "
+                      "file, which no true sheet does");
+}
+
 TEST_F(XlsxFixtures, ASheetOfMoreCellsThanTheLimitIsRefused) {
   const QString path = fixture("structure.xlsx");
   try {

@@ -697,6 +697,26 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
         <comment>several</comment>
         <translation>%1 linhas depois da linha %2 não foram lidas</translation>
     </message>
+    <message>
+        <source>%1 window of rows sent</source>
+        <comment>one</comment>
+        <translation>%1 janela de linhas enviada</translation>
+    </message>
+    <message>
+        <source>%1 windows of rows sent</source>
+        <comment>several</comment>
+        <translation>%1 janelas de linhas enviadas</translation>
+    </message>
+    <message>
+        <source>%1 ran again row by row</source>
+        <comment>one window</comment>
+        <translation>%1 refeita linha a linha</translation>
+    </message>
+    <message>
+        <source>%1 ran again row by row</source>
+        <comment>several windows</comment>
+        <translation>%1 refeitas linha a linha</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

@@ -244,11 +244,11 @@ void makeTogether(db::Connection& db, const std::vector<Piece>& pieces) {
 QList<qint64> strandedTableNumbers(db::Connection& db) {
   QList<qint64> numbers;
   try {
-    db::Statement& select = db.statement(QStringLiteral(
-        "SELECT DISTINCT P.RDB$RELATION_ID FROM RDB$PAGES P WHERE P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS "
-        "(SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)"));
-    for (select.open(); !select.eof(); select.next()) numbers << select.integer(u"RDB$RELATION_ID");
-    select.close();
+    for (db::Cursor cursor(db, QStringLiteral("SELECT DISTINCT P.RDB$RELATION_ID FROM RDB$PAGES P WHERE "
+                                              "P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+                                              "RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)"));
+         !cursor.eof(); cursor.next())
+      numbers << cursor->integer(u"RDB$RELATION_ID");
   } catch (const db::DatabaseError&) {
     // A user who may not read the pages' list: the refusal is told as it is.
   }
@@ -266,11 +266,10 @@ bool releaseStrandedTables(db::Connection& db) {
     const QList<qint64> stranded = strandedTableNumbers(db);
     if (stranded.isEmpty()) return true;
     db.execute(QStringLiteral("CREATE TABLE CONVERSOR_REPARO (X INTEGER)"));
-    db::Statement& number = db.statement(
-        QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"));
-    number.open({placeholder});
-    const qint64 given = number.integer(u"RDB$RELATION_ID");
-    number.close();
+    const qint64 given =
+        db::Cursor(db, QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
+                   {placeholder})
+            ->integer(u"RDB$RELATION_ID");
     db.execute(QStringLiteral("DROP TABLE CONVERSOR_REPARO"));
     // The engine gives numbers in its own order: a number it did not give
     // here will not be given by trying again.
@@ -388,9 +387,10 @@ void checkNotesReadBack(db::Connection& db, const RunRecord& run, int fromRow) {
   }
   // Which notes: each read on its own (only on this rare path).
   std::vector<qint64> codes;
-  db::Statement& list = db.statement(QStringLiteral("SELECT COD_IHA ") + since + QStringLiteral(" ORDER BY COD_IHA"));
-  for (list.open({run.started}); !list.eof(); list.next()) codes.push_back(list.integer(u"COD_IHA"));
-  list.close();
+  for (db::Cursor list(db, QStringLiteral("SELECT COD_IHA ") + since + QStringLiteral(" ORDER BY COD_IHA"),
+                       {run.started});
+       !list.eof(); list.next())
+    codes.push_back(list->integer(u"COD_IHA"));
   QStringList lost;
   db::Statement& one =
       db.statement(QStringLiteral("SELECT CHAR_LENGTH(OBS_IHA) AS LENGTH FROM IP_HIS_ALTERACOES WHERE COD_IHA = ?"));

@@ -188,8 +188,10 @@ class RunFrame {
       queryKept_.push_back(int(found - all.begin()));
     }
     scope.fieldNames_ = &queryNames_;
-    ui_.progress(0, total_);
-    walk(scope, 1);
+    // Going on after a stopped run: the items it committed are passed over.
+    for (; itemsFrom_ < options_.fromItem && !query_->eof(); ++itemsFrom_) query_->next();
+    ui_.progress(itemsFrom_ - 1, total_);
+    walk(scope, itemsFrom_);
     scope.item_ = nullptr;
     scope.fieldNames_ = nullptr;
     query_.reset();

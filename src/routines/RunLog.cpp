@@ -321,9 +321,17 @@ std::vector<RunRecord> RunLog::recent(const QString& routine, int limit) {
 }
 
 std::optional<RunRecord> RunLog::lastRunOn(const QString& routine, const QString& workbook, const QString& hash) {
-  db::Statement& select = db_.statement(
-      kSelectRun + QStringLiteral("WHERE ROTINA = ? AND (ARQUIVO = ? OR HASH_ARQUIVO = ?) ORDER BY ID DESC ROWS 1"));
-  std::vector<RunRecord> runs = readRuns(select, {routine, storedPath(workbook), hash});
+  std::vector<RunRecord> runs;
+  if (workbook.isEmpty()) {
+    // A run without a workbook holds none (NULL), which no "= ?" finds.
+    runs = readRuns(db_.statement(kSelectRun + QStringLiteral("WHERE ROTINA = ? AND ARQUIVO IS NULL ORDER BY ID DESC "
+                                                              "ROWS 1")),
+                    {routine});
+  } else {
+    runs = readRuns(db_.statement(kSelectRun + QStringLiteral("WHERE ROTINA = ? AND (ARQUIVO = ? OR HASH_ARQUIVO = ?) "
+                                                              "ORDER BY ID DESC ROWS 1")),
+                    {routine, storedPath(workbook), hash});
+  }
   if (runs.empty()) return std::nullopt;
   return runs.front();
 }
@@ -344,6 +352,12 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
     throw RunRefused(Texts::tr("Nothing to resume: the last run of %1 (%2) finished").arg(name, describe(*last)));
   }
   ResumePoint point{0, *last, last->workbookHash != hash};
+  if (goesOnFromItem(routine)) {
+    // How many items the walk holds is known only once it is opened: past
+    // its last, the run walks none.
+    point.fromRow = last->lastRowCommitted > 0 ? last->lastRowCommitted + 1 : std::max(last->firstRow, 1);
+    return point;
+  }
   if (!goesOnFromRow(routine)) return point;
   point.fromRow = last->lastRowCommitted > 0 ? last->lastRowCommitted + 1 : std::max(last->firstRow, routine.firstRow);
   if (point.fromRow > routine.lastRow) {
@@ -356,6 +370,10 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
 
 bool goesOnFromRow(const Routine& routine) {
   return routine.readsWorkbook() && routine.transactions == Transactions::Grouped;
+}
+
+bool goesOnFromItem(const Routine& routine) {
+  return routine.source == RowSource::Query && routine.transactions == Transactions::Grouped;
 }
 
 namespace {
@@ -414,6 +432,15 @@ void checkNotesReadBack(db::Connection& db, const RunRecord& run, int fromRow) {
           .arg(fromRow));
 }
 
+// Where a resumed run starts: at a workbook's row, or at a query's item.
+void startAt(RunOptions& options, const Routine& routine, const ResumePoint& point) {
+  if (goesOnFromItem(routine)) {
+    options.fromItem = point.fromRow;
+  } else {
+    options.fromRow = point.fromRow;
+  }
+}
+
 // Makes the log where it is missing, takes the routine's lock, finds where
 // a resumed run starts and records the run; returns its key.
 qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db::Connection& db, RunOptions& options,
@@ -436,19 +463,26 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
 
   if (request.resume && request.fromRow == 0) {
     const ResumePoint point = resumePoint(db, routine, workbookPath);
-    if (point.fromRow > 0) checkNotesReadBack(db, point.run, point.fromRow);
+    // The check tells a way on by --from-row, which only a workbook's run
+    // takes.
+    if (point.fromRow > 0 && routine.readsWorkbook()) checkNotesReadBack(db, point.run, point.fromRow);
     if (point.workbookChanged) throw RunRefused(workbookChangedText(routine, workbookPath, point.run));
-    options.fromRow = point.fromRow;
-    notice(point.fromRow == 0
-               ? Texts::tr("Going on from run %1 of %2: it starts again from its first row (a run in one "
-                           "transaction, or of a query, keeps all or nothing)")
-                     .arg(point.run.id)
-                     .arg(name)
-               : Texts::tr("Going on from run %1 of %2 at row %3").arg(point.run.id).arg(name).arg(point.fromRow));
+    startAt(options, routine, point);
+    if (point.fromRow == 0) {
+      notice(Texts::tr("Going on from run %1 of %2: it starts again from its first row (a run in one "
+                       "transaction, or of a query, keeps all or nothing)")
+                 .arg(point.run.id)
+                 .arg(name));
+    } else if (routine.readsWorkbook()) {
+      notice(Texts::tr("Going on from run %1 of %2 at row %3").arg(point.run.id).arg(name).arg(point.fromRow));
+    } else {
+      notice(Texts::tr("Going on from run %1 of %2 at item %3").arg(point.run.id).arg(name).arg(point.fromRow));
+    }
   }
 
   const bool readsWorkbook = routine.readsWorkbook();
-  const int firstRow = readsWorkbook ? (options.fromRow > 0 ? options.fromRow : routine.firstRow) : 1;
+  const int firstRow =
+      readsWorkbook ? (options.fromRow > 0 ? options.fromRow : routine.firstRow) : std::max(1, options.fromItem);
   db::Statement& insert = db.statement(QStringLiteral(
       "INSERT INTO CONVERSOR_EXECUCOES (ID, ROTINA, ARQUIVO, HASH_ARQUIVO, USUARIO, HOST, INICIO, PRIMEIRA_LINHA, "
       "SITUACAO) VALUES (GEN_ID(GEN_CONVERSOR_EXECUCOES, 1), ?, ?, ?, CURRENT_USER, ?, CURRENT_TIMESTAMP, ?, ?) "
@@ -477,7 +511,7 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
       try {
         const ResumePoint point = resumePoint(db, routine, workbookPath);
         if (point.workbookChanged) throw RunRefused(workbookChangedText(routine, workbookPath, point.run));
-        options.fromRow = point.fromRow;
+        startAt(options, routine, point);
       } catch (const db::DatabaseError& e) {
         throw RunError(e.message(), 0, {}, {}, routine.source);
       }

@@ -639,6 +639,59 @@ TEST_F(RunLogTest, TheCommandLineResumesAStoppedQueryRoutine) {
   EXPECT_EQ(database().value(kTaxpayersTagged), QString::number(kTaxpayers));
 }
 
+// A run that committed every row but its last goes on at its last row; one
+// whose log holds its last row committed has nothing left to go on from.
+TEST_F(RunLogTest, ResumeGoesOnAtTheLastRowAndNoFurther) {
+  database().exec(QStringLiteral("DELETE FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 8"));
+  bool failAtLast = true;
+  const Routine grouped{.name = "TestGrouped",
+                        .lastRow = 8,
+                        .row = [&failAtLast](RunScope& run) {
+                          run.db.execute(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT) "
+                                                        "VALUES (8, ?, ?)"),
+                                         {QStringLiteral("G%1").arg(run.row()),
+                                          run.row() == 8 && failAtLast ? QString(5000, u'x') : QString()});
+                        },
+                        .closing = ""};
+  ASSERT_EQ(grouped.transactions, Transactions::Grouped);
+  const QString workbook = database().folder() + QStringLiteral("/grouped.xls");
+  test::writeWorkbook(workbook, {{QStringLiteral("A2"), 1.0}});
+  const QString countRows = QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 8");
+
+  EXPECT_FALSE(runLogged(grouped, workbook, {}).isEmpty());
+  EXPECT_EQ(runs().front().lastRowCommitted, 7);
+  failAtLast = false;
+  EXPECT_EQ(runLogged(grouped, workbook, {.resume = true}), QString());
+  const RunRecord last = runs().front();
+  EXPECT_EQ(last.firstRow, 8);
+  EXPECT_EQ(last.lastRowCommitted, 8);
+  EXPECT_EQ(database().value(countRows), "7");
+
+  database().exec(QStringLiteral("UPDATE CONVERSOR_EXECUCOES SET SITUACAO = ? WHERE ID = ?"),
+                  {QString::fromLatin1(kRunFailed), std::int64_t(last.id)});
+  const QString refused = runLogged(grouped, workbook, {.resume = true});
+  EXPECT_TRUE(refused.contains(QStringLiteral("committed the last row"))) << refused.toStdString();
+  EXPECT_EQ(database().value(countRows), "7");
+}
+
+// --from-row may name the routine's first and last rows, and no row outside
+// them; a routine without a workbook takes none.
+TEST(RunStart, FromRowFitsBetweenTheRoutinesFirstAndLastRows) {
+  const Routine workbook{.name = "TestRows", .firstRow = 2, .lastRow = 8};
+  const Routine query{.name = "TestQuery", .source = RowSource::Query};
+  const struct {
+    const Routine& routine;
+    int fromRow;
+    FromRow expected;
+  } cases[] = {
+      {workbook, 0, FromRow::Fits},       {workbook, 1, FromRow::OutsideRows}, {workbook, 2, FromRow::Fits},
+      {workbook, 8, FromRow::Fits},       {workbook, 9, FromRow::OutsideRows}, {query, 0, FromRow::Fits},
+      {query, 2, FromRow::NoWorkbook},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(checkFromRow(c.routine, c.fromRow), c.expected) << c.routine.name << " from row " << c.fromRow;
+}
+
 // A database where no table may be added stays without the log; what needs
 // the log says so.
 TEST(RunLogOff, NoRunLogLeavesTheDatabaseWithoutTheTable) {

@@ -236,6 +236,10 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
         <translation>Continue com: conversor run %1 &quot;%2&quot; --resume (e as mesmas opções de banco)</translation>
     </message>
     <message>
+        <source>Go on with: conversor run %1 --resume (and the same database options)</source>
+        <translation>Continue com: conversor run %1 --resume (e as mesmas opções de banco)</translation>
+    </message>
+    <message>
         <source>This database has no run log yet.</source>
         <translation>Este banco ainda não tem registro de execuções.</translation>
     </message>
@@ -553,6 +557,10 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
     <message>
         <source>Going on from run %1 of %2 at row %3</source>
         <translation>Continuando a execução %1 de %2 na linha %3</translation>
+    </message>
+    <message>
+        <source>Going on from run %1 of %2 at item %3</source>
+        <translation>Continuando a execução %1 de %2 no item %3</translation>
     </message>
     <message>
         <source>--resume needs the run log, which is turned off</source>

@@ -353,6 +353,10 @@ QStringList lostRunHint(const Routine& routine, const QString& workbook, const R
 QString stoppedHint(const Routine& routine, const QString& workbook, bool useLog) {
   if (!useLog) return {};
   const QString name = QString::fromLatin1(routine.name.data(), static_cast<qsizetype>(routine.name.size()));
+  // A routine without a workbook reads none: naming the settings' one would
+  // send the operator looking for a file that plays no part.
+  if (!routine.readsWorkbook())
+    return Cli::tr("Go on with: conversor run %1 --resume (and the same database options)").arg(name);
   return Cli::tr("Go on with: conversor run %1 \"%2\" --resume (and the same database options)")
       .arg(name, workbook);
 }

@@ -8,19 +8,31 @@
 
 namespace conversor {
 
-QString outcomeName(Outcome outcome) {
+namespace {
+
+// The compiler asks for a case for every outcome; a value with none is past
+// the last of them.
+constexpr const char* reportWord(Outcome outcome) {
   switch (outcome) {
-    case Outcome::Updated: return QStringLiteral("updated");
-    case Outcome::Created: return QStringLiteral("created");
-    case Outcome::Counted: return QStringLiteral("counted");
-    case Outcome::NotFound: return QStringLiteral("not found");
-    case Outcome::Skipped: return QStringLiteral("skipped");
-    case Outcome::Refused: return QStringLiteral("refused");
-    case Outcome::Failed: return QStringLiteral("failed");
-    case Outcome::Unchanged: return QStringLiteral("unchanged");
+    case Outcome::Updated: return "updated";
+    case Outcome::Created: return "created";
+    case Outcome::Counted: return "counted";
+    case Outcome::NotFound: return "not found";
+    case Outcome::Skipped: return "skipped";
+    case Outcome::Refused: return "refused";
+    case Outcome::Failed: return "failed";
+    case Outcome::Unchanged: return "unchanged";
   }
-  return {};
+  return nullptr;
 }
+
+static_assert(reportWord(static_cast<Outcome>(kOutcomeCount)) == nullptr,
+              "an outcome follows Outcome::Last: kOutcomeCount would leave it out");
+static_assert(reportWord(static_cast<Outcome>(kOutcomeCount - 1)) != nullptr);
+
+}  // namespace
+
+QString outcomeName(Outcome outcome) { return QString::fromLatin1(reportWord(outcome)); }
 
 namespace {
 
@@ -96,7 +108,7 @@ QString RunSummary::text(const QLocale& locale) const {
   for (Outcome outcome : kAlwaysShown) totals << counted(locale, count(outcome), wordFor(outcome));
   for (int i = 0; i < kOutcomeCount; ++i) {
     const auto outcome = static_cast<Outcome>(i);
-    if (!alwaysShown(outcome) && byOutcome[i] != 0) totals << counted(locale, byOutcome[i], wordFor(outcome));
+    if (!alwaysShown(outcome) && count(outcome) != 0) totals << counted(locale, count(outcome), wordFor(outcome));
   }
 
   const double seconds = double(elapsedMs) / 1000.0;
@@ -148,8 +160,8 @@ void OutcomeReport::clear() {
 void OutcomeReport::changeLast(Outcome outcome, QString detail) {
   if (rows_.empty()) return;
   RowOutcome& last = rows_.back();
-  --summary_.byOutcome[static_cast<int>(last.outcome)];
-  ++summary_.byOutcome[static_cast<int>(outcome)];
+  --summary_.byOutcome[last.outcome];
+  ++summary_.byOutcome[outcome];
   last.outcome = outcome;
   last.detail = std::move(detail);
 }

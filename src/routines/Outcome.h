@@ -21,8 +21,23 @@ enum class Outcome : std::uint8_t {
   Refused,    // the row failed and the run went on
   Failed,     // the error that ended the run
   Unchanged,  // the database already held what the row says
+  // A new outcome goes before this line: the count below, and the check in
+  // Outcome.cpp that nothing follows Last, read the list from here.
+  Last = Unchanged,
 };
-inline constexpr int kOutcomeCount = 8;
+inline constexpr int kOutcomeCount = static_cast<int>(Outcome::Last) + 1;
+
+// A count for each outcome. Indexed by the outcome itself, or by its place
+// in a loop over them all; an index past the last outcome throws
+// std::out_of_range rather than reading past the counts. Reading them
+// whole (a loop, a comparison) is the array's own.
+struct OutcomeCounts : std::array<int, kOutcomeCount> {
+  using Base = std::array<int, kOutcomeCount>;
+  int& operator[](Outcome outcome) { return at(static_cast<size_type>(outcome)); }
+  int operator[](Outcome outcome) const { return at(static_cast<size_type>(outcome)); }
+  int& operator[](size_type index) { return at(index); }
+  int operator[](size_type index) const { return at(index); }
+};
 
 // "updated", "not found", ...: the report's words.
 QString outcomeName(Outcome outcome);
@@ -47,7 +62,7 @@ struct WindowCounts {
 
 struct RunSummary {
   int rowsRead = 0;
-  std::array<int, kOutcomeCount> byOutcome{};
+  OutcomeCounts byOutcome{};
   qint64 elapsedMs = 0;
   bool dryRun = false;
   bool failed = false;
@@ -59,7 +74,7 @@ struct RunSummary {
   int rowsNotRead = 0;
   int lastRowRead = 0;
   WindowCounts windows;
-  int count(Outcome outcome) const { return byOutcome[static_cast<int>(outcome)]; }
+  int count(Outcome outcome) const { return byOutcome[outcome]; }
   // The one closing line in the user's language, its numbers in the form of
   // `locale`: "9,998 rows: 3,333 updated, 3,333 created, 3,332 counted,
   // 0 skipped; 1.6 s (6,155 rows/s)", in Brazilian Portuguese "9.998 linhas:

@@ -247,11 +247,11 @@ void makeTogether(db::Connection& db, const std::vector<Piece>& pieces) {
 QList<qint64> strandedTableNumbers(db::Connection& db) {
   QList<qint64> numbers;
   try {
-    db::Statement& select = db.statement(QStringLiteral(
-        "SELECT DISTINCT P.RDB$RELATION_ID FROM RDB$PAGES P WHERE P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS "
-        "(SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)"));
-    for (select.open(); !select.eof(); select.next()) numbers << select.integer(u"RDB$RELATION_ID");
-    select.close();
+    for (db::Cursor cursor(db, QStringLiteral("SELECT DISTINCT P.RDB$RELATION_ID FROM RDB$PAGES P WHERE "
+                                              "P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+                                              "RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)"));
+         !cursor.eof(); cursor.next())
+      numbers << cursor->integer(u"RDB$RELATION_ID");
   } catch (const db::DatabaseError&) {
     // A user who may not read the pages' list: the refusal is told as it is.
   }
@@ -269,11 +269,10 @@ bool releaseStrandedTables(db::Connection& db) {
     const QList<qint64> stranded = strandedTableNumbers(db);
     if (stranded.isEmpty()) return true;
     db.execute(QStringLiteral("CREATE TABLE CONVERSOR_REPARO (X INTEGER)"));
-    db::Statement& number = db.statement(
-        QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"));
-    number.open({placeholder});
-    const qint64 given = number.integer(u"RDB$RELATION_ID");
-    number.close();
+    const qint64 given =
+        db::Cursor(db, QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
+                   {placeholder})
+            ->integer(u"RDB$RELATION_ID");
     db.execute(QStringLiteral("DROP TABLE CONVERSOR_REPARO"));
     // The engine gives numbers in its own order: a number it did not give
     // here will not be given by trying again.
@@ -325,9 +324,17 @@ std::vector<RunRecord> RunLog::recent(const QString& routine, int limit) {
 }
 
 std::optional<RunRecord> RunLog::lastRunOn(const QString& routine, const QString& workbook, const QString& hash) {
-  db::Statement& select = db_.statement(
-      kSelectRun + QStringLiteral("WHERE ROTINA = ? AND (ARQUIVO = ? OR HASH_ARQUIVO = ?) ORDER BY ID DESC ROWS 1"));
-  std::vector<RunRecord> runs = readRuns(select, {routine, storedPath(workbook), hash});
+  std::vector<RunRecord> runs;
+  if (workbook.isEmpty()) {
+    // A run without a workbook holds none (NULL), which no "= ?" finds.
+    runs = readRuns(db_.statement(kSelectRun + QStringLiteral("WHERE ROTINA = ? AND ARQUIVO IS NULL ORDER BY ID DESC "
+                                                              "ROWS 1")),
+                    {routine});
+  } else {
+    runs = readRuns(db_.statement(kSelectRun + QStringLiteral("WHERE ROTINA = ? AND (ARQUIVO = ? OR HASH_ARQUIVO = ?) "
+                                                              "ORDER BY ID DESC ROWS 1")),
+                    {routine, storedPath(workbook), hash});
+  }
   if (runs.empty()) return std::nullopt;
   return runs.front();
 }
@@ -348,6 +355,12 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
     throw RunRefused(Texts::tr("Nothing to resume: the last run of %1 (%2) finished").arg(name, describe(*last)));
   }
   ResumePoint point{0, *last, last->workbookHash != hash};
+  if (goesOnFromItem(routine)) {
+    // How many items the walk holds is known only once it is opened: past
+    // its last, the run walks none.
+    point.fromRow = last->lastRowCommitted > 0 ? last->lastRowCommitted + 1 : std::max(last->firstRow, 1);
+    return point;
+  }
   if (!goesOnFromRow(routine)) return point;
   point.fromRow = last->lastRowCommitted > 0 ? last->lastRowCommitted + 1 : std::max(last->firstRow, routine.firstRow);
   if (point.fromRow > routine.lastRow) {
@@ -360,6 +373,10 @@ ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QStrin
 
 bool goesOnFromRow(const Routine& routine) {
   return routine.readsWorkbook() && routine.transactions == Transactions::Grouped;
+}
+
+bool goesOnFromItem(const Routine& routine) {
+  return routine.source == RowSource::Query && routine.transactions == Transactions::Grouped;
 }
 
 namespace {
@@ -391,9 +408,10 @@ void checkNotesReadBack(db::Connection& db, const RunRecord& run, int fromRow) {
   }
   // Which notes: each read on its own (only on this rare path).
   std::vector<qint64> codes;
-  db::Statement& list = db.statement(QStringLiteral("SELECT COD_IHA ") + since + QStringLiteral(" ORDER BY COD_IHA"));
-  for (list.open({run.started}); !list.eof(); list.next()) codes.push_back(list.integer(u"COD_IHA"));
-  list.close();
+  for (db::Cursor list(db, QStringLiteral("SELECT COD_IHA ") + since + QStringLiteral(" ORDER BY COD_IHA"),
+                       {run.started});
+       !list.eof(); list.next())
+    codes.push_back(list->integer(u"COD_IHA"));
   QStringList lost;
   db::Statement& one =
       db.statement(QStringLiteral("SELECT CHAR_LENGTH(OBS_IHA) AS LENGTH FROM IP_HIS_ALTERACOES WHERE COD_IHA = ?"));
@@ -415,6 +433,15 @@ void checkNotesReadBack(db::Connection& db, const RunRecord& run, int fromRow) {
                               : QStringLiteral("COD_IHA ") + lost.join(QStringLiteral(", ")),
                refusal)
           .arg(fromRow));
+}
+
+// Where a resumed run starts: at a workbook's row, or at a query's item.
+void startAt(RunOptions& options, const Routine& routine, const ResumePoint& point) {
+  if (goesOnFromItem(routine)) {
+    options.fromItem = point.fromRow;
+  } else {
+    options.fromRow = point.fromRow;
+  }
 }
 
 // Makes the log where it is missing, takes the routine's lock, finds where
@@ -439,19 +466,26 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
 
   if (request.resume && request.fromRow == 0) {
     const ResumePoint point = resumePoint(db, routine, workbookPath);
-    if (point.fromRow > 0) checkNotesReadBack(db, point.run, point.fromRow);
+    // The check tells a way on by --from-row, which only a workbook's run
+    // takes.
+    if (point.fromRow > 0 && routine.readsWorkbook()) checkNotesReadBack(db, point.run, point.fromRow);
     if (point.workbookChanged) throw RunRefused(workbookChangedText(routine, workbookPath, point.run));
-    options.fromRow = point.fromRow;
-    notice(point.fromRow == 0
-               ? Texts::tr("Going on from run %1 of %2: it starts again from its first row (a run in one "
-                           "transaction, or of a query, keeps all or nothing)")
-                     .arg(point.run.id)
-                     .arg(name)
-               : Texts::tr("Going on from run %1 of %2 at row %3").arg(point.run.id).arg(name).arg(point.fromRow));
+    startAt(options, routine, point);
+    if (point.fromRow == 0) {
+      notice(Texts::tr("Going on from run %1 of %2: it starts again from its first row (a run in one "
+                       "transaction, or of a query, keeps all or nothing)")
+                 .arg(point.run.id)
+                 .arg(name));
+    } else if (routine.readsWorkbook()) {
+      notice(Texts::tr("Going on from run %1 of %2 at row %3").arg(point.run.id).arg(name).arg(point.fromRow));
+    } else {
+      notice(Texts::tr("Going on from run %1 of %2 at item %3").arg(point.run.id).arg(name).arg(point.fromRow));
+    }
   }
 
   const bool readsWorkbook = routine.readsWorkbook();
-  const int firstRow = readsWorkbook ? (options.fromRow > 0 ? options.fromRow : routine.firstRow) : 1;
+  const int firstRow =
+      readsWorkbook ? (options.fromRow > 0 ? options.fromRow : routine.firstRow) : std::max(1, options.fromItem);
   db::Statement& insert = db.statement(QStringLiteral(
       "INSERT INTO CONVERSOR_EXECUCOES (ID, ROTINA, ARQUIVO, HASH_ARQUIVO, USUARIO, HOST, INICIO, PRIMEIRA_LINHA, "
       "SITUACAO) VALUES (GEN_ID(GEN_CONVERSOR_EXECUCOES, 1), ?, ?, ?, CURRENT_USER, ?, CURRENT_TIMESTAMP, ?, ?) "
@@ -480,7 +514,7 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
       try {
         const ResumePoint point = resumePoint(db, routine, workbookPath);
         if (point.workbookChanged) throw RunRefused(workbookChangedText(routine, workbookPath, point.run));
-        options.fromRow = point.fromRow;
+        startAt(options, routine, point);
       } catch (const db::DatabaseError& e) {
         throw RunError(e.message(), 0, {}, {}, routine.source);
       }

@@ -81,7 +81,8 @@ class RunLog {
   // The newest runs first, of one routine or of all (empty name).
   std::vector<RunRecord> recent(const QString& routine = {}, int limit = 20);
   // The newest run of a routine on a workbook: the same name as given, or
-  // the same contents.
+  // the same contents. An empty workbook: the newest run of the routine
+  // that had none.
   std::optional<RunRecord> lastRunOn(const QString& routine, const QString& workbook, const QString& hash);
 
  private:
@@ -110,17 +111,20 @@ struct RunLogRequest {
 // whose contents changed since is only said: --resume refuses it, the
 // window asks first (mending the failing row changes the workbook).
 struct ResumePoint {
-  int fromRow = 0;  // 0: the routine's first row
+  int fromRow = 0;  // 0: the routine's first row; a query's item (goesOnFromItem)
   RunRecord run;    // the run it goes on from
   bool workbookChanged = false;
 };
 ResumePoint resumePoint(db::Connection& db, const Routine& routine, const QString& workbookPath);
 
 // Whether a run of the routine that ended can go on from the row after its
-// last commit: a routine whose workbook rows are committed in groups. Any
-// other keeps all of a run or nothing, or numbers its query's items afresh
-// on each run, and starts again from its first row.
+// last commit: a routine whose workbook rows are committed in groups.
 bool goesOnFromRow(const Routine& routine);
+// Whether it goes on from the item after its last commit: a routine whose
+// query's items are committed in groups, counted in the order the walk
+// gives them. Any other routine keeps all of a run or nothing, and starts
+// again from its first row.
+bool goesOnFromItem(const Routine& routine);
 
 // Runs a routine as runRoutine() does, with the log: makes the log when the
 // database lacks it (telling `notice`, with how to keep a database without

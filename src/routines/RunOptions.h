@@ -110,6 +110,11 @@ struct RunOptions {
   // first row); outside firstRow..lastRow the run refuses to start
   // (checkFromRow).
   int fromRow = 0;
+  // A query routine starts at this item of its walk instead of its first
+  // one (0: its first), the items before it read and passed over: a run
+  // going on after one that stopped. Items are counted in the walk's order
+  // in the database as it is now.
+  int fromItem = 0;
   RunJournal* journal = nullptr;
   // Set (by a signal handler, another thread) when the user asks the run to
   // stop: the frame stops before its next row, item or window, keeping

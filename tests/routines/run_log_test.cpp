@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <atomic>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -61,6 +62,20 @@ QString seedPropertiesWithTwoAreas(int first, int last) {
       .arg(first)
       .arg(last);
 }
+
+// Company 1's taxpayers first..last, each with a document number that fails
+// its check digits: the audit tags every one it reaches.
+QString seedInvalidTaxpayers(int first, int last) {
+  return QStringLiteral(
+             "EXECUTE BLOCK AS DECLARE I INTEGER = %1; BEGIN WHILE (I <= %2) DO BEGIN "
+             "INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT, CNPJ_CNT) VALUES (1, :I, 'N', "
+             "'12345678901'); I = I + 1; END END")
+      .arg(first)
+      .arg(last);
+}
+
+const QString kTaxpayersTagged =
+    QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE LOGIN_ALT_CNT = 'INVALIDO'");
 
 // A survey of properties first..last in rows 2.., code in A, area in B.
 void writeSurvey(const QString& path, int first, int last, int areaBase = 60) {
@@ -228,12 +243,12 @@ class RunLogTest : public test::DatabaseTest {
     return runLogged(*findRoutine(routine), workbook, request, ui, notices);
   }
   static QString runLogged(const Routine& routine, const QString& workbook, RunLogRequest request,
-                           FrontEnd* ui = nullptr, QStringList* notices = nullptr) {
+                           FrontEnd* ui = nullptr, QStringList* notices = nullptr, const RunOptions& options = {}) {
     RecordingFrontEnd quiet;
     db::Connection connection(database().settings());
     QString error;
     try {
-      runWithLog(routine, workbook, connection, ui != nullptr ? *ui : quiet, {}, request,
+      runWithLog(routine, workbook, connection, ui != nullptr ? *ui : quiet, options, request,
                  [notices](const QString& line) {
                    if (notices != nullptr) *notices << line;
                  });
@@ -513,6 +528,168 @@ TEST_F(RunLogTest, TheCommandLineSaysHowToGoOn) {
   EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM IP_HIS_ALTERACOES")),
             QString::number(kProperties + 1));
   EXPECT_EQ(database().value(kPropertiesNotOnceInHistory), "0");
+}
+
+// Asks the run to stop, as Ctrl-C does, once it has done `items` rows or
+// items.
+class StopAfter : public RecordingFrontEnd {
+ public:
+  StopAfter(std::atomic<bool>& stop, int items) : stop_(stop), items_(items) {}
+  void progress(int done, int total) override {
+    RecordingFrontEnd::progress(done, total);
+    if (done >= items_) stop_ = true;
+  }
+
+ private:
+  std::atomic<bool>& stop_;
+  int items_;
+};
+
+// A routine that walks a query and reads no workbook, stopped midway, is
+// found by --resume and goes on after the last item it committed: every
+// item is done once between the two runs, item by item or in windows.
+TEST_F(RunLogTest, AStoppedQueryRoutineGoesOnAfterItsLastCommittedItem) {
+  constexpr int kTaxpayers = 40;
+  const Routine& audit = *findRoutine(u"VerificaContribuintes"_qs);
+  for (const RowWindows windows : {RowWindows::Never, RowWindows::Always}) {
+    SCOPED_TRACE(windows == RowWindows::Never ? "item by item" : "in windows");
+    SetUp();
+    database().exec(QStringLiteral("DELETE FROM GR_CONTRIBUINTES"));
+    database().exec(seedInvalidTaxpayers(1, kTaxpayers));
+    RunOptions options;
+    options.windows = windows;
+    options.commitEveryRows = 4;
+
+    std::atomic<bool> stop{false};
+    StopAfter stopping(stop, 10);
+    OutcomeReport first;
+    options.report = &first;
+    const QString stopped = runLogged(audit, {}, {.interrupted = &stop}, &stopping, nullptr, options);
+    EXPECT_TRUE(stopped.contains(QStringLiteral("Stopped by the user"))) << stopped.toStdString();
+    const RunRecord run = runs().front();
+    EXPECT_EQ(run.state, kRunInterrupted);
+    EXPECT_EQ(run.workbook, QString());
+    const int committed = run.lastRowCommitted;
+    ASSERT_GE(committed, 10);
+    ASSERT_LT(committed, kTaxpayers);
+    EXPECT_EQ(database().value(kTaxpayersTagged), QString::number(committed));
+
+    OutcomeReport second;
+    options.report = &second;
+    QStringList notices;
+    EXPECT_EQ(runLogged(audit, {}, {.resume = true}, nullptr, &notices, options), QString());
+    EXPECT_TRUE(notices.contains(QStringLiteral("Going on from run %1 of VerificaContribuintes at item %2")
+                                     .arg(run.id)
+                                     .arg(committed + 1)))
+        << notices.join(u'\n').toStdString();
+    const RunRecord resumed = runs().front();
+    EXPECT_EQ(resumed.state, kRunFinished);
+    EXPECT_EQ(resumed.firstRow, committed + 1);
+    EXPECT_EQ(resumed.lastRowCommitted, kTaxpayers);
+    ASSERT_FALSE(second.rows().empty());
+    EXPECT_EQ(second.rows().front().row, committed + 1);
+    EXPECT_EQ(second.rows().back().row, kTaxpayers);
+
+    // The items the first run committed and those the second did: each
+    // taxpayer once.
+    QStringList keys;
+    for (const RowOutcome& row : first.rows())
+      if (row.row <= committed) keys << row.key;
+    for (const RowOutcome& row : second.rows()) keys << row.key;
+    keys.sort();
+    keys.removeDuplicates();
+    EXPECT_EQ(keys.size(), kTaxpayers);
+    EXPECT_EQ(second.rows().size() + std::size_t(committed), std::size_t(kTaxpayers));
+    EXPECT_EQ(database().value(kTaxpayersTagged), QString::number(kTaxpayers));
+
+    const QString again = runLogged(audit, {}, {.resume = true});
+    EXPECT_TRUE(again.contains(QStringLiteral("finished"))) << again.toStdString();
+  }
+}
+
+// Stopped from the command line, the same routine is told to go on with
+// --resume and no workbook, and that goes on.
+TEST_F(RunLogTest, TheCommandLineResumesAStoppedQueryRoutine) {
+  constexpr int kTaxpayers = 30000;
+  database().exec(QStringLiteral("DELETE FROM GR_CONTRIBUINTES"));
+  database().exec(seedInvalidTaxpayers(1, kTaxpayers));
+  database().detach();
+  const QString folder = database().folder();
+
+  RunOnTerminal stopped({QStringLiteral("run"), QStringLiteral("VerificaContribuintes"), QStringLiteral("--database"),
+                         database().path()},
+                        folder);
+  ASSERT_TRUE(stopped.interruptAfterRows(2000)) << "the run ended before it was stopped";
+  const QString stoppedErr = stopped.output();
+  ASSERT_EQ(stopped.exitCode(), 1) << stoppedErr.toStdString();
+  EXPECT_TRUE(stoppedErr.contains(
+      QStringLiteral("Go on with: conversor run VerificaContribuintes --resume (and the same database options)")))
+      << stoppedErr.toStdString();
+
+  const test::ProgramRun resumed = test::runConversor(
+      {QStringLiteral("run"), QStringLiteral("VerificaContribuintes"), QStringLiteral("--resume"),
+       QStringLiteral("--database"), database().path()},
+      folder);
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
+  EXPECT_TRUE(resumed.err.contains(QStringLiteral(" at item "))) << resumed.err.toStdString();
+  const std::vector<RunRecord> log = runs();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_GT(log[0].firstRow, 1);
+  EXPECT_EQ(log[0].firstRow, log[1].lastRowCommitted + 1);
+  EXPECT_EQ(database().value(kTaxpayersTagged), QString::number(kTaxpayers));
+}
+
+// A run that committed every row but its last goes on at its last row; one
+// whose log holds its last row committed has nothing left to go on from.
+TEST_F(RunLogTest, ResumeGoesOnAtTheLastRowAndNoFurther) {
+  database().exec(QStringLiteral("DELETE FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 8"));
+  bool failAtLast = true;
+  const Routine grouped{.name = "TestGrouped",
+                        .lastRow = 8,
+                        .row = [&failAtLast](RunScope& run) {
+                          run.db.execute(QStringLiteral("INSERT INTO GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT) "
+                                                        "VALUES (8, ?, ?)"),
+                                         {QStringLiteral("G%1").arg(run.row()),
+                                          run.row() == 8 && failAtLast ? QString(5000, u'x') : QString()});
+                        },
+                        .closing = ""};
+  ASSERT_EQ(grouped.transactions, Transactions::Grouped);
+  const QString workbook = database().folder() + QStringLiteral("/grouped.xls");
+  test::writeWorkbook(workbook, {{QStringLiteral("A2"), 1.0}});
+  const QString countRows = QStringLiteral("SELECT COUNT(*) FROM GR_CONTRIBUINTES WHERE COD_EMP_CNT = 8");
+
+  EXPECT_FALSE(runLogged(grouped, workbook, {}).isEmpty());
+  EXPECT_EQ(runs().front().lastRowCommitted, 7);
+  failAtLast = false;
+  EXPECT_EQ(runLogged(grouped, workbook, {.resume = true}), QString());
+  const RunRecord last = runs().front();
+  EXPECT_EQ(last.firstRow, 8);
+  EXPECT_EQ(last.lastRowCommitted, 8);
+  EXPECT_EQ(database().value(countRows), "7");
+
+  database().exec(QStringLiteral("UPDATE CONVERSOR_EXECUCOES SET SITUACAO = ? WHERE ID = ?"),
+                  {QString::fromLatin1(kRunFailed), std::int64_t(last.id)});
+  const QString refused = runLogged(grouped, workbook, {.resume = true});
+  EXPECT_TRUE(refused.contains(QStringLiteral("committed the last row"))) << refused.toStdString();
+  EXPECT_EQ(database().value(countRows), "7");
+}
+
+// --from-row may name the routine's first and last rows, and no row outside
+// them; a routine without a workbook takes none.
+TEST(RunStart, FromRowFitsBetweenTheRoutinesFirstAndLastRows) {
+  const Routine workbook{.name = "TestRows", .firstRow = 2, .lastRow = 8};
+  const Routine query{.name = "TestQuery", .source = RowSource::Query};
+  const struct {
+    const Routine& routine;
+    int fromRow;
+    FromRow expected;
+  } cases[] = {
+      {workbook, 0, FromRow::Fits},       {workbook, 1, FromRow::OutsideRows}, {workbook, 2, FromRow::Fits},
+      {workbook, 8, FromRow::Fits},       {workbook, 9, FromRow::OutsideRows}, {query, 0, FromRow::Fits},
+      {query, 2, FromRow::NoWorkbook},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(checkFromRow(c.routine, c.fromRow), c.expected) << c.routine.name << " from row " << c.fromRow;
 }
 
 // A database where no table may be added stays without the log; what needs

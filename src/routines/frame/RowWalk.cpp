@@ -27,7 +27,8 @@ RowWalk::RowWalk(const Routine& routine, const Workbook& workbook, int fromRow)
 // database as it was when the walk began; or, where the run reads in one
 // snapshot or its start step's writes are not yet committed, in the run's
 // own transaction.
-RowWalk::RowWalk(const Routine& routine, db::Connection& db, bool ownSnapshot) : source_(RowSource::Query) {
+RowWalk::RowWalk(const Routine& routine, db::Connection& db, bool ownSnapshot, int fromItem)
+    : source_(RowSource::Query) {
   if (routine.orderedTable) {
     query_.emplace(db, *routine.orderedTable, ownSnapshot);
   } else {
@@ -42,6 +43,8 @@ RowWalk::RowWalk(const Routine& routine, db::Connection& db, bool ownSnapshot) :
     if (found == all.end()) throw db::DatabaseError(Texts::tr("Field '%1' not found").arg(name));
     kept_.push_back(int(found - all.begin()));
   }
+  for (; itemsFrom_ < fromItem && !query_->eof(); ++itemsFrom_) query_->next();
+  first_ = itemsFrom_;
 }
 
 bool RowWalk::has(int n) {

@@ -21,16 +21,20 @@ class RowWalk {
   // they count neither in the progress nor in the report, unless a routine
   // says it did more there than skip an empty row.
   RowWalk(const Routine& routine, const Workbook& workbook, int fromRow);
-  // The items of the routine's query, read in `snapshot` (null: in the
-  // connection's transaction). Throws "Field 'X' not found" for a kept
-  // field the query lacks.
-  RowWalk(const Routine& routine, db::Connection& db, bool ownSnapshot);
+  // The items of the routine's query, read in a snapshot of its own or in
+  // the connection's transaction, from item `fromItem` (0: the first): a
+  // run that goes on after a stopped one passes over the items it
+  // committed, and numbers the others as that run did. Throws "Field 'X'
+  // not found" for a kept field the query lacks.
+  RowWalk(const Routine& routine, db::Connection& db, bool ownSnapshot, int fromItem);
   // The one run of a routine without rows.
   RowWalk() = default;
 
   int first() const { return first_; }
-  // How many rows or items the progress counts.
+  // How many rows or items the progress counts, and how many of them are
+  // done before the walk's first.
   int total() const { return total_; }
+  int doneBefore() const { return source_ == RowSource::Query ? first_ - 1 : 0; }
   // Whether row (or item) n is there; an item is read from the query when
   // first asked for.
   bool has(int n);

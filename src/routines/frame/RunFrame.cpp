@@ -117,7 +117,7 @@ class RunFrame {
     const bool ownSnapshot = (routine_.transactions == Transactions::Grouped ||
                               (routine_.transactions == Transactions::WholeRun && !routine_.start)) &&
                              !(options_.dryRun && routine_.start);
-    RowWalk walk(routine_, db_, ownSnapshot);
+    RowWalk walk(routine_, db_, ownSnapshot, options_.fromItem);
     scope.walkFields(walk.fieldNames());
     walkRows(scope, walk);
     walk.close();
@@ -133,7 +133,7 @@ class RunFrame {
   }
 
   void walkRows(RunScope& scope, RowWalk& walk) {
-    ui_.progress(0, walk.total());
+    ui_.progress(walk.doneBefore(), walk.total());
     std::optional<WindowCourse> windows;
     if (windowed()) windows.emplace(routine_, db_, scope, walk, ui_, recorder_.reporting());
     int rowByRow = 0;  // rows of a window that fell back, still to run one by one

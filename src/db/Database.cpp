@@ -659,7 +659,7 @@ void Statement::next() {
     impl_->fetch();
   } catch (const fb::FbException& e) {
     impl_->closeCursorQuietly();
-    throw impl_->handles().failure(e);
+    impl_->handles().raise(e);
   }
 }
 
@@ -667,7 +667,7 @@ void Statement::close() {
   try {
     impl_->closeCursor();
   } catch (const fb::FbException& e) {
-    throw impl_->handles().failure(e);
+    impl_->handles().raise(e);
   }
 }
 
@@ -994,7 +994,7 @@ Statement& Connection::statement(const QString& sql) {
   try {
     statement->impl_->ensurePrepared();
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
   return *h.cache.emplace(sql, std::move(statement)).first->second;
 }
@@ -1067,7 +1067,7 @@ void Connection::startTransaction(const TransactionDescriptor& descriptor) {
   try {
     h.transaction = h.start(descriptor);
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
   h.unitsEnded();
 }
@@ -1079,7 +1079,7 @@ void Connection::startReadOnlySnapshot() {
   try {
     h.transaction = h.startSnapshot();
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
   h.unitsEnded();
 }
@@ -1093,7 +1093,7 @@ void Connection::startNoWaitTransaction() {
   try {
     h.transaction.reset(h.attachment->startTransaction(&h.status.wrapper, sizeof kNoWait, kNoWait));
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
   h.unitsEnded();
 }
@@ -1106,7 +1106,7 @@ void Connection::commit() {
     h.transaction->commit(&h.status.wrapper);
   } catch (const fb::FbException& e) {
     // The transaction stays active: the caller may still roll it back.
-    throw h.failure(e);
+    h.raise(e);
   }
   ended(h.transaction);
   h.unitsEnded();
@@ -1121,7 +1121,7 @@ void Connection::rollback() {
   try {
     tra->rollback(&h.status.wrapper);
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
   ended(tra);
 }
@@ -1142,7 +1142,7 @@ void Connection::endUnit() {
   try {
     h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
 }
 
@@ -1159,7 +1159,7 @@ void Connection::undoUnit() {
     h.unitStatement(depth, 2)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
     h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
 }
 

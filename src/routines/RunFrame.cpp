@@ -138,7 +138,7 @@ class RunFrame {
       RunError error(errorText(e), scope.row_, scope.row_ > 0 ? scope.lastCell_ : QString(),
                      routine_.readsWorkbook() ? path_ : QString(), routine_.source);
       error.setRowsBeforeKept(kept);
-      error.setConnectionLost(dynamic_cast<const db::ConnectionLost*>(&e) != nullptr);
+      error.setConnectionLost(attachmentLost_ || dynamic_cast<const db::ConnectionLost*>(&e) != nullptr);
       throw error;
     }
     // Before the closing message: the window's waits for its OK button.
@@ -541,6 +541,9 @@ class RunFrame {
   void undoUnit() noexcept {
     try {
       db_.undoUnit();
+    } catch (const db::ConnectionLost&) {
+      unitUndoFailed_ = true;
+      attachmentLost_ = true;
     } catch (...) {
       unitUndoFailed_ = true;
     }
@@ -590,6 +593,12 @@ class RunFrame {
       }
       db_.rollback();
     } catch (...) {
+      try {
+        throw;
+      } catch (const db::ConnectionLost&) {
+        attachmentLost_ = true;
+      } catch (...) {
+      }
       try {
         if (db_.inTransaction()) db_.rollback();
       } catch (...) {
@@ -688,6 +697,7 @@ class RunFrame {
   int rowsSinceCommit_ = 0;
   int lastRowDone_ = 0;  // the last row (or item) whose unit ended, 0 before the first
   bool unitUndoFailed_ = false;
+  bool attachmentLost_ = false;  // an undo found the attachment gone: the run's error may not say so
   bool commitFailed_ = false;  // a commit of the run failed: what it held may or may not be kept
   bool groupCommitted_ = false;  // a group (or the start step) is in the database for good
   QElapsedTimer elapsed_;

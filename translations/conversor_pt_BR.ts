@@ -324,6 +324,10 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
         <translation>a planilha</translation>
     </message>
     <message>
+        <source>the report</source>
+        <translation>o relatório</translation>
+    </message>
+    <message>
         <source>the database</source>
         <translation>o banco</translation>
     </message>

@@ -258,12 +258,15 @@ Settings Settings::load(const QString& explicitFile) {
 }
 
 void Settings::checkCredentials(const db::ConnectionSettings& connection) {
-  // Far above any real login, well below what the connection block holds
-  // (some 64 KB, past which the engine answers "Invalid clumplet buffer
-  // structure").
+  // Far above any real login or file name (a path holds at most 4,096
+  // bytes here), well below what the connection block holds (some 64 KB,
+  // past which the engine answers "Invalid clumplet buffer structure"); the
+  // engine's refusal of a database name quotes it whole.
   constexpr qsizetype kMaxBytes = 4096;
-  const std::pair<const char*, const QString*> texts[] = {
-      {"User_Name", &connection.user}, {"Password", &connection.password}, {"RoleName", &connection.role}};
+  const std::pair<const char*, const QString*> texts[] = {{"Database", &connection.database},
+                                                          {"User_Name", &connection.user},
+                                                          {"Password", &connection.password},
+                                                          {"RoleName", &connection.role}};
   for (const auto& [setting, text] : texts) {
     const qsizetype bytes = text->toUtf8().size();
     if (bytes > kMaxBytes)

@@ -49,9 +49,10 @@ struct Settings {
   // that is not one character). No message shows a value of the file.
   static Settings load(const QString& explicitFile = {});
 
-  // Refuses a user name, role or password longer than the engine's
-  // connection block can carry (Error naming the setting, never its value):
-  // the engine's own refusal names none. Run by load(), and again by a
+  // Refuses a database name, user name, role or password longer than the
+  // engine's connection block can carry, or than any real file name (Error
+  // naming the setting, never its value): the engine's own refusal names
+  // none, or quotes the whole value. Run by load(), and again by a
   // front end that overrides the connection's settings.
   static void checkCredentials(const db::ConnectionSettings& connection);
 

@@ -111,6 +111,7 @@ struct Connection::Handles {
   };
   std::vector<Unit> units;
   bool trustworthy = true;  // false once a unit could not be taken back
+  mutable bool attachmentLost = false;  // the engine said the attachment is gone
   // A transaction's end ends every savepoint, and makes every write final;
   // the next transaction holds nothing of a unit not taken back.
   void unitsEnded() {
@@ -138,7 +139,10 @@ struct Connection::Handles {
   // The same, telling a record held by another transaction apart.
   [[noreturn]] void raise(const fb::FbException& error) const {
     if (heldRecord(error.getStatus())) throw LockConflict(errorText(error.getStatus(), charset));
-    if (lostAttachment(error.getStatus())) throw ConnectionLost(errorText(error.getStatus(), charset));
+    if (lostAttachment(error.getStatus())) {
+      attachmentLost = true;
+      throw ConnectionLost(errorText(error.getStatus(), charset));
+    }
     throw failure(error);
   }
   static bool lostAttachment(fb::IStatus* status) {
@@ -662,7 +666,7 @@ void Statement::next() {
     impl_->fetch();
   } catch (const fb::FbException& e) {
     impl_->closeCursorQuietly();
-    throw impl_->handles().failure(e);
+    impl_->handles().raise(e);
   }
 }
 
@@ -670,7 +674,7 @@ void Statement::close() {
   try {
     impl_->closeCursor();
   } catch (const fb::FbException& e) {
-    throw impl_->handles().failure(e);
+    impl_->handles().raise(e);
   }
 }
 
@@ -962,6 +966,7 @@ void Connection::attach() {
     }
     throw DatabaseError(message);
   }
+  h.attachmentLost = false;
   h.charset = attachmentCharset(h.attachment.get());
 }
 
@@ -997,7 +1002,7 @@ Statement& Connection::statement(const QString& sql) {
   try {
     statement->impl_->ensurePrepared();
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
   return *h.cache.emplace(sql, std::move(statement)).first->second;
 }
@@ -1070,7 +1075,7 @@ void Connection::startTransaction(const TransactionDescriptor& descriptor) {
   try {
     h.transaction = h.start(descriptor);
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
   h.unitsEnded();
 }
@@ -1082,7 +1087,7 @@ void Connection::startReadOnlySnapshot() {
   try {
     h.transaction = h.startSnapshot();
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
   h.unitsEnded();
 }
@@ -1096,7 +1101,7 @@ void Connection::startNoWaitTransaction() {
   try {
     h.transaction.reset(h.attachment->startTransaction(&h.status.wrapper, sizeof kNoWait, kNoWait));
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
   h.unitsEnded();
 }
@@ -1110,7 +1115,7 @@ void Connection::commit() {
     h.transaction->commit(&h.status.wrapper);
   } catch (const fb::FbException& e) {
     // The transaction stays active: the caller may still roll it back.
-    throw h.failure(e);
+    h.raise(e);
   }
   ended(h.transaction);
   h.unitsEnded();
@@ -1125,12 +1130,14 @@ void Connection::rollback() {
   try {
     tra->rollback(&h.status.wrapper);
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
   ended(tra);
 }
 
 bool Connection::trustworthy() const { return handles_->trustworthy; }
+
+bool Connection::attachmentLost() const { return handles_->attachmentLost; }
 
 void Connection::beginUnit(UnitWrites writes) { handles_->units.push_back({.oneWrite = writes == UnitWrites::One}); }
 
@@ -1148,7 +1155,7 @@ void Connection::endUnit() {
   try {
     h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
 }
 
@@ -1165,7 +1172,7 @@ void Connection::undoUnit() {
     h.unitStatement(depth, 2)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
     h.unitStatement(depth, 1)->execute(&h.status.wrapper, h.transaction.get(), nullptr, nullptr, nullptr, nullptr);
   } catch (const fb::FbException& e) {
-    throw h.failure(e);
+    h.raise(e);
   }
 }
 

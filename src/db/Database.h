@@ -194,6 +194,10 @@ class Connection {
   // fault of the caller); a rollback ends it and trusts the connection
   // again.
   bool trustworthy() const;
+  // Whether the engine has said the attachment is gone (ConnectionLost),
+  // whatever statement, commit or undo heard it: a later error on it may
+  // not say so itself. Until the next attachment.
+  bool attachmentLost() const;
 
   // How many statements this connection has prepared so far (savepoints
   // of units not counted): a statement taken again from the cache adds

@@ -234,9 +234,12 @@ bool sameFile(const QString& a, const QString& b) {
   if (::stat(QFile::encodeName(a).constData(), &first) == 0 &&
       ::stat(QFile::encodeName(b).constData(), &second) == 0)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  // One of them is not there yet: its folder's real path and its name.
+  // One of them is not there yet: its folder's real path and its name; a
+  // link to a file not there yet is the name it points to (the file a
+  // writer makes through it).
   const auto canonical = [](const QString& path) {
-    const QFileInfo info(path);
+    QFileInfo info(path);
+    for (int links = 0; !info.exists() && info.isSymLink() && links < 40; ++links) info.setFile(info.symLinkTarget());
     if (info.exists()) return info.canonicalFilePath();
     const QString folder = info.absoluteDir().canonicalPath();
     return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + u'/' + info.fileName();

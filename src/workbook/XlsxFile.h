@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QTemporaryFile>
+#include <memory>
 
 namespace conversor {
 
@@ -15,6 +16,12 @@ namespace conversor {
 // place only in commit(), once the workbook is whole: a run that ends before
 // leaves the target as it was. A failure throws Error(failure.arg(path,
 // why)), the caller's own text ("... %1: %2").
+//
+// The temporary (".conversor-XXXXXX.xlsx") holds an advisory lock (flock)
+// for as long as the object lives, and the lock ends with its process
+// however that ends: one whose lock can be taken was left by a writer that
+// is gone (a kill -9), and the constructor removes those it finds beside
+// the target.
 class XlsxFile {
  public:
   XlsxFile(const QString& path, QString failure);
@@ -34,7 +41,7 @@ class XlsxFile {
  private:
   QString path_;
   QString failure_;
-  QTemporaryFile temporary_;
+  std::unique_ptr<QTemporaryFile> temporary_;  // locked while it lives
   lxw_workbook* workbook_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "support/RunProgram.h"
@@ -73,6 +74,10 @@ TEST_F(RunSafetyTest, AReportNamingAnInputOfTheRunIsRefusedBeforeItStarts) {
   ASSERT_TRUE(QFile::copy(database().path(), databaseCopy));
   const QString settings = file(u"settings.csv"_qs);
   writeFile(settings, "[Conexao]\nRunLog=0\n");
+  // Hard links: one file under two names in one folder, which no path
+  // comparison finds.
+  for (const QString& input : {workbook, databaseCopy, settings})
+    ASSERT_EQ(::link(QFile::encodeName(input).constData(), QFile::encodeName(input + u".hard.csv"_qs).constData()), 0);
 
   struct Case {
     const char* name;
@@ -87,6 +92,18 @@ TEST_F(RunSafetyTest, AReportNamingAnInputOfTheRunIsRefusedBeforeItStarts) {
       {"the workbook through ..", {u"survey.csv"_qs}, file(u"sub/../survey.csv"_qs), u"the workbook"_qs, {}},
       {"the database file", {workbook}, databaseCopy, u"the database"_qs, databaseCopy},
       {"the settings file", {workbook, u"--config"_qs, settings}, u"./settings.csv"_qs, u"the settings file"_qs, {}},
+      {"a hard link to the workbook", {workbook}, workbook + u".hard.csv"_qs, u"the workbook"_qs, {}},
+      {"a hard link to the database", {workbook}, databaseCopy + u".hard.csv"_qs, u"the database"_qs, databaseCopy},
+      {"a hard link to the settings file", {workbook, u"--config"_qs, settings}, settings + u".hard.csv"_qs,
+       u"the settings file"_qs, {}},
+      // The database through a server of this machine, in the engine's
+      // other forms of its name: refused before any connection is tried.
+      {"the database through host/port:", {workbook}, databaseCopy, u"the database"_qs,
+       u"127.0.0.1/1:"_qs + databaseCopy},
+      {"the database through inet://", {workbook}, databaseCopy, u"the database"_qs,
+       u"inet://127.0.0.1:1/"_qs + databaseCopy},
+      {"the database through inet4://localhost", {workbook}, u"sub/../database.jsonl"_qs, u"the database"_qs,
+       u"inet4://localhost:1/"_qs + databaseCopy},
   };
   for (const Case& c : cases) {
     const QByteArray before = fileBytes(c.replaced == u"the database"_qs ? databaseCopy
@@ -109,6 +126,36 @@ TEST_F(RunSafetyTest, AReportNamingAnInputOfTheRunIsRefusedBeforeItStarts) {
   const auto written = run({workbook, u"--report"_qs, file(u"report.csv"_qs), u"--no-run-log"_qs});
   EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
   EXPECT_TRUE(fileBytes(file(u"report.csv"_qs)).contains("\r\n3;000000003;created;"));
+}
+
+// The report and the failed rows, one file however it is named: refused
+// before the run, which would otherwise write one over the other.
+TEST_F(RunSafetyTest, TheReportAndTheFailedRowsMayNotBeOneFile) {
+  const QString workbook = file(u"survey.csv"_qs);
+  writeFile(workbook, survey({{2, 10}}));
+  ASSERT_TRUE(QDir(database().folder()).mkpath(u"sub"_qs));
+  const QString out = file(u"out.xlsx"_qs);
+  ASSERT_TRUE(QFile::link(out, file(u"link.xlsx"_qs)));  // to a file not there yet
+  struct Case {
+    QString report;
+    QString failedRows;
+  };
+  const Case cases[] = {{out, out}, {u"out.xlsx"_qs, u"sub/../out.xlsx"_qs}, {out, file(u"link.xlsx"_qs)}};
+  for (const Case& c : cases) {
+    const auto refused = run({workbook, u"--dry-run"_qs, u"--report"_qs, c.report, u"--failed-rows"_qs, c.failedRows});
+    EXPECT_EQ(refused.exitCode, 2) << c.failedRows.toStdString();
+    EXPECT_TRUE(refused.err.startsWith(u"The failed rows %1 would replace the report of this run (%2): name another "
+                                       "file\n"_qs.arg(c.failedRows, c.report)))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
+  }
+  // Once the file is there, a hard link to it is the same file too.
+  writeFile(out, "kept");
+  ASSERT_EQ(::link(QFile::encodeName(out).constData(), QFile::encodeName(file(u"hard.xlsx"_qs)).constData()), 0);
+  const auto refused = run({workbook, u"--report"_qs, out, u"--failed-rows"_qs, file(u"hard.xlsx"_qs)});
+  EXPECT_EQ(refused.exitCode, 2) << refused.err.toStdString();
+  EXPECT_EQ(fileBytes(out), "kept");
+  EXPECT_EQ(areas(), u"0"_qs) << "no run started";
 }
 
 // Found before the run: nothing written, not even the run log.
@@ -197,7 +244,8 @@ TEST_F(RunSafetyTest, ALostConnectionOffersResumeAndNoRowThatWasNotCommitted) {
   ASSERT_GE(err.size(), 5) << lost.err.toStdString();
   EXPECT_TRUE(err[1].contains(u"connection shutdown"_qs) && err[1].endsWith(u"(row 21 of %1)"_qs.arg(workbook)))
       << err[1].toStdString();
-  EXPECT_EQ(err[2], u"The connection to the server was lost at row 21: the rows before it are not all committed."_qs);
+  EXPECT_EQ(err[2], u"The connection to the server was lost at row 21: the rows before it are not all committed."_qs)
+      << lost.err.toStdString();
   const QString id = database().value(u"select max(ID) from CONVERSOR_EXECUCOES"_qs);
   EXPECT_EQ(err[3], kept == 0 ? u"The run log holds no row of run %1 as committed."_qs.arg(id)
                               : u"The run log holds row %1 as the last committed (run %2)."_qs.arg(kept + 1).arg(id));

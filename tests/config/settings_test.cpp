@@ -114,11 +114,12 @@ TEST_F(SettingsTest, WhatIsThereButIsNoFileIsNamedForWhatItIs) {
   }
 }
 
-// A user, role or password longer than the engine's connection block takes
-// is refused naming the setting, and never showing the value.
+// A database name, user, role or password longer than the engine's
+// connection block takes, or than a file name, is refused naming the
+// setting, and never showing the value.
 TEST_F(SettingsTest, ACredentialTooLongForTheEngineIsRefusedNamingTheSetting) {
   const QByteArray big(900 * 1024, 'k');
-  for (const char* key : {"User_Name", "Password", "RoleName"}) {
+  for (const char* key : {"Database", "User_Name", "Password", "RoleName"}) {
     const QString path = writeIni(u"long.ini"_qs, "[Conexao]\n" + QByteArray(key) + "=" + QByteArray(900 * 1000, 'k') + "\n");
     try {
       Settings::load(path);
@@ -129,6 +130,12 @@ TEST_F(SettingsTest, ACredentialTooLongForTheEngineIsRefusedNamingTheSetting) {
   }
   qputenv("CONVERSOR_PASSWORD", big);
   EXPECT_THROW(Settings::load(), Error);
+  qunsetenv("CONVERSOR_PASSWORD");
+  qputenv("CONVERSOR_DATABASE", big);
+  EXPECT_THROW(Settings::load(), Error);
+  qputenv("CONVERSOR_DATABASE", "/" + QByteArray(4095, 'd'));
+  EXPECT_EQ(Settings::load().connection.database.size(), 4096);
+  qunsetenv("CONVERSOR_DATABASE");
   qputenv("CONVERSOR_PASSWORD", QByteArray(4096, 'k'));
   EXPECT_EQ(Settings::load().connection.password.size(), 4096);
   db::ConnectionSettings fromOptions;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -540,6 +544,48 @@ TEST(OutcomeReportFiles, AStreamedReportReplacesItsFileOnlyWhenWholeWithTheBytes
   EXPECT_EQ(fileBytes(path), before);
   const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
   EXPECT_EQ(files.size(), 6) << files.join(u' ').toStdString();
+}
+
+// A writer killed while it wrote an .xlsx left its temporary beside the
+// target. The next writer there removes those whose writer is gone (their
+// lock can be taken), and leaves one still written, a link of that name,
+// and names not its own; its own temporary is locked while it writes.
+TEST(OutcomeReportFiles, AnXlsxReportRemovesTheTemporariesOfWritersThatAreGone) {
+  QTemporaryDir dir;
+  const auto touch = [&dir](const char* name) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+  };
+  const auto locked = [&dir](const QString& name) {
+    const int fd = ::open(QFile::encodeName(dir.filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << name.toStdString();
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+  };
+  for (const char* name : {".conversor-Ab12Cd.xlsx", ".conversor-zzzzzz.xlsx", ".conversor-held01.xlsx",
+                           ".conversor-Ab12Cd.xls", ".conversor-1234567.xlsx", "victim.xlsx"})
+    touch(name);
+  ASSERT_TRUE(QFile::link(dir.filePath(u"victim.xlsx"_qs), dir.filePath(u".conversor-link00.xlsx"_qs)));
+  const int held = ::open(QFile::encodeName(dir.filePath(u".conversor-held01.xlsx"_qs)).constData(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);  // a writer still at work
+
+  OutcomeReport report(OutcomeReport::Rows::LastOnly);
+  report.writeTo(dir.filePath(u"report.xlsx"_qs));
+  report.add({.row = 2, .key = u"x"_qs, .outcome = Outcome::Created});
+  const QStringList before = {u".conversor-1234567.xlsx"_qs, u".conversor-Ab12Cd.xls"_qs,
+                              u".conversor-held01.xlsx"_qs, u".conversor-link00.xlsx"_qs, u"victim.xlsx"_qs};
+  QStringList writing = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QString& name : before) EXPECT_TRUE(writing.removeOne(name)) << name.toStdString();
+  ASSERT_EQ(writing.size(), 1) << writing.join(u' ').toStdString();
+  EXPECT_TRUE(writing[0].startsWith(u".conversor-"_qs)) << writing[0].toStdString();
+  EXPECT_TRUE(locked(writing[0])) << "its own temporary is locked while it is written";
+  report.finish();
+  QStringList after = before + QStringList{u"report.xlsx"_qs};
+  after.sort();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), after);
+  ::close(held);
 }
 
 // Where a report cannot go is known before the run: a missing folder, a

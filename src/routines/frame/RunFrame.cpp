@@ -217,6 +217,7 @@ class RunFrame {
   [[noreturn]] void endByError(const std::exception& e) {
     const bool trustworthy = db_.trustworthy();
     const bool kept = commits_.endAfterError() && !commits_.commitFailed();
+    const bool lost = db_.attachmentLost();
     RowState& row = row_;
     // A cell is named only for a value that failed as it was read: the
     // engine's refusals and failed commits are about no cell of ours.
@@ -232,7 +233,9 @@ class RunFrame {
     RunError error(message, row.row, row.row > 0 ? row.lastCell : QString(),
                    routine_.readsWorkbook() ? path_ : QString(), routine_.source);
     error.setRowsBeforeKept(kept);
-    error.setConnectionLost(dynamic_cast<const db::ConnectionLost*>(&e) != nullptr);
+    // An undo or a rollback may have met the attachment gone where the
+    // error itself does not say so (the engine's text of a statement).
+    error.setConnectionLost(lost || dynamic_cast<const db::ConnectionLost*>(&e) != nullptr);
     throw error;
   }
 

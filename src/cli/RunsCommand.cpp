@@ -1,0 +1,96 @@
+// conversor runs, list and init-db: what the run log holds, the routines,
+// and a trial database.
+
+#include <string_view>
+#include <vector>
+
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "db/Catalogue.h"
+#include "routines/Routine.h"
+#include "routines/RunLog.h"
+
+namespace conversor::cli {
+
+namespace {
+
+QString escapeLineBreaks(QString text) {
+  return text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+}
+
+// Rows: the row the run started at, then the last row it committed.
+QString rowsText(const RunRecord& run) {
+  if (run.firstRow == 0) return {};
+  if (run.lastRowCommitted < run.firstRow) return QStringLiteral("%1-").arg(run.firstRow);
+  return QStringLiteral("%1-%2").arg(run.firstRow).arg(run.lastRowCommitted);
+}
+
+void writeRunsHeading() {
+  writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
+               .arg(Cli::tr("ID"), 5)
+               .arg(Cli::tr("ROUTINE"), -24)
+               .arg(Cli::tr("STARTED"), -19)
+               .arg(Cli::tr("ENDED"), -19)
+               .arg(Cli::tr("STATE"), -12)
+               .arg(Cli::tr("ROWS"), -11)
+               .arg(Cli::tr("USER@HOST"), -20)
+               .arg(Cli::tr("WORKBOOK")));
+}
+
+void writeRun(const RunRecord& run) {
+  writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
+               .arg(run.id, 5)
+               .arg(run.routine, -24)
+               .arg(run.started, -19)
+               .arg(run.ended, -19)
+               .arg(run.state, -12)
+               .arg(rowsText(run), -11)
+               .arg(run.user + u'@' + run.host, -20)
+               .arg(run.workbook));
+  if (!run.error.isEmpty()) writeOut(Cli::tr("       error: %1").arg(escapeLineBreaks(run.error)));
+  if (!run.counts.isEmpty()) writeOut(Cli::tr("       counts: %1").arg(run.counts));
+}
+
+}  // namespace
+
+int commandRuns(const QStringList& args) {
+  DatabaseOptions databaseOptions;
+  QString routineName;
+  int limit = 20;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (databaseOptions.take(args, i)) continue;
+    if (a == u"--routine") routineName = takeValue(args, i);
+    else if (a == u"--limit") limit = positiveNumber(args, i);
+    else throw UsageError(Cli::tr("Unknown option %1").arg(a));
+  }
+  if (!routineName.isEmpty()) routineName = latin1(routineNamed(routineName).name);
+  const Settings settings = databaseOptions.settings();
+  db::Connection connection(settings.connection);
+  RunLog log(connection);
+  if (!log.exists()) {
+    writeOut(Cli::tr("This database has no run log yet."));
+    return kExitOk;
+  }
+  const std::vector<RunRecord> runs = log.recent(routineName, limit);
+  writeRunsHeading();
+  for (const RunRecord& run : runs) writeRun(run);
+  return kExitOk;
+}
+
+int commandList() {
+  for (const Routine& r : allRoutines()) {
+    const QString description = QString::fromUtf8(r.description.data(), static_cast<qsizetype>(r.description.size()));
+    writeOut(QStringLiteral("%1\t%2").arg(latin1(r.name).leftJustified(28), description));
+  }
+  return kExitOk;
+}
+
+int commandInitDb(const QStringList& args) {
+  if (args.size() != 1) throw UsageError(Cli::tr("init-db takes one database file"));
+  db::createCatalogueDatabase(args[0]);
+  return kExitOk;
+}
+
+}  // namespace conversor::cli

@@ -460,6 +460,10 @@ int commandRun(QStringList args) {
   std::signal(SIGTERM, requestStop);
   db::keepAttachmentsOnSignals();
   int exitCode = kExitOk;
+  // Taken before the run reads the workbook: its failed rows are copied
+  // from the file only while it holds what the run read.
+  const FailedRowsSource failedRowsFrom =
+      failedRowsPath.isEmpty() ? FailedRowsSource{} : failedRowsSource(routine, workbook);
   try {
     runWithLog(routine, workbook, connection, ui, options, request, [&ui](const QString& line) {
       ui.clearProgress();
@@ -495,7 +499,7 @@ int commandRun(QStringList args) {
   if (report.summary().count(Outcome::Failed) > 0) exitCode = kExitFailed;
   if (!failedRowsPath.isEmpty()) {
     try {
-      saveFailedRows(workbook, routine.firstRow, report.rows(), failedRowsPath);
+      saveFailedRows(failedRowsFrom, report.rows(), failedRowsPath);
     } catch (const Error& e) {
       writeErr(e.message());
       exitCode = kExitFailed;

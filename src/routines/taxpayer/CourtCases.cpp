@@ -222,6 +222,7 @@ Routine courtCases() {
           .description = "Updates court-case processes (case A, situation H, taxpayer D, year K, notes G and I); "
                          "lists the cases not found",
           .lastRow = 3901,
+          .lastColumn = u"K",
           .row = [](RunScope& run) { CourtCase(run).row(); },
           .transactions = Transactions::Grouped,
           .closing = " Total de processos não encontrados '%1' "};

@@ -412,6 +412,10 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
         <source>the name must end in .xlsx</source>
         <translation>o nome precisa terminar em .xlsx</translation>
     </message>
+    <message>
+        <source>the workbook %1 changed after the run read it; run the routine on it again to find its failed rows</source>
+        <translation>a planilha %1 mudou depois que a execução a leu; execute a rotina nela de novo para achar as linhas com erro</translation>
+    </message>
 </context>
 <context>
     <name>OutcomeReport</name>

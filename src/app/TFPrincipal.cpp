@@ -342,6 +342,9 @@ void TFPrincipal::startRun(bool resume, int fromRow) {
     // The worker is the one place where a run's error is caught: it becomes
     // the text of the error box on the window's thread.
     try {
+      // Before the run reads the workbook: its failed rows are saved from
+      // the file only while it holds what the run read.
+      failedRowsSource_ = failedRowsSource(routine, workbook);
       runWithLog(routine, workbook, *connection_, *frontEnd_, options, request,
                  // Not the list box: its lines are the routines' own, and one
                  // routine counts them.
@@ -601,7 +604,7 @@ void TFPrincipal::saveFailedRows() {
     return;
   }
   try {
-    const int rows = conversor::saveFailedRows(reportWorkbook_, reportRoutine_->firstRow, report_.rows(), path);
+    const int rows = conversor::saveFailedRows(failedRowsSource_, report_.rows(), path);
     statusBar()->showMessage(tr("Failed rows saved to %1: %2").arg(QDir::toNativeSeparators(path)).arg(rows), 10000);
   } catch (const Error& error) {
     showError(error.message());

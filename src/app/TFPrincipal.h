@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "db/Database.h"
+#include "routines/FailedRows.h"
 #include "routines/Outcome.h"
 #include "routines/Routine.h"
 #include "routines/RunLog.h"
@@ -166,6 +167,8 @@ class TFPrincipal : public QMainWindow {
   // What the last run ran on, for its failed rows.
   std::optional<Routine> reportRoutine_;
   QString reportWorkbook_;
+  // Set by the worker as the run begins.
+  FailedRowsSource failedRowsSource_;
 };
 
 }  // namespace conversor::app

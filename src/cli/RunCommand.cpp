@@ -146,11 +146,10 @@ RunOptions runOptions(const RunArguments& run, const Settings& settings, Console
 
 // The failed rows and the report, each written however the run ended; a
 // file that cannot be written fails the run.
-int writeFiles(const RunArguments& run, const Routine& routine, const QString& workbook, OutcomeReport& report,
-               int exitCode) {
+int writeFiles(const RunArguments& run, const FailedRowsSource& failedRowsFrom, OutcomeReport& report, int exitCode) {
   if (!run.failedRowsPath.isEmpty()) {
     try {
-      saveFailedRows(workbook, routine.firstRow, report.rows(), run.failedRowsPath);
+      saveFailedRows(failedRowsFrom, report.rows(), run.failedRowsPath);
     } catch (const Error& e) {
       writeErr(e.message());
       exitCode = kExitFailed;
@@ -181,6 +180,10 @@ int execute(const RunArguments& run, const Routine& routine, const QString& work
   std::signal(SIGTERM, requestStop);
   db::keepAttachmentsOnSignals();
   int exitCode = kExitOk;
+  // Taken before the run reads the workbook: its failed rows are copied
+  // from the file only while it holds what the run read.
+  const FailedRowsSource failedRowsFrom =
+      run.failedRowsPath.isEmpty() ? FailedRowsSource{} : failedRowsSource(routine, workbook);
   try {
     runWithLog(routine, workbook, connection, ui, options, request, [&ui](const QString& line) {
       ui.clearProgress();
@@ -204,9 +207,12 @@ int execute(const RunArguments& run, const Routine& routine, const QString& work
   }
   ui.clearProgress();
   writeErr(report.summary().text());
+  // Through a server: how many windows of rows went whole, and why any ran
+  // again row by row.
+  if (const QString windows = report.summary().windowsText(); !windows.isEmpty()) writeErr(windows);
   // A dry run that went on past failing rows did not succeed.
   if (report.summary().count(Outcome::Failed) > 0) exitCode = kExitFailed;
-  return writeFiles(run, routine, workbook, report, exitCode);
+  return writeFiles(run, failedRowsFrom, report, exitCode);
 }
 
 }  // namespace

@@ -90,6 +90,10 @@ struct Routine {
   RowSource source = RowSource::Workbook;
   int firstRow = 2;
   int lastRow = 0;
+  // The last column a workbook row reads ("G"), whether the sheet fills it
+  // or not: what is written beside a row for the operator (the failed rows'
+  // reason) goes after it. Empty for a routine that reads no workbook.
+  QStringView lastColumn;
   // The select whose rows a Query source walks; `queryFields` are the fields
   // kept of each row (all when empty).
   std::string_view query;

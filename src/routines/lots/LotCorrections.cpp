@@ -140,6 +140,7 @@ Routine streetZones() {
           .description = "Sets the zone (D width 5) of the lot areas of street A, narrowed to the neighbourhoods "
                          "in F and the blocks in E, in one transaction",
           .lastRow = 2899,
+          .lastColumn = u"F",
           .row = setStreetZones(),
           .transactions = Transactions::WholeRun};
 }
@@ -149,6 +150,7 @@ Routine lotCharacteristic7010() {
           .description = "Reloads lot characteristic 7010: deletes every one, inserts the quantity E for each "
                          "property A (width 9) with a lot area, in one transaction",
           .lastRow = 9999,
+          .lastColumn = u"E",
           .start = deleteLotCharacteristic7010(),
           .row = insertLotCharacteristic7010(),
           .transactions = Transactions::WholeRun};
@@ -159,6 +161,7 @@ Routine lotBase() {
           .description = "Sets the base letter (first of B) of the lot area of property A (as written, no zeros "
                          "added)",
           .lastRow = 1499,
+          .lastColumn = u"B",
           .row = setLotBase()};
 }
 

@@ -11,10 +11,12 @@ constexpr int kLastReloadRow = 29999;
 // A table that the workbook rebuilds whole: emptied once the workbook is
 // open, filled row by row, all in one transaction, so that a run that stops
 // early never leaves the register with half a table.
-Routine reload(std::string_view name, std::string_view description, QString emptying, StepWork row) {
+Routine reload(std::string_view name, std::string_view description, QStringView lastColumn, QString emptying,
+               StepWork row) {
   return Routine{.name = name,
                  .description = description,
                  .lastRow = kLastReloadRow,
+                 .lastColumn = lastColumn,
                  .start = [emptying](RunScope& run) { run.db.execute(emptying); },
                  .row = std::move(row),
                  .transactions = Transactions::WholeRun};
@@ -35,7 +37,7 @@ bool addActivityCode(RunScope& run, const QString& code, const QString& descript
 }  // namespace
 
 Routine activityCodes() {
-  return reload("cnae", "Reloads the activity codes (F) with their descriptions (G), in one transaction", QStringLiteral("delete from LI_CNAE"), [](RunScope& run) {
+  return reload("cnae", "Reloads the activity codes (F) with their descriptions (G), in one transaction", u"G", QStringLiteral("delete from LI_CNAE"), [](RunScope& run) {
     const QString printed = run.cell(u"F");
     run.setRowKey(printed);
     if (printed.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
@@ -54,7 +56,7 @@ Routine activityCodes() {
 Routine activityServiceLinks() {
   return reload("cnaexservicos",
                 "Reloads the links of activity codes (A) to service items (C); adds missing codes (description B), "
-                "in one transaction", QStringLiteral("delete from LI_CNAE_ATIVDESDO"), [](RunScope& run) {
+                "in one transaction", u"C", QStringLiteral("delete from LI_CNAE_ATIVDESDO"), [](RunScope& run) {
     run.setRowKey(run.cell(u"A"));
     if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
     const QString code = SomenteNumeros(run.cell(u"A"), run.decimalSeparator());
@@ -108,6 +110,7 @@ Routine businessProperties() {
   return {.name = "selvana",
           .description = "Sets the property (E, width 9) of each business of the register (A, width 9)",
           .lastRow = 1499,
+          .lastColumn = u"E",
           .row = linkBusinessToProperty()};
 }
 

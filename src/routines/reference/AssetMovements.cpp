@@ -38,6 +38,7 @@ Routine assetMovements() {
                          "is registered",
           .firstRow = 3,
           .lastRow = 186,
+          .lastColumn = u"E",
           .row = recordAssetMovement()};
 }
 

@@ -130,6 +130,7 @@ Routine correctionIndex() {
           .description = "Appends the monthly values of correction index 1 (year A, carried down; month B as "
                          "JAN..DEZ; value C); lists the months refused",
           .lastRow = 9999,
+          .lastColumn = u"C",
           .row = appendIndexValue(),
           .transactions = Transactions::WholeRun,
           .closing = ""};
@@ -140,6 +141,7 @@ Routine payrollContacts() {
           .description = "Adds payroll contacts (name C, e-mails D to G) to the clients found by document number "
                          "(B); lists the contacts refused",
           .lastRow = 249,
+          .lastColumn = u"G",
           .start = startContacts(),
           .row = addContact(),
           .transactions = Transactions::WholeRun,

@@ -137,9 +137,13 @@ StepWork updateSection(const Member& m) {
 }
 
 // The member's routine; its row keeps a reference to the member, which
-// lives as long as the program.
+// lives as long as the program. The value is the last column a row reads.
 Routine routineOf(const Member& m) {
-  return {.name = m.name, .description = m.description, .lastRow = m.lastRow, .row = updateSection(m)};
+  return {.name = m.name,
+          .description = m.description,
+          .lastRow = m.lastRow,
+          .lastColumn = m.valueColumn,
+          .row = updateSection(m)};
 }
 
 }  // namespace

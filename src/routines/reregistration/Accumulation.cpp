@@ -159,6 +159,7 @@ std::vector<Routine> accumulationFamily() {
     family.push_back({.name = member.name,
                       .description = member.description,
                       .lastRow = member.lastRow,
+                      .lastColumn = member.measuredColumn,
                       .row = [&member, statements](RunScope& run) { accumulateRow(member, *statements, run); },
                       .rowWritesOnePart = true,
                       .window = {.rows = kWindowRows,

@@ -403,6 +403,14 @@ class Reconciler {
   std::optional<Currency> landArea_;
 };
 
+// The last of the columns a member reads: each is one letter.
+QStringView lastColumnOf(const Member& m) {
+  QStringView last = u"A";
+  for (QStringView column : {m.measuredColumn, m.addedColumns, m.landAreaColumn, m.sameAsColumn})
+    if (!column.isEmpty() && column.back() > last.front()) last = column.right(1);
+  return last;
+}
+
 }  // namespace
 
 std::vector<Routine> reconciliationFamily() {
@@ -419,6 +427,7 @@ std::vector<Routine> reconciliationFamily() {
     family.push_back({.name = member.name,
                       .description = member.description,
                       .lastRow = member.lastRow,
+                      .lastColumn = lastColumnOf(member),
                       .row = [&member, statements](RunScope& run) { Reconciler(member, *statements, run).row(); },
                       .transactions = member.transactions,
                       .rowWritesOnePart = statements->onePart,

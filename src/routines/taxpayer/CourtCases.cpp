@@ -234,6 +234,7 @@ Routine courtCases() {
           .description = "Updates court-case processes (case A, situation H, taxpayer D, year K, notes G and I); "
                          "lists the cases not found",
           .lastRow = 3901,
+          .lastColumn = u"K",
           // Before any row: the list's lines of earlier runs.
           .start = [](RunScope& run) { run.state<CasesNotFound>(); },
           .row = [](RunScope& run) { CourtCase(run).row(); },

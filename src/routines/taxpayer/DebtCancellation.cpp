@@ -28,6 +28,7 @@ Routine debtCancellation() {
   return {.name = "RecadastramentoZimbauva",
           .description = "Marks CANCELAR the module-1 debts of the registrations in A (as written, no zeros added)",
           .lastRow = 699,
+          .lastColumn = u"A",
           .row = markDebtsForCancellation()};
 }
 

@@ -31,6 +31,7 @@ Routine individualDocumentImport() {
   return {.name = "IncluiCPFCNPJCorvelo",
           .description = "Stores 11-digit taxpayer document numbers (A), found by taxpayer name (B)",
           .lastRow = 1522,
+          .lastColumn = u"B",
           .row = importDocumentNumbers(11, QStringLiteral("B"))};
 }
 
@@ -38,6 +39,7 @@ Routine companyDocumentImport() {
   return {.name = "IncluiCPFCNPJCorvelo1",
           .description = "Stores 14-digit taxpayer document numbers (A), found by taxpayer name (C)",
           .lastRow = 99,
+          .lastColumn = u"C",
           .row = importDocumentNumbers(14, QStringLiteral("C"))};
 }
 

@@ -1,19 +1,25 @@
 // The window's table of outcomes with 100,000 rows: how long it takes to
-// fill and show them, and how much memory it holds for them.
+// fill and show them, to sort them, to filter and search them, and how much
+// memory it holds for them.
 //
 //   bench_outcomes_table [ROWS]     (default 100000; offscreen platform)
 //
 // Memory is the process's resident size, read from /proc/self/statm:
 // before the report is made (the table empty on screen), after the report
-// is made, and after the table shows it. Prints:
-//   ROWS<TAB>FILL_SECONDS<TAB>SORT_SECONDS<TAB>REPORT_MIB<TAB>TABLE_MIB
+// is made, and after the table shows it. The filter and the search each
+// hide most rows and then show them all again; each figure is the slower
+// of the two steps. Prints:
+//   ROWS<TAB>FILL_SECONDS<TAB>SORT_SECONDS<TAB>FILTER_SECONDS<TAB>SEARCH_SECONDS<TAB>REPORT_MIB<TAB>TABLE_MIB
 
 #include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QTableView>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,12 +74,26 @@ int main(int argc, char** argv) {
   const double fillSeconds = double(clock.nsecsElapsed()) / 1e9;
   const double withTable = residentMiB();
 
+  // Each step laid out and painted before the clock stops.
+  auto seconds = [&clock](const auto& step) {
+    clock.restart();
+    step();
+    QApplication::processEvents();
+    return double(clock.nsecsElapsed()) / 1e9;
+  };
   auto* table = view.findChild<QTableView*>(QStringLiteral("TabelaResultados"));
-  clock.restart();
-  table->sortByColumn(1, Qt::DescendingOrder);
-  QApplication::processEvents();
-  const double sortSeconds = double(clock.nsecsElapsed()) / 1e9;
+  const double sortSeconds = seconds([table] { table->sortByColumn(1, Qt::DescendingOrder); });
 
-  std::printf("%d\t%.3f\t%.3f\t%.1f\t%.1f\n", rows, fillSeconds, sortSeconds, withReport - empty, withTable - empty);
+  // One outcome (some one row in four), then all again.
+  auto* outcomeBox = view.findChild<QComboBox*>(QStringLiteral("FiltroResultado"));
+  const double filterSeconds = std::max(seconds([&view] { view.showOnly(Outcome::Updated); }),
+                                        seconds([outcomeBox] { outcomeBox->setCurrentIndex(0); }));
+  // The failed rows' detail only (one row in ten), then all again.
+  auto* searchBox = view.findChild<QLineEdit*>(QStringLiteral("BuscaResultado"));
+  const double searchSeconds = std::max(seconds([searchBox] { searchBox->setText(QStringLiteral("abc")); }),
+                                        seconds([searchBox] { searchBox->clear(); }));
+
+  std::printf("%d\t%.3f\t%.3f\t%.3f\t%.3f\t%.1f\t%.1f\n", rows, fillSeconds, sortSeconds, filterSeconds, searchSeconds,
+              withReport - empty, withTable - empty);
   return 0;
 }

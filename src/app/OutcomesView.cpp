@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
+#include <numeric>
 
 namespace conversor::app {
 
@@ -32,11 +34,117 @@ QString outcomeText(Outcome outcome) {
 void OutcomesModel::setRows(const std::vector<RowOutcome>* rows) {
   beginResetModel();
   rows_ = rows;
+  orderRows();
+  keepShown();
   endResetModel();
 }
 
+void OutcomesModel::setOutcome(std::optional<Outcome> outcome) {
+  if (outcome == outcome_) return;
+  outcome_ = outcome;
+  relayout(NoLayoutChangeHint);
+}
+
+void OutcomesModel::setSearch(const QString& text) {
+  const QString search = text.trimmed();
+  if (search == search_) return;
+  search_ = search;
+  relayout(NoLayoutChangeHint);
+}
+
+void OutcomesModel::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= ColumnCount) return;
+  sortColumn_ = column;
+  sortOrder_ = order;
+  relayout(VerticalSortHint);
+}
+
+bool OutcomesModel::shows(const RowOutcome& line) const {
+  if (outcome_ && line.outcome != *outcome_) return false;
+  return search_.isEmpty() || line.key.contains(search_, Qt::CaseInsensitive) ||
+         line.detail.contains(search_, Qt::CaseInsensitive);
+}
+
+// Straight from the rows, without a QVariant per comparison: a sort of
+// 100,000 lines makes some two million of them. The outcomes' places are
+// found once, not by translating two outcomes per comparison. A stable
+// sort, because a comparison of texts by locale need not be a strict weak
+// order, which std::sort may run past its range on.
+void OutcomesModel::orderRows() {
+  order_.resize(rows_ != nullptr ? rows_->size() : 0);
+  std::iota(order_.begin(), order_.end(), 0);
+  if (order_.empty()) return;
+  std::array<int, kOutcomeCount> place{};
+  std::array<Outcome, kOutcomeCount> outcomes{};
+  for (int i = 0; i < kOutcomeCount; ++i) outcomes[std::size_t(i)] = Outcome(i);
+  std::stable_sort(outcomes.begin(), outcomes.end(),
+                   [](Outcome a, Outcome b) { return outcomeText(a).localeAwareCompare(outcomeText(b)) < 0; });
+  for (int i = 0; i < kOutcomeCount; ++i) place[std::size_t(outcomes[std::size_t(i)])] = i;
+
+  const std::vector<RowOutcome>& rows = *rows_;
+  const int column = sortColumn_;
+  auto less = [&rows, &place, column](int left, int right) {
+    const RowOutcome& a = rows[std::size_t(left)];
+    const RowOutcome& b = rows[std::size_t(right)];
+    switch (column) {
+      case KeyColumn:
+        if (const int order = a.key.localeAwareCompare(b.key); order != 0) return order < 0;
+        break;
+      case OutcomeColumn:
+        if (a.outcome != b.outcome) return place[std::size_t(a.outcome)] < place[std::size_t(b.outcome)];
+        break;
+      case DetailColumn:
+        if (const int order = a.detail.localeAwareCompare(b.detail); order != 0) return order < 0;
+        break;
+      default: break;
+    }
+    return a.row < b.row;
+  };
+  if (sortOrder_ == Qt::AscendingOrder)
+    std::stable_sort(order_.begin(), order_.end(), less);
+  else
+    std::stable_sort(order_.begin(), order_.end(), [&less](int left, int right) { return less(right, left); });
+}
+
+void OutcomesModel::keepShown() {
+  shown_.clear();
+  if (rows_ == nullptr) return;
+  if (!outcome_ && search_.isEmpty()) {
+    shown_ = order_;
+    return;
+  }
+  for (const int row : order_)
+    if (shows((*rows_)[std::size_t(row)])) shown_.push_back(row);
+}
+
+void OutcomesModel::relayout(LayoutChangeHint hint) {
+  Q_EMIT layoutAboutToBeChanged({}, hint);
+  // Asked after the signal: the selection makes its persistent indexes in
+  // answer to it.
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int> rowsBefore;
+  rowsBefore.reserve(std::size_t(before.size()));
+  for (const QModelIndex& index : before) rowsBefore.push_back(shown_[std::size_t(index.row())]);
+
+  if (hint == VerticalSortHint) orderRows();
+  keepShown();
+
+  if (!before.isEmpty()) {
+    std::vector<int> lineOf(rows_ != nullptr ? rows_->size() : 0, -1);
+    for (std::size_t line = 0; line < shown_.size(); ++line) lineOf[std::size_t(shown_[line])] = int(line);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+      const int line = lineOf[std::size_t(rowsBefore[std::size_t(i)])];
+      after.push_back(line >= 0 ? index(line, before[i].column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+  }
+  Q_EMIT layoutChanged({}, hint);
+}
+
 int OutcomesModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() || rows_ == nullptr ? 0 : int(rows_->size());
+  return parent.isValid() ? 0 : int(shown_.size());
 }
 
 int OutcomesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
@@ -67,52 +175,13 @@ QVariant OutcomesModel::headerData(int section, Qt::Orientation orientation, int
   }
 }
 
-void OutcomesFilter::setOutcome(std::optional<Outcome> outcome) {
-  outcome_ = outcome;
-  invalidateRowsFilter();
-}
-
-void OutcomesFilter::setSearch(const QString& text) {
-  search_ = text.trimmed();
-  invalidateRowsFilter();
-}
-
-bool OutcomesFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-  const RowOutcome& line = outcomes()->rowAt(sourceRow);
-  if (outcome_ && line.outcome != *outcome_) return false;
-  return search_.isEmpty() || line.key.contains(search_, Qt::CaseInsensitive) ||
-         line.detail.contains(search_, Qt::CaseInsensitive);
-}
-
-// Straight from the rows, without a QVariant per comparison: a sort of
-// 100,000 lines makes some two million of them.
-bool OutcomesFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  const RowOutcome& a = outcomes()->rowAt(left.row());
-  const RowOutcome& b = outcomes()->rowAt(right.row());
-  switch (left.column()) {
-    case OutcomesModel::KeyColumn:
-      if (const int order = a.key.localeAwareCompare(b.key); order != 0) return order < 0;
-      break;
-    case OutcomesModel::OutcomeColumn:
-      if (a.outcome != b.outcome) return outcomeText(a.outcome).localeAwareCompare(outcomeText(b.outcome)) < 0;
-      break;
-    case OutcomesModel::DetailColumn:
-      if (const int order = a.detail.localeAwareCompare(b.detail); order != 0) return order < 0;
-      break;
-    default: break;
-  }
-  return a.row < b.row;
-}
-
 OutcomesView::OutcomesView(QWidget* parent)
     : QWidget(parent),
       model_(new OutcomesModel(this)),
-      filter_(new OutcomesFilter(this)),
       outcomeBox_(new QComboBox(this)),
       searchBox_(new QLineEdit(this)),
       table_(new QTableView(this)) {
   setObjectName(QStringLiteral("Resultados"));
-  filter_->setSourceModel(model_);
   outcomeBox_->setObjectName(QStringLiteral("FiltroResultado"));
   outcomeBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   searchBox_->setObjectName(QStringLiteral("BuscaResultado"));
@@ -120,7 +189,7 @@ OutcomesView::OutcomesView(QWidget* parent)
   searchBox_->setClearButtonEnabled(true);
 
   table_->setObjectName(QStringLiteral("TabelaResultados"));
-  table_->setModel(filter_);
+  table_->setModel(model_);
   table_->setSortingEnabled(true);
   table_->sortByColumn(OutcomesModel::RowColumn, Qt::AscendingOrder);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -157,7 +226,7 @@ OutcomesView::OutcomesView(QWidget* parent)
   layout->addWidget(table_, 1);
 
   connect(outcomeBox_, &QComboBox::currentIndexChanged, this, &OutcomesView::filterChosen);
-  connect(searchBox_, &QLineEdit::textChanged, filter_, &OutcomesFilter::setSearch);
+  connect(searchBox_, &QLineEdit::textChanged, model_, &OutcomesModel::setSearch);
   fillFilter({});
 }
 
@@ -190,7 +259,7 @@ void OutcomesView::fillFilter(const RunSummary& summary) {
 
 void OutcomesView::filterChosen(int index) {
   const QVariant outcome = outcomeBox_->itemData(index);
-  filter_->setOutcome(outcome.isValid() ? std::optional(Outcome(outcome.toInt())) : std::nullopt);
+  model_->setOutcome(outcome.isValid() ? std::optional(Outcome(outcome.toInt())) : std::nullopt);
 }
 
 void OutcomesView::copySelection() const {
@@ -200,7 +269,7 @@ void OutcomesView::copySelection() const {
   for (const QModelIndex& index : rows) {
     QStringList fields;
     for (int column = 0; column < OutcomesModel::ColumnCount; ++column)
-      fields << filter_->index(index.row(), column).data().toString().replace(u'\t', u' ').replace(u'\n', u' ');
+      fields << model_->index(index.row(), column).data().toString().replace(u'\t', u' ').replace(u'\n', u' ');
     lines << fields.join(u'\t');
   }
   if (!lines.isEmpty()) QApplication::clipboard()->setText(lines.join(u'\n') + u'\n');

@@ -7,7 +7,6 @@
 // 100,000 rows costs the table no copy of them.
 
 #include <QAbstractTableModel>
-#include <QSortFilterProxyModel>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -23,6 +22,15 @@ namespace conversor::app {
 // The outcome in the users' language, as the table shows it.
 QString outcomeText(Outcome outcome);
 
+// The report's rows as the table shows them: those of the chosen outcome
+// whose key or detail holds the searched text, in the chosen order.
+//
+// Sorting and filtering live here rather than in a QSortFilterProxyModel:
+// the proxy hides rows range by range, renumbering every row that stays
+// after each range, so a filter that hid seven rows in eight of 100,000
+// took six seconds and each doubling of the rows five times as long. Here
+// a sort orders all rows once, and a filter or a search is one pass over
+// that order; both keep the selected rows that stay in view selected.
 class OutcomesModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -31,35 +39,40 @@ class OutcomesModel : public QAbstractTableModel {
 
   using QAbstractTableModel::QAbstractTableModel;
   // The rows stay the caller's; they must not change while the model shows
-  // them (the window refills the model after each run).
+  // them (the window refills the model after each run). The order and the
+  // filter chosen stay.
   void setRows(const std::vector<RowOutcome>* rows);
-  const RowOutcome& rowAt(int row) const { return (*rows_)[std::size_t(row)]; }
+  // The report's row shown on line `line` of the table.
+  const RowOutcome& rowAt(int line) const { return (*rows_)[std::size_t(shown_[std::size_t(line)])]; }
+
+  // Keeps the lines of one outcome (or all, nullopt).
+  void setOutcome(std::optional<Outcome> outcome);
+  // Keeps the lines whose key or detail holds `text`, whatever its case;
+  // blank keeps all.
+  void setSearch(const QString& text);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  // The row column by number, the others as the users' language sorts
+  // texts; equal lines by row.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
  private:
+  bool shows(const RowOutcome& line) const;
+  void orderRows();
+  void keepShown();
+  // Lays the lines out again after a change of order or filter, moving the
+  // persistent indexes (the selection's, the current line's) with their
+  // rows, or dropping them where their row is no longer shown.
+  void relayout(LayoutChangeHint hint);
+
   const std::vector<RowOutcome>* rows_ = nullptr;
-};
-
-// Keeps the lines of one outcome (or all) whose key or detail holds the
-// searched text; sorts the row column by number.
-class OutcomesFilter : public QSortFilterProxyModel {
-  Q_OBJECT
-
- public:
-  using QSortFilterProxyModel::QSortFilterProxyModel;
-  void setOutcome(std::optional<Outcome> outcome);
-  void setSearch(const QString& text);
-
- protected:
-  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-
- private:
-  const OutcomesModel* outcomes() const { return static_cast<const OutcomesModel*>(sourceModel()); }
+  std::vector<int> order_;  // every row of rows_, in the order chosen
+  std::vector<int> shown_;  // those of order_ that the filter keeps
+  int sortColumn_ = RowColumn;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   std::optional<Outcome> outcome_;
   QString search_;
 };
@@ -81,7 +94,6 @@ class OutcomesView : public QWidget {
   void filterChosen(int index);
 
   OutcomesModel* model_;
-  OutcomesFilter* filter_;
   QComboBox* outcomeBox_;
   QLineEdit* searchBox_;
   QTableView* table_;

@@ -76,40 +76,50 @@ class TFPrincipal : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The form (TFPrincipal.cpp).
   void FormCreate();
+  void buildControls();
+  void showLabel(int label, const QString& text);
+  void showError(const QString& text, const QString& hint = {});
+
+  // A run and its worker (TFPrincipalRun.cpp).
   void Button1Click();
   // resume: after the last row the run log holds; fromRow: at this row.
   void startRun(bool resume, int fromRow = 0);
-  void continueClicked();
+  // On the worker thread: the run, ended by the front end's finish().
+  void work(const Routine& routine, const QString& workbook, const RunOptions& options, const RunLogRequest& request);
   const Routine* chosenRoutine();
+  void showRunMessage(const QString& text);
+  void askRunQuestion(const QString& text);
+  void endRun(bool failed, const QString& error);
+
+  // The offer to go on with a stopped run (TFPrincipalResume.cpp).
+  void continueClicked();
   // Looks in the run log, on a connection of its own (off the window's
   // thread at start-up, where the database may be slow to answer).
   void checkResumeOffer();
   void refreshResumeOffer();
   void showResumeOffer(const QString& detail, const ResumePoint& point);
 
-  void buildControls();
-  void showLabel(int label, const QString& text);
-  void showRunMessage(const QString& text);
-  void askRunQuestion(const QString& text);
-  void endRun(bool failed, const QString& error);
-  void showError(const QString& text, const QString& hint = {});
-
-  // The menus and what they do.
+  // The menus and what they choose (TFPrincipalMenus.cpp).
   void buildMenus();
   void chooseRoutine(const QString& name);
   void chooseLastRow();
   void openWorkbook();
-  void saveReport();
-  void saveFailedRows();
-  QString inputAt(const QString& path) const;
   void rememberChoice();
   void showTitle();
   void enableChoices(bool enabled);
   void showAbout();
 
-  // The status bar: the run's progress, then its summary.
+  // The saves of the last run (TFPrincipalSaves.cpp).
+  void saveReport();
+  void saveFailedRows();
+  QString inputAt(const QString& path) const;
+
+  // The status bar: the run's progress, then its summary; and the dock of
+  // outcomes (TFPrincipalStatusBar.cpp).
   void buildStatusBar();
+  void buildOutcomes();
   void startProgress();
   void showProgress(int done, int total);
   void showTimes();
@@ -143,7 +153,6 @@ class TFPrincipal : public QMainWindow {
 
   // The last run's outcomes, row by row, beside the form: opened from the
   // menu or the status bar, it leaves the form's controls where they are.
-  void buildOutcomes();
   QDockWidget* outcomesDock_ = nullptr;
   OutcomesView* outcomesView_ = nullptr;
   QToolButton* outcomesButton_ = nullptr;

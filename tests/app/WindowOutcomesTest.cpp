@@ -171,7 +171,8 @@ TEST_F(WindowOutcomes, Screenshot) {
   TFPrincipal window(settings());
   window.show();
   ASSERT_TRUE(simulate(window));
-  window.findChild<QAction*>(QStringLiteral("ResultadosPorLinha"))->trigger();
+  // The simulation's failed rows opened the table by itself.
+  ASSERT_TRUE(window.findChild<QDockWidget*>(QStringLiteral("DockResultados"))->isVisible());
   window.resize(window.width(), window.minimumSizeHint().height() + 260);
   QTest::qWait(50);
   ASSERT_TRUE(window.grab().save(target)) << target.toStdString();

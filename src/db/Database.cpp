@@ -80,7 +80,7 @@ bool isScaledInteger(unsigned type) { return type == SQL_SHORT || type == SQL_LO
 // string of the column's set, for texts of at most so many characters; no
 // cast where none is needed.
 struct BlobTextCast {
-  QString sql;
+  QString type;  // the string type a value is cast to; empty: none
   qsizetype maxCharacters = 0;
 };
 
@@ -1035,7 +1035,7 @@ BlobTextCast blobTextCast(Connection& connection, const QString& table, const QS
       const auto parameterBytes =
           attachmentCharset == kCharsetNone ? columnBytes : static_cast<qsizetype>(bytesPerCharacter(attachmentCharset));
       cast.maxCharacters = std::min<qsizetype>(kMaxVarcharBytes / columnBytes, (kMaxVarcharBytes - 1) / parameterBytes);
-      cast.sql = QStringLiteral("CAST(? AS VARCHAR(%1) CHARACTER SET %2)")
+      cast.type = QStringLiteral("VARCHAR(%1) CHARACTER SET %2")
                      .arg(cast.maxCharacters)
                      .arg(lookup->text(u"RDB$CHARACTER_SET_NAME").trimmed());
     }
@@ -1045,13 +1045,16 @@ BlobTextCast blobTextCast(Connection& connection, const QString& table, const QS
 
 }  // namespace
 
-QString Connection::blobTextPlaceholder(const QString& table, const QString& column, const QString& text) {
+QString Connection::blobTextPlaceholder(const QString& table, const QString& column, const QString& text,
+                                        QStringView marker) {
   Handles& h = *handles_;
   const QString key = table + u'.' + column;
   auto found = h.blobPlaceholders.constFind(key);
   if (found == h.blobPlaceholders.cend()) found = h.blobPlaceholders.insert(key, blobTextCast(*this, table, column));
   // A text longer than the cast carries goes as it is: slower, as exact.
-  return !found->sql.isEmpty() && text.size() <= found->maxCharacters ? found->sql : QStringLiteral("?");
+  return !found->type.isEmpty() && text.size() <= found->maxCharacters
+             ? QStringLiteral("CAST(%1 AS %2)").arg(marker, found->type)
+             : marker.toString();
 }
 
 bool Connection::throughNetwork() {

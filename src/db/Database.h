@@ -164,8 +164,10 @@ class Connection {
   // column's set is asked of the database once per attachment; a column it
   // does not know gets "?" (the statement then names it). A string
   // parameter carries fewer characters than a blob (8,191 under a UTF8
-  // attachment): a longer text gets "?", and the filter.
-  QString blobTextPlaceholder(const QString& table, const QString& column, const QString& text);
+  // attachment): a longer text gets "?", and the filter. `marker` stands
+  // for the value in place of "?": a block's input (":NOTE").
+  QString blobTextPlaceholder(const QString& table, const QString& column, const QString& text,
+                              QStringView marker = u"?");
 
   // Whether the attachment reaches its database through a network (a
   // server), where every statement is a round trip; asked once per

@@ -30,6 +30,16 @@ std::optional<QStringList> firstTexts(Connection& db, const QString& sql, const 
   });
 }
 
+std::optional<QString> firstText(Connection& db, const NamedStatement& select, const NamedParams& values,
+                                 QStringView field) {
+  return firstText(db, select.sql(), select.params(values), field);
+}
+
+std::optional<QStringList> firstTexts(Connection& db, const NamedStatement& select, const NamedParams& values,
+                                      std::initializer_list<QStringView> fields) {
+  return firstTexts(db, select.sql(), select.params(values), fields);
+}
+
 std::int64_t firstInteger(Connection& db, const QString& sql, const Params& params, QStringView field) {
   return withFirstRow(db, sql, params, [field](const Statement& s) -> std::int64_t { return s.eof() ? 0 : s.integer(field); });
 }

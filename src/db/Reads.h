@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "db/Database.h"
+#include "db/NamedStatement.h"
 
 namespace conversor::db {
 
@@ -18,6 +19,11 @@ std::optional<QString> firstText(Connection& db, const QString& sql, const Param
 // The first row's fields, in the order asked (a null as the empty text), or
 // nothing when the result is empty.
 std::optional<QStringList> firstTexts(Connection& db, const QString& sql, const Params& params,
+                                      std::initializer_list<QStringView> fields);
+// The same, of a select that names its inputs.
+std::optional<QString> firstText(Connection& db, const NamedStatement& select, const NamedParams& values,
+                                 QStringView field);
+std::optional<QStringList> firstTexts(Connection& db, const NamedStatement& select, const NamedParams& values,
                                       std::initializer_list<QStringView> fields);
 // The first row's field; an empty result reads as 0, like a null.
 std::int64_t firstInteger(Connection& db, const QString& sql, const Params& params, QStringView field);

@@ -55,9 +55,9 @@ db::BlockPart historyBlockPart(db::Connection& db, const QString& empresa, const
   // input, so a moment that is none is refused in the engine's words for a
   // parameter, before a code is drawn. The note reaches its blob in the
   // blob's own character set.
-  const QString notePlaceholder =
-      db.blobTextPlaceholder(QStringLiteral("IP_HIS_ALTERACOES"), QStringLiteral("OBS_IHA"), note);
-  const bool noteAsBlob = notePlaceholder == u"?";
+  const QString noteValue =
+      db.blobTextPlaceholder(QStringLiteral("IP_HIS_ALTERACOES"), QStringLiteral("OBS_IHA"), note, u":OBS");
+  const bool noteAsBlob = noteValue == u":OBS";
   // Wide enough for every value, so that a value too long for its column
   // reaches the insert and is refused there; narrow where the values allow,
   // as the engine moves the whole width of every input on each run.
@@ -82,8 +82,7 @@ db::BlockPart historyBlockPart(db::Connection& db, const QString& empresa, const
                                  "VALOR_ANT_IHA, VALOR_AUT_IHA, LOGIN_ALT_IHA, DTA_ALT_IHA, OBS_IHA) values "
                                  "(CAST(gen_id(GEN_IP_HISALTERACOES,1) AS INTEGER), :EMP, :IPT, :CAMPO, :ANT, :AUT, "
                                  ":LOGIN, :DTA, %1);\n")
-                      .arg(noteAsBlob ? QStringLiteral(":OBS")
-                                      : QString(notePlaceholder).replace(u'?', QStringLiteral(":OBS"))));
+                      .arg(noteValue));
   return part;
 }
 

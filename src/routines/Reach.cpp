@@ -1,29 +1,43 @@
 #include "routines/Reach.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "db/Reads.h"
 
 namespace conversor {
 
-CountedUpdate::CountedUpdate(QStringView table, const QStringList& assignments, QStringView condition)
-    : update_(QStringLiteral("update %1 set %2 where %3").arg(table, assignments.join(QStringLiteral(", ")), condition)),
+CountedUpdate::CountedUpdate(QStringView table, const QStringList& assignments, QStringView condition,
+                             const QStringList& tags)
+    : update_(QStringLiteral("update %1 set %2 where %3")
+                  .arg(table, (assignments + tags).join(QStringLiteral(", ")), condition)),
       // A row holds what the update sets when every assignment holds of it.
       count_(QStringLiteral("select count(*) as qtd, sum(iif(%1, 1, 0)) as iguais from %2 where %3")
                  .arg(assignments.join(QStringLiteral(" and ")), table, condition)) {}
 
-std::optional<Reach> CountedUpdate::run(RunScope& run, const db::Params& params) const {
-  std::optional<Reach> reach = countReach(run, count_, params);
-  run.db.execute(update_, params);
+std::optional<Reach> CountedUpdate::run(RunScope& run, const db::NamedParams& values) const {
+  std::optional<Reach> reach = countReach(run, count_, values);
+  db::execute(run.db, update_, values);
   return reach;
 }
 
-db::BlockPart CountedUpdate::part(const QString& keyType, const QString& key) const {
+db::BlockPart CountedUpdate::part(std::vector<db::BlockInput> inputs) const {
+  for (const QString& name : update_.names())
+    if (std::none_of(inputs.begin(), inputs.end(),
+                     [&name](const db::BlockInput& input) { return input.name.compare(name, Qt::CaseInsensitive) == 0; }))
+      throw std::invalid_argument("no block input for :" + name.toStdString() + " in: " + update_.text().toStdString());
   db::BlockPart part;
-  part.input(QStringLiteral("KEY"), keyType, key).statements(QString(update_).replace(u'?', QStringLiteral(":KEY")) +
-                                                             QStringLiteral(";\n"));
+  for (db::BlockInput& input : inputs)
+    part.input(std::move(input.name), std::move(input.type), std::move(input.value), std::move(input.foldedType));
+  // In a block the update's names are the block's inputs: its text as written.
+  part.statements(update_.text() + QStringLiteral(";\n"));
   return part;
 }
 
-KeyedRead CountedUpdate::reachByKey(const QString& keyType) const {
+KeyedRead CountedUpdate::reachByKey(const QString& key, const QString& keyType) const {
+  if (count_.names() != QStringList{key.toUpper()})
+    throw std::invalid_argument("a count read by :" + key.toStdString() + " names other inputs: " +
+                                count_.text().toStdString());
   constexpr int kSlots = 16;
   QString inputs, calls;
   for (int slot = 1; slot <= kSlots; ++slot) {
@@ -32,11 +46,14 @@ KeyedRead CountedUpdate::reachByKey(const QString& keyType) const {
                             ":IGUAIS; SUSPEND; END\n")
                  .arg(slot);
   }
+  // The sub-procedure's parameter takes the key's name, so the count runs
+  // in it as written.
   return {.one = count_,
+          .key = key,
           .many = QStringLiteral("EXECUTE BLOCK (%1) RETURNS (QTD BIGINT, IGUAIS BIGINT) AS\n"
-                                 "DECLARE PROCEDURE REACH (KEY %2) RETURNS (QTD BIGINT, IGUAIS BIGINT) AS\n"
-                                 "BEGIN\n%3 into :QTD, :IGUAIS;\nEND\nBEGIN\n%4END")
-                      .arg(inputs, keyType, QString(count_).replace(u'?', QStringLiteral(":KEY")), calls),
+                                 "DECLARE PROCEDURE REACH (%2 %3) RETURNS (QTD BIGINT, IGUAIS BIGINT) AS\n"
+                                 "BEGIN\n%4 into :QTD, :IGUAIS;\nEND\nBEGIN\n%5END")
+                      .arg(inputs, key, keyType, count_.text(), calls),
           .slots = kSlots,
           .whenReporting = true,
           .decode = [](const db::Statement& row) {
@@ -44,9 +61,9 @@ KeyedRead CountedUpdate::reachByKey(const QString& keyType) const {
           }};
 }
 
-std::optional<Reach> countReach(RunScope& run, const QString& sql, const db::Params& params) {
+std::optional<Reach> countReach(RunScope& run, const db::NamedStatement& count, const db::NamedParams& values) {
   if (!run.reporting()) return std::nullopt;
-  const QStringList found = db::firstTexts(run.db, sql, params, {u"qtd", u"iguais"}).value_or(QStringList{{}, {}});
+  const QStringList found = db::firstTexts(run.db, count, values, {u"qtd", u"iguais"}).value_or(QStringList{{}, {}});
   return Reach{found[0].toLongLong(), found[1].toLongLong()};
 }
 

@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <optional>
 
+#include "db/NamedStatement.h"
 #include "routines/Routine.h"
 
 namespace conversor {
@@ -22,33 +23,38 @@ struct Reach {
 // the select that counts those rows and the ones that hold the values
 // already: both are built here from the same table, assignments and
 // condition, so the count never speaks of other rows than the update
-// writes. Their parameters are the same: the assignments' values, in order,
-// then the condition's.
+// writes. Both name their inputs (":CODE"), so one set of values serves
+// them. `tags` are set by the update as well, but a row need not hold them
+// to count as holding the values already (a login stamp).
 class CountedUpdate {
  public:
-  CountedUpdate(QStringView table, const QStringList& assignments, QStringView condition);
+  CountedUpdate(QStringView table, const QStringList& assignments, QStringView condition,
+                const QStringList& tags = {});
 
-  const QString& update() const { return update_; }
-  const QString& count() const { return count_; }
+  const db::NamedStatement& update() const { return update_; }
+  const db::NamedStatement& count() const { return count_; }
 
   // Counts the reach when the run reports, then runs the update.
-  std::optional<Reach> run(RunScope& run, const db::Params& params) const;
+  std::optional<Reach> run(RunScope& run, const db::NamedParams& values) const;
 
-  // For an update whose one parameter is a key (typed `keyType`, as in a
-  // block's input): the update as a row's part (RunScope::write), and the
-  // count as a read by that key, which a window makes for all its rows at
-  // once. Both keep this one condition.
-  db::BlockPart part(const QString& keyType, const QString& key) const;
-  KeyedRead reachByKey(const QString& keyType) const;
+  // The update as a row's part (RunScope::write): `inputs` typed as a
+  // block's, named as the update names them; each name the update uses
+  // must be one of them (else std::invalid_argument).
+  db::BlockPart part(std::vector<db::BlockInput> inputs) const;
+  // The count as a read by its one input, the key, named `key` and typed
+  // `keyType` (as the part's input), which a window makes for all its rows
+  // at once. A count with other inputs cannot be read so
+  // (std::invalid_argument).
+  KeyedRead reachByKey(const QString& key, const QString& keyType) const;
 
  private:
-  QString update_;
-  QString count_;
+  db::NamedStatement update_;
+  db::NamedStatement count_;
 };
 
 // Nothing when the run does not report; else the count. Throws what the
 // select throws, like the update would.
-std::optional<Reach> countReach(RunScope& run, const QString& sql, const db::Params& params);
+std::optional<Reach> countReach(RunScope& run, const db::NamedStatement& count, const db::NamedParams& values);
 
 // The row's outcome from its reach: not found when it reaches nothing,
 // unchanged when every row held the value, else updated; nothing when the

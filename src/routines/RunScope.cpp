@@ -53,8 +53,8 @@ std::any RunScope::readByKey(const KeyedRead& read, const QString& key) {
     if (found == route_.readAhead->cend()) throw std::logic_error("a window's row reads what the window did not read ahead");
     return *found;
   }
-  db::Statement& one = db.statement(read.one);
-  one.openSingleRow(db::Params(static_cast<std::size_t>(read.one.count(u'?')), key));
+  db::Statement& one = db.statement(read.one.sql());
+  one.openSingleRow(read.one.params({{read.key, key}}));
   return read.decode(one);
 }
 

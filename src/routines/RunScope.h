@@ -18,6 +18,7 @@
 
 #include "db/BlockPart.h"
 #include "db/Database.h"
+#include "db/NamedStatement.h"
 #include "routines/Outcome.h"
 #include "routines/RunOptions.h"
 #include "workbook/Workbook.h"
@@ -28,8 +29,9 @@ namespace conversor {
 // for all the rows of a window at once: through a server one round trip
 // where each row took one.
 struct KeyedRead {
-  // A select of one row; each of its parameters is the key.
-  QString one;
+  // A select of one row whose one input is the key, named `key` (":CODE").
+  db::NamedStatement one;
+  QString key;
   // A selectable block of `slots` key inputs (null where unused) that
   // returns, for each key given in turn, the row `one` gives.
   QString many;

@@ -95,8 +95,9 @@ class FrameWindowTest : public test::DatabaseTest {
   }
 
   static KeyedRead nameRead() {
-    return {.one = QStringLiteral("SELECT NOME_CNT FROM RDB$DATABASE LEFT JOIN GR_CONTRIBUINTES ON COD_EMP_CNT = 1 "
-                                  "AND COD_CNT = ?"),
+    return {.one = db::NamedStatement(QStringLiteral("SELECT NOME_CNT FROM RDB$DATABASE LEFT JOIN GR_CONTRIBUINTES "
+                                                     "ON COD_EMP_CNT = 1 AND COD_CNT = :CODE")),
+            .key = QStringLiteral("CODE"),
             .many = fourCodesBlock(QStringLiteral("NOME_CNT TYPE OF COLUMN GR_CONTRIBUINTES.NOME_CNT"),
                                    QStringLiteral("NOME_CNT = (SELECT NOME_CNT FROM GR_CONTRIBUINTES "
                                                   "WHERE COD_EMP_CNT = 1 AND COD_CNT = %1);")),
@@ -183,9 +184,10 @@ TEST_F(FrameWindowTest, WindowsOfQueryItemsLeaveWhatItemsOneByOneLeave) {
 TEST_F(FrameWindowTest, AWindowEndsBeforeARowWhoseReadLeadsWhereAnEarlierOnesDid) {
   const QString counter = QStringLiteral("'C' || MOD(CAST(%1 AS INTEGER), 3)");
   const KeyedRead read{
-      .one = QStringLiteral("SELECT C.COD_CNT AS REC, C.NOME_CNT AS NAME FROM GR_CONTRIBUINTES C "
-                            "WHERE C.COD_EMP_CNT = 9 AND C.COD_CNT = %1")
-                 .arg(counter.arg(QStringLiteral("?"))),
+      .one = db::NamedStatement(QStringLiteral("SELECT C.COD_CNT AS REC, C.NOME_CNT AS NAME FROM GR_CONTRIBUINTES C "
+                                               "WHERE C.COD_EMP_CNT = 9 AND C.COD_CNT = %1")
+                                    .arg(counter.arg(QStringLiteral(":CODE")))),
+      .key = QStringLiteral("CODE"),
       .many = fourCodesBlock(QStringLiteral("REC VARCHAR(20), NAME VARCHAR(150)"),
                              QStringLiteral("REC = %1; NAME = (SELECT NOME_CNT FROM GR_CONTRIBUINTES "
                                             "WHERE COD_EMP_CNT = 9 AND COD_CNT = :REC);")

@@ -13,33 +13,25 @@ constexpr int kZoneWidth = 5;
 constexpr int kBlockWidth = 5;
 constexpr int kPropertyWidth = 9;
 
-// The lots of one street that the zone update reaches. The neighbourhoods
-// and the block are conditions on the property; each listed neighbourhood is
-// a parameter of its own, so the statement text depends only on how many
-// there are.
-QString zoneConditions(qsizetype neighbourhoods, bool narrowedToBlock) {
-  QString sql = QStringLiteral(
-      "where COD_EMP_ARE = 1 and TP_ARE = 'T' and exists (select 1 from IP_CAD_IPTU "
-      "where COD_EMP_IPT = COD_EMP_ARE and COD_IPT = COD_IPT_ARE and COD_LOG_IPT = ?");
+// The zone update of the lots of one street, and its count. The
+// neighbourhoods and the block are conditions on the property; each listed
+// neighbourhood is an input of its own (:NEIGHBOURHOOD1 ...), so the
+// statements' text depends only on how many there are. A lot holds the
+// update's values already when it is in the zone: the login stamp does not
+// count.
+CountedUpdate zoneUpdate(qsizetype neighbourhoods, bool narrowedToBlock) {
+  QString condition = QStringLiteral(
+      "COD_EMP_ARE = 1 and TP_ARE = 'T' and exists (select 1 from IP_CAD_IPTU "
+      "where COD_EMP_IPT = COD_EMP_ARE and COD_IPT = COD_IPT_ARE and COD_LOG_IPT = :STREET");
   if (neighbourhoods > 0) {
-    QStringList marks;
-    for (qsizetype i = 0; i < neighbourhoods; ++i) marks << QStringLiteral("?");
-    sql += QStringLiteral(" and COD_BAI_IPT in (%1)").arg(marks.join(QStringLiteral(", ")));
+    QStringList names;
+    for (qsizetype i = 1; i <= neighbourhoods; ++i) names << QStringLiteral(":NEIGHBOURHOOD%1").arg(i);
+    condition += QStringLiteral(" and COD_BAI_IPT in (%1)").arg(names.join(QStringLiteral(", ")));
   }
-  if (narrowedToBlock) sql += QStringLiteral(" and lpad(quadra_ipt,5,'0') = ?");
-  return sql + u')';
-}
-
-QString zoneUpdate(qsizetype neighbourhoods, bool narrowedToBlock) {
-  return QStringLiteral("update IP_CAD_AREAS set COD_ZNA_ARE = ?, LOGIN_ALT_ARE = '#RECADA#' ") +
-         zoneConditions(neighbourhoods, narrowedToBlock);
-}
-
-// The lots that the same update reaches and how many of them hold the zone
-// already, with the same parameters: the update itself does not say.
-QString zoneCount(qsizetype neighbourhoods, bool narrowedToBlock) {
-  return QStringLiteral("select count(*) as qtd, sum(iif(COD_ZNA_ARE = ?, 1, 0)) as iguais from IP_CAD_AREAS ") +
-         zoneConditions(neighbourhoods, narrowedToBlock);
+  if (narrowedToBlock) condition += QStringLiteral(" and lpad(quadra_ipt,5,'0') = :BLOCK");
+  condition += u')';
+  return CountedUpdate(u"IP_CAD_AREAS", {QStringLiteral("COD_ZNA_ARE = :ZONE")}, condition,
+                       {QStringLiteral("LOGIN_ALT_ARE = '#RECADA#'")});
 }
 
 StepWork setStreetZones() {
@@ -52,38 +44,33 @@ StepWork setStreetZones() {
     if (street.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("rua vazia"));
     // Each block's update reaches lots of its own: the row's reach is their sum.
     std::optional<Reach> reach;
-    const auto countLots = [&run, &reach](const QString& sql, const db::Params& params) {
-      if (const std::optional<Reach> block = countReach(run, sql, params))
+    const auto update = [&run, &reach](const CountedUpdate& lots, const db::NamedParams& values) {
+      if (const std::optional<Reach> block = lots.run(run, values))
         reach = Reach{(reach ? reach->rows : 0) + block->rows, (reach ? reach->already : 0) + block->already};
     };
-    const auto report = [&run, &reach, &zone] {
-      const qint64 lots = reach ? reach->rows : 0;
-      reportReach(run, reach, QStringLiteral("nenhum lote da rua nestas condições"),
-                  QStringLiteral("%1 lote(s) já na zona %2").arg(lots).arg(zone),
-                  QStringLiteral("zona %1 em %2 lote(s)").arg(zone).arg(lots));
-    };
 
-    db::Params params{zone, street};
+    db::NamedParams values{{QStringLiteral("ZONE"), zone}, {QStringLiteral("STREET"), street}};
+    qsizetype neighbourhoods = 0;
     if (!neighbourhoodList.isEmpty()) {
-      for (const QString& neighbourhood : neighbourhoodList.split(u',')) params.emplace_back(Trim(neighbourhood));
+      for (const QString& neighbourhood : neighbourhoodList.split(u','))
+        values.push_back({QStringLiteral("NEIGHBOURHOOD%1").arg(++neighbourhoods), Trim(neighbourhood)});
     }
-    const qsizetype neighbourhoods = qsizetype(params.size()) - 2;
     if (blocks.isEmpty()) {
-      countLots(zoneCount(neighbourhoods, false), params);
-      run.db.execute(zoneUpdate(neighbourhoods, false), params);
-      return report();
+      update(zoneUpdate(neighbourhoods, false), values);
+    } else {
+      // Every comma ends a block, the last one too: "12," updates block 12
+      // and then block 00000. An empty piece is block zero, never dropped.
+      const CountedUpdate narrowed = zoneUpdate(neighbourhoods, true);
+      values.push_back({QStringLiteral("BLOCK"), {}});
+      for (const QString& block : blocks.split(u',')) {
+        values.back().value = ZerosAEsquerda(kBlockWidth, block);
+        update(narrowed, values);
+      }
     }
-    // Every comma ends a block, the last one too: "12," updates block 12 and
-    // then block 00000. An empty piece is block zero, never dropped.
-    const QString sql = zoneUpdate(neighbourhoods, true);
-    const QString count = zoneCount(neighbourhoods, true);
-    for (const QString& block : blocks.split(u',')) {
-      db::Params withBlock = params;
-      withBlock.emplace_back(ZerosAEsquerda(kBlockWidth, block));
-      countLots(count, withBlock);
-      run.db.execute(sql, withBlock);
-    }
-    report();
+    const qint64 lots = reach ? reach->rows : 0;
+    reportReach(run, reach, QStringLiteral("nenhum lote da rua nestas condições"),
+                QStringLiteral("%1 lote(s) já na zona %2").arg(lots).arg(zone),
+                QStringLiteral("zona %1 em %2 lote(s)").arg(zone).arg(lots));
   };
 }
 
@@ -125,9 +112,9 @@ StepWork setLotBase() {
     // zeros are added, so a shortened code matches nothing.
     const QString code = run.cell(u"A");
     run.setRowKey(code);
-    static const CountedUpdate kUpdate(u"IP_CAD_AREA", {QStringLiteral("BASE = ?")},
-                                       u"COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
-    const std::optional<Reach> reach = kUpdate.run(run, {base, code});
+    static const CountedUpdate kUpdate(u"IP_CAD_AREA", {QStringLiteral("BASE = :BASE")},
+                                       u"COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = :CODE");
+    const std::optional<Reach> reach = kUpdate.run(run, {{QStringLiteral("BASE"), base}, {QStringLiteral("CODE"), code}});
     reportReach(run, reach, QStringLiteral("nenhuma área de lote"), QStringLiteral("base %1 já gravada").arg(base),
                 QStringLiteral("base %1").arg(base));
   };

@@ -87,15 +87,18 @@ StepWork linkBusinessToProperty() {
     const QString property = ZerosAEsquerda(9, run.cell(u"E"));
     const QString business = ZerosAEsquerda(9, run.cell(u"A"));
     run.setRowKey(business);
-    const QString update =
-        QStringLiteral("update LI_MOBIL set COD_IPT_MBL = ? where COD_EMP_MBL = 1 and COD_MBL = ?");
-    if (!run.reporting()) return run.db.execute(update, {property, business});
+    // The business's current property is read, for the report, from the
+    // rows the update reaches: one condition for both.
+    static const QString kBusiness = QStringLiteral("COD_EMP_MBL = 1 and COD_MBL = :BUSINESS");
+    static const db::NamedStatement kUpdate(QStringLiteral("update LI_MOBIL set COD_IPT_MBL = :PROPERTY where ") +
+                                            kBusiness);
+    static const db::NamedStatement kBefore(QStringLiteral("select COD_IPT_MBL from LI_MOBIL where ") + kBusiness);
+    const db::NamedParams values{{QStringLiteral("PROPERTY"), property}, {QStringLiteral("BUSINESS"), business}};
+    if (!run.reporting()) return db::execute(run.db, kUpdate, values);
     // A business that is not registered changes nothing and is not listed;
     // the report names it. Read first, as the update does not say.
-    const std::optional<QString> before = db::firstText(
-        run.db, QStringLiteral("select COD_IPT_MBL from LI_MOBIL where COD_EMP_MBL = 1 and COD_MBL = ?"), {business},
-        u"COD_IPT_MBL");
-    run.db.execute(update, {property, business});
+    const std::optional<QString> before = db::firstText(run.db, kBefore, values, u"COD_IPT_MBL");
+    db::execute(run.db, kUpdate, values);
     if (!before) return run.outcome(Outcome::NotFound, QStringLiteral("empresa não cadastrada"));
     if (*before == property)
       return run.outcome(Outcome::Unchanged, QStringLiteral("já no imóvel %1").arg(property));

@@ -35,10 +35,11 @@ struct Member {
   Value value = Value::Currency;
   // Sector and block padded with zeros to this width; 0: as trimmed.
   int codeWidth = 0;
-  // What the update of IP_SECAO sets and the sections it reaches; its
-  // parameters are the value, then street, sector, block and section code.
+  // What the update of IP_SECAO sets (the value is :VALUE), and the
+  // sections it reaches besides the row's key (kSectionKey): those the map
+  // reads too.
   QStringList assignments;
-  QStringView condition;
+  QStringView sections;
   // An empty street code leaves the row alone instead of being sent.
   bool needsStreet = false;
   // Once the value is read, a row the database refuses is listed and the
@@ -49,34 +50,46 @@ struct Member {
   bool readsSectionsOnce = false;
 };
 
+// The columns of a section's key, the inputs the row gives them and what
+// the map reads of them: a text without the trailing blanks the engine's
+// comparison ignores (the row's cells come trimmed).
+struct KeyColumn {
+  const char* column;
+  const char* input;
+  const char* read;
+};
+constexpr KeyColumn kSectionKey[] = {{"COD_LOG_SCO", "STREET", "COD_LOG_SCO"},
+                                     {"SETOR_SCO", "SECTOR", "trim(trailing from SETOR_SCO)"},
+                                     {"QUADRA_SCO", "BLOCK", "trim(trailing from QUADRA_SCO)"},
+                                     {"CODD_SCO", "SECTION", "trim(trailing from CODD_SCO)"}};
+
 // The sections a run may reach, read once at its first row, for a member
 // whose rows are too many to pay a count each before the update: the map
-// tells a section that is there (the key matched as the engine would) and
-// its value. A key it does not hold is counted in the database all the
-// same, so a section added meanwhile, or a key the map cannot mirror, is
-// never reported as missing by mistake.
+// tells a section that is there and its value. It reads the sections the
+// update's own condition names (Member::sections and kSectionKey). A key
+// it does not hold is counted in the database all the same, so a section
+// added meanwhile, or a key the map cannot tell, is never reported as
+// missing by mistake.
 struct KnownSections {
-  explicit KnownSections(RunScope& run) {
-    for (db::Cursor select(run.db, QStringLiteral("select COD_LOG_SCO, SETOR_SCO, QUADRA_SCO, CODD_SCO, VALOR_SCO "
-                                                  "from IP_SECAO where COD_EMP_SCO = 1 and ANO_STR_SCO = 2016 and "
-                                                  "TPDEFINICAO_SCO = 'ITBI'"));
+  void readOnce(RunScope& run, const Member& m) {
+    if (read) return;
+    QStringList columns;
+    for (const KeyColumn& key : kSectionKey) columns << QString::fromLatin1(key.read);
+    for (db::Cursor select(run.db, QStringLiteral("select %1, VALOR_SCO from IP_SECAO where %2")
+                                       .arg(columns.join(QStringLiteral(", ")), m.sections));
          !select.eof(); select.next())
       values.insert_or_assign(key(select->textAt(0), select->textAt(1), select->textAt(2), select->textAt(3)),
                               select->textAt(4));
+    read = true;
   }
 
-  // Text keys compare as the engine compares them: trailing blanks do not
-  // count.
   static QString key(const QString& street, const QString& sector, const QString& block, const QString& section) {
-    const auto cut = [](QString text) {
-      while (text.endsWith(u' ')) text.chop(1);
-      return text;
-    };
-    return street + u'\x1f' + cut(sector) + u'\x1f' + cut(block) + u'\x1f' + cut(section);
+    return street + u'\x1f' + sector + u'\x1f' + block + u'\x1f' + section;
   }
 
   // The street as the engine turns it into its integer column, when the
-  // text is plain digits in range; nothing when the map cannot tell.
+  // text is plain digits in range; nothing when the map cannot tell (the
+  // row's key is then counted).
   static std::optional<QString> streetNumber(const QString& text) {
     bool ok = false;
     const qlonglong number = text.toLongLong(&ok);
@@ -86,11 +99,20 @@ struct KnownSections {
     return QString::number(number);
   }
 
+  bool read = false;
   std::unordered_map<QString, QString> values;
 };
 
+// The update's condition: the member's sections, and the row's key.
+QString updateCondition(const Member& m) {
+  QString condition = m.sections.toString();
+  for (const KeyColumn& key : kSectionKey)
+    condition += QStringLiteral(" and %1 = :%2").arg(QLatin1StringView(key.column), QLatin1StringView(key.input));
+  return condition;
+}
+
 StepWork updateSection(const Member& m) {
-  return [&m, counted = CountedUpdate(u"IP_SECAO", m.assignments, m.condition)](RunScope& run) {
+  return [&m, counted = CountedUpdate(u"IP_SECAO", m.assignments, updateCondition(m))](RunScope& run) {
     const QString sector = run.cell(u"A");
     if (run.reporting()) {
       const QString key = QStringList{sector, run.cell(u"B"), run.cell(u"C"), run.cell(u"D")}.join(u'/');
@@ -110,18 +132,23 @@ StepWork updateSection(const Member& m) {
     const QString sectorCode = code(u"A");
     const QString blockCode = code(u"B");
     const QString section = run.cell(u"C");
-    const db::Params params{value, street, sectorCode, blockCode, section};
-    if (!run.reporting()) return run.db.execute(counted.update(), params);
+    const db::NamedParams params{{QStringLiteral("VALUE"), value},
+                                 {QStringLiteral("STREET"), street},
+                                 {QStringLiteral("SECTOR"), sectorCode},
+                                 {QStringLiteral("BLOCK"), blockCode},
+                                 {QStringLiteral("SECTION"), section}};
+    if (!run.reporting()) return db::execute(run.db, counted.update(), params);
     const QString shown = m.value == Value::Currency ? std::get<Currency>(value).toText()
                                                      : QString(std::get<QString>(value)).replace(u'.', u',');
 
     if (m.readsSectionsOnce) {
       KnownSections& known = run.state<KnownSections>();
+      known.readOnce(run, m);
       const std::optional<QString> number = KnownSections::streetNumber(street);
       const auto found =
           number ? known.values.find(KnownSections::key(*number, sectorCode, blockCode, section)) : known.values.end();
       if (found != known.values.end()) {
-        run.db.execute(counted.update(), params);
+        db::execute(run.db, counted.update(), params);
         // Kept only once the update went through: after a refused one the
         // section still holds its old value for the rows that follow.
         const QString before = std::exchange(found->second, shown);
@@ -157,9 +184,8 @@ Routine itbiSectionValues() {
       .valueColumn = u"E",
       .value = Value::Currency,
       .codeWidth = 3,
-      .assignments = {QStringLiteral("VALOR_SCO = ?")},
-      .condition = u"COD_EMP_SCO = 1 and ANO_STR_SCO = 2016 and COD_LOG_SCO = ? and SETOR_SCO = ? and "
-                   u"QUADRA_SCO = ? and CODD_SCO = ? and TPDEFINICAO_SCO = 'ITBI'",
+      .assignments = {QStringLiteral("VALOR_SCO = :VALUE")},
+      .sections = u"COD_EMP_SCO = 1 and ANO_STR_SCO = 2016 and TPDEFINICAO_SCO = 'ITBI'",
       .needsStreet = true,
       .listsRefusedRows = true,
       .readsSectionsOnce = true};
@@ -174,9 +200,8 @@ Routine sectionBuildingFactors() {
       .lastRow = 199,
       .valueColumn = u"F",
       .value = Value::PointText,
-      .assignments = {QStringLiteral("FATVALORIZACAOEDIF_SCO = ?"), QStringLiteral("LOGIN_INC_SCO = 'ZQ'")},
-      .condition = u"COD_EMP_SCO = 1 and (ANO_STR_SCO = 2015 or ANO_STR_SCO = 2016) and COD_LOG_SCO = ? and "
-                   u"SETOR_SCO = ? and QUADRA_SCO = ? and CODD_SCO = ?"};
+      .assignments = {QStringLiteral("FATVALORIZACAOEDIF_SCO = :VALUE"), QStringLiteral("LOGIN_INC_SCO = 'ZQ'")},
+      .sections = u"COD_EMP_SCO = 1 and (ANO_STR_SCO = 2015 or ANO_STR_SCO = 2016)"};
   return routineOf(m);
 }
 

@@ -79,16 +79,12 @@ struct Statements {
                                 "where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = :AREA_PROPERTY and "
                                 "COD_ARE = :CHOSEN;\n")
                      .arg(m.areaLogin)),
-        setTotal(sql::setPropertyTotal(kPropertyLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n")),
+        setTotal(sql::setPropertyTotal(kPropertyLogin) + QStringLiteral(";\n")),
         created(sql::insertBuiltArea({.zone = u"00001",
                                       .description = m.areaDescription,
                                       .constructionDate = m.date,
                                       .inclusionDate = m.date,
-                                      .login = m.areaLogin},
-                                     {.property = u":AREA_PROPERTY",
-                                      .measured = u":MEASURED",
-                                      .authorized = u":AUTHORIZED",
-                                      .into = u":AREA"}) +
+                                      .login = m.areaLogin}) +
                 QStringLiteral(";\n") + sql::characteristicInserts(m.characteristics, m.areaLogin) + setTotal) {}
 
   const KeyedRead facts;

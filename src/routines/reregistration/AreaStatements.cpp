@@ -16,7 +16,7 @@ QString builtAreasOf(QStringView code) {
 QString builtAreaFacts(QStringView condition, FactsAsked asked) {
   // Found by registration number, the property is the first the lookup
   // gives (P.COD_IPT), or none (null).
-  const QStringView code = asked.byRegistration ? QStringView(u"P.COD_IPT") : QStringView(u"?");
+  const QStringView code = asked.byRegistration ? QStringView(u"P.COD_IPT") : QStringView(u":CODE");
   QString facts = asked.byRegistration ? QStringLiteral("select P.COD_IPT as COD_IPT, ") : QStringLiteral("select ");
   facts += QStringLiteral("(select COUNT(*)") + builtAreasOf(code) + condition.toString() +
            QStringLiteral(") as QTD, (select MAX(MEDIDA_ARE)") + builtAreasOf(code) + condition.toString() +
@@ -33,7 +33,7 @@ QString builtAreaFacts(QStringView condition, FactsAsked asked) {
   }
   if (asked.byRegistration) {
     return facts + QStringLiteral(" from RDB$DATABASE left join (select first 1 COD_IPT from IP_CAD_IPTU where "
-                                  "COD_EMP_IPT = 1 and MATRIC_IPT = ?) P on 1 = 1");
+                                  "COD_EMP_IPT = 1 and MATRIC_IPT = :CODE) P on 1 = 1");
   }
   return facts + QStringLiteral(" from RDB$DATABASE");
 }
@@ -67,27 +67,27 @@ QString builtAreaFactsWindow(int slots, QStringView condition, FactsAsked asked)
                  .arg(slot)
                  .arg(into);
   }
+  // The sub-procedure's parameter is the key's input, CODE: the read runs
+  // in it as written.
   return QStringLiteral("EXECUTE BLOCK (%1) RETURNS (%2) AS\n"
                         "DECLARE PROCEDURE FACTS (CODE %3) RETURNS (%2) AS\n"
                         "BEGIN\n%4 into %5;\nEND\nBEGIN\n%6END")
-      .arg(inputs, returns, keyType, builtAreaFacts(condition, asked).replace(u'?', QStringLiteral(":CODE")), into,
-           calls);
+      .arg(inputs, returns, keyType, builtAreaFacts(condition, asked), into, calls);
 }
 
-QString setPropertyTotal(QStringView login, QStringView total, QStringView property) {
-  return QStringLiteral("update IP_CAD_IPTU set TOTAREAS_EDIF_IPT = %1, LOGIN_ALT_IPT = '%2' "
-                        "where COD_EMP_IPT = 1 and COD_IPT = %3")
-      .arg(total, login, property);
+QString setPropertyTotal(QStringView login) {
+  return QStringLiteral("update IP_CAD_IPTU set TOTAREAS_EDIF_IPT = :TOTAL, LOGIN_ALT_IPT = '%1' "
+                        "where COD_EMP_IPT = 1 and COD_IPT = :PROPERTY")
+      .arg(login);
 }
 
-QString insertBuiltArea(const NewArea& area, const BuiltAreaValues& values) {
+QString insertBuiltArea(const NewArea& area) {
   return QStringLiteral("insert into IP_CAD_AREAS (COD_EMP_ARE, COD_ARE, TP_ARE, COD_IPT_ARE, COD_ZNA_ARE, "
                         "TP_ZNA_ARE, DESCRI_ARE, DTA_CONSTRU_ARE, MEDIDA_ARE, AUTAREAE_ARE, NAUTAREAE_ARE, "
-                        "LOGIN_INC_ARE, DTA_INC_ARE) values (1, GEN_ID(GEN_AREAS,1), 'E', %1, '%2', "
-                        "'01 - Edificado', '%3', '%4', %5, %6, 0, '%7', '%8') returning COD_ARE")
-             .arg(values.property, area.zone, area.description, area.constructionDate, values.measured,
-                  values.authorized, area.login, area.inclusionDate) +
-         (values.into.isEmpty() ? QString() : QStringLiteral(" into ") + values.into.toString());
+                        "LOGIN_INC_ARE, DTA_INC_ARE) values (1, GEN_ID(GEN_AREAS,1), 'E', :AREA_PROPERTY, "
+                        "'%1', '01 - Edificado', '%2', '%3', :MEASURED, :AUTHORIZED, 0, '%4', '%5') returning "
+                        "COD_ARE into :AREA")
+      .arg(area.zone, area.description, area.constructionDate, area.login, area.inclusionDate);
 }
 
 QString characteristicInserts(std::span<const Characteristic> characteristics, QStringView login) {
@@ -130,7 +130,8 @@ QString columnType(const char* column) { return QStringLiteral("TYPE OF COLUMN "
 }  // namespace
 
 KeyedRead builtAreaFactsRead(QStringView condition, sql::FactsAsked asked) {
-  return {.one = sql::builtAreaFacts(condition, asked),
+  return {.one = db::NamedStatement(sql::builtAreaFacts(condition, asked)),
+          .key = QStringLiteral("CODE"),
           .many = sql::builtAreaFactsWindow(kWindowRows, condition, asked),
           .slots = kWindowRows,
           .decode = [asked](const db::Statement& facts) { return std::any(factsOf(facts, asked)); },

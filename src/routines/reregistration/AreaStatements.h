@@ -46,29 +46,21 @@ struct FactsAsked {
 };
 // A property's built areas and total read in one row: the count of its
 // built areas (QTD), the largest (Medida_are), its total (TOTAREAS_EDIF_IPT)
-// and what else is asked. Every parameter is the property code; `condition`
-// is appended to the conditions on the areas.
+// and what else is asked. Its one input is the key, :CODE (the property
+// code, or the registration number); `condition` is appended to the
+// conditions on the areas.
 QString builtAreaFacts(QStringView condition = {}, FactsAsked asked = {});
 // builtAreaFacts for the properties of a window's rows at once: a
 // selectable block whose inputs are `slots` property codes (the unused ones
 // null) and which returns, for each code given in turn, the same row.
 QString builtAreaFactsWindow(int slots, QStringView condition = {}, FactsAsked asked = {});
-// Sets the total (first parameter) and the property's login tag. Within an
-// EXECUTE BLOCK, `total` and `property` name the block's inputs in place of
-// the parameters.
-QString setPropertyTotal(QStringView login, QStringView total = u"?", QStringView property = u"?");
-// Where a new area's values come from: parameters, or within an EXECUTE
-// BLOCK the inputs named here, with the new COD_ARE going into the variable
-// `into`.
-struct BuiltAreaValues {
-  QStringView property = u"?";
-  QStringView measured = u"?";
-  QStringView authorized = u"?";
-  QStringView into;
-};
-// Inserts a built area of the property (first parameter) with its measured
-// and authorised area (second and third) and returns its COD_ARE.
-QString insertBuiltArea(const NewArea& area, const BuiltAreaValues& values = {});
+// For a block with addNewArea's inputs: sets the total (:TOTAL) of the
+// property (:PROPERTY) and its login tag.
+QString setPropertyTotal(QStringView login);
+// For a block with addNewArea's inputs and variable: inserts a built area
+// of the property (:AREA_PROPERTY) with its measured and authorised area
+// (:MEASURED, :AUTHORIZED), its COD_ARE going into :AREA.
+QString insertBuiltArea(const NewArea& area);
 // A new area's characteristic rows, in the order given, for the body of a
 // caller's EXECUTE BLOCK: each draws its own code and names the area by the
 // block's variable AREA, which the area's insert returned into (reading the

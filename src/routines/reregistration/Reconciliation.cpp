@@ -205,7 +205,7 @@ struct Statements {
                                  "COD_IPT_ARE = :AREA_PROPERTY")
                       .arg(m.updateLogin) +
                   unmarked.toString() + QStringLiteral(";\n");
-    updatedTotal = sql::setPropertyTotal(m.updateLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
+    updatedTotal = sql::setPropertyTotal(m.updateLogin) + QStringLiteral(";\n");
     if (m.creates) {
       // The new area, its characteristic rows and the total as one block,
       // in the order they went as single statements.
@@ -213,11 +213,7 @@ struct Statements {
                                       .description = u"AREA MEDIDA PELO RECADASTRAMENTO",
                                       .constructionDate = m.constructionDate,
                                       .inclusionDate = m.inclusionDate,
-                                      .login = kLogin},
-                                     {.property = u":AREA_PROPERTY",
-                                      .measured = u":MEASURED",
-                                      .authorized = u":AUTHORIZED",
-                                      .into = u":AREA"}) +
+                                      .login = kLogin}) +
                 QStringLiteral(";\n");
       if (m.sets0015) {
         created += QStringLiteral(
@@ -225,7 +221,7 @@ struct Statements {
             "COD_IPT_REL = :RELATION_PROPERTY;\n");
       }
       created += sql::characteristicInserts(m.characteristics, kLogin) +
-                 sql::setPropertyTotal(kLogin, u":TOTAL", u":PROPERTY") + QStringLiteral(";\n");
+                 sql::setPropertyTotal(kLogin) + QStringLiteral(";\n");
     }
     // Members whose rows write nothing but the block of their area.
     onePart = m.landAreaColumn.isEmpty() && !m.setsLandCharacteristics;

@@ -13,8 +13,8 @@ StepWork markDebtsForCancellation() {
     run.showKey(code);
     if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("cadastro vazio"));
     static const CountedUpdate kUpdate(u"FI_DIVIDA", {QStringLiteral("LOGIN_ALT_DIV = 'CANCELAR'")},
-                                       u"COD_EMP_DIV = 1 and COD_MOD_DIV = 1 and COD_CAD_DIV = ?");
-    const std::optional<Reach> reach = kUpdate.run(run, {code});
+                                       u"COD_EMP_DIV = 1 and COD_MOD_DIV = 1 and COD_CAD_DIV = :CODE");
+    const std::optional<Reach> reach = kUpdate.run(run, {{QStringLiteral("CODE"), code}});
     const qint64 debts = reach ? reach->rows : 0;
     reportReach(run, reach, QStringLiteral("nenhuma dívida do módulo 1"),
                 QStringLiteral("%1 dívida(s) já marcada(s) CANCELAR").arg(debts),

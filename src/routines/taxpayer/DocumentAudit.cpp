@@ -23,14 +23,14 @@ bool validDocument(const QString& number) {
 // Only company 1's taxpayers are tagged.
 const CountedUpdate& tagInvalid() {
   static const CountedUpdate update(u"GR_CONTRIBUINTES", {QStringLiteral("LOGIN_ALT_CNT = 'INVALIDO'")},
-                                    u"COD_EMP_CNT = 1 and COD_CNT = ?");
+                                    u"COD_EMP_CNT = 1 and COD_CNT = :CODE");
   return update;
 }
 
 const QString kCodeType = QStringLiteral("TYPE OF COLUMN GR_CONTRIBUINTES.COD_CNT");
 
 const KeyedRead& tagReach() {
-  static const KeyedRead read = tagInvalid().reachByKey(kCodeType);
+  static const KeyedRead read = tagInvalid().reachByKey(QStringLiteral("CODE"), kCodeType);
   return read;
 }
 
@@ -46,7 +46,7 @@ StepWork auditDocumentNumber() {
     const QString& code = run.key();
     const std::optional<Reach> reach =
         run.reporting() ? std::optional<Reach>(run.read<Reach>(tagReach(), code)) : std::nullopt;
-    run.write(tagInvalid().part(kCodeType, code));
+    run.write(tagInvalid().part({{.name = QStringLiteral("CODE"), .type = kCodeType, .value = code}}));
     const QString company = run.field(u"COD_EMP_CNT");
     const QString invalid = company == u"1" ? QStringLiteral("documento '%1' inválido").arg(number)
                                             : QStringLiteral("documento '%1' inválido, da empresa %2").arg(number, company);

@@ -16,9 +16,9 @@ StepWork importDocumentNumbers(int width, QString nameColumn) {
     const QString name = run.cell(nameColumn);
     run.setRowKey(name);
     if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("documento vazio"));
-    static const CountedUpdate kUpdate(u"GR_CONTRIBUINTES", {QStringLiteral("CNPJ_CNT = ?")},
-                                       u"COD_EMP_CNT = 1 and NOME_CNT = ?");
-    const std::optional<Reach> reach = kUpdate.run(run, {number, name});
+    static const CountedUpdate kUpdate(u"GR_CONTRIBUINTES", {QStringLiteral("CNPJ_CNT = :DOCUMENT")},
+                                       u"COD_EMP_CNT = 1 and NOME_CNT = :NAME");
+    const std::optional<Reach> reach = kUpdate.run(run, {{QStringLiteral("DOCUMENT"), number}, {QStringLiteral("NAME"), name}});
     reportReach(run, reach, QStringLiteral("nenhum contribuinte com este nome"),
                 QStringLiteral("documento %1 já gravado").arg(number),
                 QStringLiteral("documento %1 gravado em %2 contribuinte(s)").arg(number).arg(reach ? reach->rows : 0));

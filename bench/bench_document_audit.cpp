@@ -5,9 +5,9 @@
 //
 // seed makes the database: TAXPAYERS taxpayers of company 1, one in three
 // with a valid CPF, the others with a number that fails its check digits.
-// run runs the routine through the run frame, with no report, as the
-// command line does without --report (BENCH_SERVER reaches the file
-// through a server), and prints the wall-clock and processor seconds and
+// run runs the routine through the run frame, its outcomes reported to a
+// report that keeps the last row only, as the command line does without
+// --report (BENCH_SERVER reaches the file through a server), and prints the wall-clock and processor seconds and
 // the process's peak resident memory in KiB:
 //   WALL<TAB>CPU<TAB>PEAK_KIB<TAB>COUNT_TAGGED
 

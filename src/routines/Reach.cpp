@@ -55,14 +55,12 @@ KeyedRead CountedUpdate::reachByKey(const QString& key, const QString& keyType) 
                                  "BEGIN\n%4 into :QTD, :IGUAIS;\nEND\nBEGIN\n%5END")
                       .arg(inputs, key, keyType, count_.text(), calls),
           .slots = kSlots,
-          .whenReporting = true,
           .decode = [](const db::Statement& row) {
             return std::any(Reach{row.integer(u"qtd"), row.integer(u"iguais")});
           }};
 }
 
 std::optional<Reach> countReach(RunScope& run, const db::NamedStatement& count, const db::NamedParams& values) {
-  if (!run.reporting()) return std::nullopt;
   const QStringList found = db::firstTexts(run.db, count, values, {u"qtd", u"iguais"}).value_or(QStringList{{}, {}});
   return Reach{found[0].toLongLong(), found[1].toLongLong()};
 }

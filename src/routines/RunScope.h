@@ -36,8 +36,6 @@ struct KeyedRead {
   // returns, for each key given in turn, the row `one` gives.
   QString many;
   int slots = 0;
-  // Made only by a run that reports its outcomes.
-  bool whenReporting = false;
   // What a row takes of the select's current row.
   std::function<std::any(const db::Statement&)> decode;
   // For a key that only leads to the record the row writes (a registration
@@ -99,8 +97,8 @@ struct RowRoute {
 // One RunScope lives for one run, on the run's thread.
 class RunScope {
  public:
-  RunScope(db::Connection& db, FrontEnd& ui, const Workbook* workbook, QChar decimalSeparator, bool reporting)
-      : db(db), ui(ui), workbook_(workbook), decimalSeparator_(decimalSeparator), reporting_(reporting) {}
+  RunScope(db::Connection& db, FrontEnd& ui, const Workbook* workbook, QChar decimalSeparator)
+      : db(db), ui(ui), workbook_(workbook), decimalSeparator_(decimalSeparator) {}
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;
 
@@ -136,10 +134,6 @@ class RunScope {
   // row that reports nothing is counted as skipped; a row undone after
   // skipRowOnDatabaseErrorFromHere() as refused, with the engine's text.
   void outcome(Outcome outcome, const QString& detail = {});
-  // Whether anyone reads the outcomes (the run fills a report). A routine
-  // that must read the database to tell an outcome, because its update does
-  // not say what it reached, reads it only then.
-  bool reporting() const { return reporting_; }
   void addToCount(int n = 1) { count_ += n; }
   void setCount(int count) { count_ = count; }
   int count() const { return count_; }
@@ -207,7 +201,6 @@ class RunScope {
 
   const Workbook* workbook_;
   QChar decimalSeparator_;
-  bool reporting_;
   int count_ = 0;
   RowState* row_ = &noRow_;
   RowState noRow_;  // before the first row and after the last

@@ -2,51 +2,43 @@
 
 namespace conversor {
 
-ReportRecorder::ReportRecorder(OutcomeReport* report, bool dryRun) : report_(report) {
+ReportRecorder::ReportRecorder(OutcomeReport& report, bool dryRun) : report_(report) {
   elapsed_.start();
-  if (!report_) return;
-  report_->clear();
-  report_->summary().dryRun = dryRun;
+  report_.clear();
+  report_.summary().dryRun = dryRun;
 }
 
 void ReportRecorder::row(const RowState& row) {
-  if (!report_) return;
   RowOutcome line{.row = row.row, .key = row.reportKey};
   if (row.outcome) {
     line.outcome = row.outcome->first;
     line.detail = row.outcome->second;
   }
-  report_->add(std::move(line));
+  report_.add(std::move(line));
   recordedRow_ = row.row;
 }
 
 void ReportRecorder::endedAt(const RowState& row, const QString& detail) {
-  if (!report_ || row.row <= 0) return;
-  if (recordedRow_ == row.row && !report_->rows().empty()) {
-    report_->changeLast(Outcome::Failed, detail);
+  if (row.row <= 0) return;
+  if (recordedRow_ == row.row && !report_.rows().empty()) {
+    report_.changeLast(Outcome::Failed, detail);
   } else {
-    report_->add({.row = row.row, .key = row.reportKey, .outcome = Outcome::Failed, .detail = detail});
+    report_.add({.row = row.row, .key = row.reportKey, .outcome = Outcome::Failed, .detail = detail});
   }
 }
 
 void ReportRecorder::failed(bool nothingKept) {
-  if (!report_) return;
-  report_->summary().failed = true;
-  report_->summary().nothingKept = nothingKept;
+  report_.summary().failed = true;
+  report_.summary().nothingKept = nothingKept;
 }
 
 void ReportRecorder::rowsNotRead(int rows, int lastRowRead) {
-  if (!report_) return;
-  report_->summary().rowsNotRead = rows;
-  report_->summary().lastRowRead = lastRowRead;
+  report_.summary().rowsNotRead = rows;
+  report_.summary().lastRowRead = lastRowRead;
 }
 
-void ReportRecorder::windows(const WindowCounts& counts) {
-  if (report_) report_->summary().windows = counts;
-}
+void ReportRecorder::windows(const WindowCounts& counts) { report_.summary().windows = counts; }
 
-void ReportRecorder::stopClock() {
-  if (report_) report_->summary().elapsedMs = elapsed_.elapsed();
-}
+void ReportRecorder::stopClock() { report_.summary().elapsedMs = elapsed_.elapsed(); }
 
 }  // namespace conversor

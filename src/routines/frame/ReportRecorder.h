@@ -1,8 +1,7 @@
 #pragma once
 
 // What a run tells its report: each row's outcome as the row is done, the
-// row that ended the run, and the summary's flags and clock. Nothing when
-// the run fills no report.
+// row that ended the run, and the summary's flags and clock.
 
 #include <QElapsedTimer>
 #include <exception>
@@ -13,9 +12,8 @@ namespace conversor {
 
 class ReportRecorder {
  public:
-  ReportRecorder(OutcomeReport* report, bool dryRun);
+  ReportRecorder(OutcomeReport& report, bool dryRun);
 
-  bool reporting() const { return report_ != nullptr; }
   void row(const RowState& row);
   // The row that ended the run is in the report as failed, with the error's
   // text (`detail`); a failure after the row was recorded (its group's
@@ -29,7 +27,7 @@ class ReportRecorder {
   void stopClock();
 
  private:
-  OutcomeReport* report_;
+  OutcomeReport& report_;
   QElapsedTimer elapsed_;
   int recordedRow_ = 0;  // the last row put in the report
 };

@@ -56,7 +56,7 @@ class RunFrame {
         db_(db),
         ui_(ui),
         options_(options),
-        recorder_(options.report != nullptr ? options.report : &ownReport_, options.dryRun),
+        recorder_(options.report != nullptr ? *options.report : ownReport_, options.dryRun),
         commits_(db, routine, options),
         failures_(routine, options, ui, path) {}
 
@@ -74,7 +74,7 @@ class RunFrame {
       }
       checkRowsNotRead(*workbook);
     }
-    RunScope scope(db_, ui_, workbook ? &*workbook : nullptr, options_.decimalSeparator, recorder_.reporting());
+    RunScope scope(db_, ui_, workbook ? &*workbook : nullptr, options_.decimalSeparator);
     try {
       // A dry run rolls back at its end everything in the transaction: one
       // opened before the run would lose work that is not the run's.
@@ -135,7 +135,7 @@ class RunFrame {
   void walkRows(RunScope& scope, RowWalk& walk) {
     ui_.progress(walk.doneBefore(), walk.total());
     std::optional<WindowCourse> windows;
-    if (windowed()) windows.emplace(routine_, db_, scope, walk, ui_, recorder_.reporting());
+    if (windowed()) windows.emplace(routine_, db_, scope, walk, ui_);
     int rowByRow = 0;  // rows of a window that fell back, still to run one by one
     for (int n = walk.first(); walk.has(n);) {
       if (windows && rowByRow == 0) {

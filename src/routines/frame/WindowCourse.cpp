@@ -7,14 +7,12 @@
 
 namespace conversor {
 
-WindowCourse::WindowCourse(const Routine& routine, db::Connection& db, RunScope& scope, RowWalk& walk, FrontEnd& ui,
-                           bool reporting)
+WindowCourse::WindowCourse(const Routine& routine, db::Connection& db, RunScope& scope, RowWalk& walk, FrontEnd& ui)
     : routine_(routine),
       db_(db),
       scope_(scope),
       walk_(walk),
       ui_(ui),
-      reporting_(reporting),
       block_(db, std::max(1, routine.window.rows)) {
   if (routine_.window.read != nullptr && routine_.window.read->slots < routine_.window.rows)
     throw std::logic_error("a window reads ahead for more rows than its read has slots");
@@ -150,7 +148,7 @@ std::size_t WindowCourse::rowsLeadingApart(const QHash<QString, std::any>& ahead
 QHash<QString, std::any> WindowCourse::readAhead(const std::vector<RowState>& rows) const {
   QHash<QString, std::any> ahead;
   const KeyedRead* read = routine_.window.read;
-  if (read == nullptr || (read->whenReporting && !reporting_)) return ahead;
+  if (read == nullptr) return ahead;
   QStringList keys;
   for (const RowState& row : rows)
     if (row.key.reads) keys << row.key.key;

@@ -18,8 +18,7 @@ namespace conversor {
 
 class WindowCourse {
  public:
-  WindowCourse(const Routine& routine, db::Connection& db, RunScope& scope, RowWalk& walk, FrontEnd& ui,
-               bool reporting);
+  WindowCourse(const Routine& routine, db::Connection& db, RunScope& scope, RowWalk& walk, FrontEnd& ui);
 
   // The rows of one window from `first`, done and sent: their states, to be
   // recorded. Empty when the window fell back: fallBackRows() rows from
@@ -41,7 +40,6 @@ class WindowCourse {
   RunScope& scope_;
   RowWalk& walk_;
   FrontEnd& ui_;
-  bool reporting_;
   db::BlockWindow block_;
   std::size_t lastFitting_ = 0;  // rows of the last window whose parts fitted its block
   int fallBackRows_ = 0;

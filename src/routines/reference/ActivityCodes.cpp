@@ -94,7 +94,6 @@ StepWork linkBusinessToProperty() {
                                             kBusiness);
     static const db::NamedStatement kBefore(QStringLiteral("select COD_IPT_MBL from LI_MOBIL where ") + kBusiness);
     const db::NamedParams values{{QStringLiteral("PROPERTY"), property}, {QStringLiteral("BUSINESS"), business}};
-    if (!run.reporting()) return db::execute(run.db, kUpdate, values);
     // A business that is not registered changes nothing and is not listed;
     // the report names it. Read first, as the update does not say.
     const std::optional<QString> before = db::firstText(run.db, kBefore, values, u"COD_IPT_MBL");

@@ -114,10 +114,8 @@ QString updateCondition(const Member& m) {
 StepWork updateSection(const Member& m) {
   return [&m, counted = CountedUpdate(u"IP_SECAO", m.assignments, updateCondition(m))](RunScope& run) {
     const QString sector = run.cell(u"A");
-    if (run.reporting()) {
-      const QString key = QStringList{sector, run.cell(u"B"), run.cell(u"C"), run.cell(u"D")}.join(u'/');
-      if (key != u"///") run.setRowKey(key);
-    }
+    const QString key = QStringList{sector, run.cell(u"B"), run.cell(u"C"), run.cell(u"D")}.join(u'/');
+    if (key != u"///") run.setRowKey(key);
     if (sector.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("setor vazio"));
     const db::Param value = m.value == Value::Currency ? db::Param(run.currencyCell(m.valueColumn))
                                                        : db::Param(VirgulaParaPonto(run.cell(m.valueColumn)));
@@ -137,7 +135,6 @@ StepWork updateSection(const Member& m) {
                                  {QStringLiteral("SECTOR"), sectorCode},
                                  {QStringLiteral("BLOCK"), blockCode},
                                  {QStringLiteral("SECTION"), section}};
-    if (!run.reporting()) return db::execute(run.db, counted.update(), params);
     const QString shown = m.value == Value::Currency ? std::get<Currency>(value).toText()
                                                      : QString(std::get<QString>(value)).replace(u'.', u',');
 

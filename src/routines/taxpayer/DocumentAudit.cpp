@@ -44,8 +44,7 @@ StepWork auditDocumentNumber() {
     // the same code, if there is one. A valid number keeps a tag of an
     // earlier run.
     const QString& code = run.key();
-    const std::optional<Reach> reach =
-        run.reporting() ? std::optional<Reach>(run.read<Reach>(tagReach(), code)) : std::nullopt;
+    const std::optional<Reach> reach = run.read<Reach>(tagReach(), code);
     run.write(tagInvalid().part({{.name = QStringLiteral("CODE"), .type = kCodeType, .value = code}}));
     const QString company = run.field(u"COD_EMP_CNT");
     const QString invalid = company == u"1" ? QStringLiteral("documento '%1' inválido").arg(number)

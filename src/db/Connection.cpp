@@ -140,7 +140,10 @@ void Connection::detach() {
   h.blobPlaceholders.clear();
   h.throughNetwork.reset();
   h.unitsEnded();
-  h.transaction.reset();  // its owner rolls it back
+  // Its owner rolls it back, and with it whatever a unit not taken back
+  // left in it.
+  h.transaction.reset();
+  h.trustworthy = true;
   h.snapshots.clear();    // so do theirs
   Owned<fb::IProvider> provider = std::move(h.provider);
   if (h.attachment) {

@@ -1,5 +1,6 @@
 #include <ibase.h>
 
+#include <QDate>
 #include <cmath>
 #include <cstring>
 
@@ -11,8 +12,8 @@ namespace conversor::db {
 namespace {
 
 // A scaled integer as exact decimal text: trailing zeros dropped, the
-// locale's decimal comma, no grouping.
-QString scaledText(std::int64_t value, int decimals) {
+// locale's decimal comma (or the engine's point), no grouping.
+QString scaledText(std::int64_t value, int decimals, QChar point = u',') {
   if (decimals <= 0) return QString::number(value);
   const bool negative = value < 0;
   const std::uint64_t magnitude =
@@ -27,7 +28,7 @@ QString scaledText(std::int64_t value, int decimals) {
       fraction /= 10;
       --decimals;
     }
-    result += u',';
+    result += point;
     result += QStringLiteral("%1").arg(static_cast<qulonglong>(fraction), decimals, 10, QLatin1Char('0'));
   }
   return result;
@@ -37,6 +38,18 @@ QString doubleText(double value) {
   QString text = QString::number(value, 'g', 15);
   text.replace(u'.', u',');
   return text;
+}
+
+// A time of day as the engine reads it back, to its ten-thousandth of a
+// second.
+QString engineTime(ISC_TIME value) {
+  unsigned hh, mm, ss, fraction;
+  master()->getUtilInterface()->decodeTime(value, &hh, &mm, &ss, &fraction);
+  return QStringLiteral("%1:%2:%3.%4")
+      .arg(hh, 2, 10, QLatin1Char('0'))
+      .arg(mm, 2, 10, QLatin1Char('0'))
+      .arg(ss, 2, 10, QLatin1Char('0'))
+      .arg(fraction, 4, 10, QLatin1Char('0'));
 }
 
 }  // namespace
@@ -235,6 +248,57 @@ Currency Statement::currency(QStringView field) const {
       return Currency::fromTicks(std::llround(ticks));
     }
     default: return Currency::parse(impl_->columnText(c));
+  }
+}
+
+Param Statement::value(QStringView field) const {
+  const Impl::Column& c = *impl_->column(field);
+  if (impl_->columnIsNull(c)) return nullptr;
+  const unsigned char* p = impl_->data(c);
+  switch (c.type) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+      const std::int64_t v = impl_->scaledValue(c);
+      const int decimals = -c.scale;
+      if (decimals <= 0) return v;
+      // A Currency holds the value exactly only within its own scale and range.
+      std::int64_t ticks = 0;
+      if (decimals <= Currency::kScale &&
+          !__builtin_mul_overflow(v, decimal::kPowersOfTen[Currency::kScale - decimals], &ticks)) {
+        return Currency::fromTicks(ticks);
+      }
+      return scaledText(v, decimals, u'.');
+    }
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      // Seventeen significant digits give a double back whole.
+      return QString::number(impl_->floatingValue(c), 'g', 17);
+    case SQL_TYPE_DATE: {
+      ISC_DATE v;
+      std::memcpy(&v, p, sizeof v);
+      unsigned y, m, d;
+      master()->getUtilInterface()->decodeDate(v, &y, &m, &d);
+      return QDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
+    }
+    case SQL_TYPE_TIME: {
+      ISC_TIME v;
+      std::memcpy(&v, p, sizeof v);
+      return engineTime(v);
+    }
+    case SQL_TIMESTAMP: {
+      ISC_TIMESTAMP v;
+      std::memcpy(&v, p, sizeof v);
+      unsigned y, m, d;
+      master()->getUtilInterface()->decodeDate(v.timestamp_date, &y, &m, &d);
+      return QStringLiteral("%1-%2-%3 ")
+                 .arg(y, 4, 10, QLatin1Char('0'))
+                 .arg(m, 2, 10, QLatin1Char('0'))
+                 .arg(d, 2, 10, QLatin1Char('0')) +
+             engineTime(v.timestamp_time);
+    }
+    default: return impl_->columnText(c);
   }
 }
 

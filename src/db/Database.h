@@ -119,6 +119,16 @@ class Statement {
   std::int64_t integer(QStringView field) const;
   Currency currency(QStringView field) const;
   bool isNull(QStringView field) const;
+  // The field's value as a parameter that binds back to that same value
+  // (to read a row again where a walk stopped): null for NULL; an integer
+  // for a whole-number column; a Currency for a NUMERIC or DECIMAL of at
+  // most Currency::kScale decimals whose value fits one; a QDate for a DATE.
+  // Anything else is a text the engine converts back exactly (unlike the
+  // display text of text()): a NUMERIC of more decimals, or too large for a
+  // Currency, with a decimal point; a floating value with all its digits;
+  // a TIME or TIMESTAMP as hh:mm:ss.ffff or yyyy-MM-dd hh:mm:ss.ffff; a
+  // string or text blob as text() gives it.
+  Param value(QStringView field) const;
   // The result's field names (aliases where given), in select order, and a
   // field read as text by its position there.
   QStringList fieldNames() const;

@@ -1,6 +1,7 @@
 #include "db/QueryWalk.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace conversor::db {
@@ -24,7 +25,7 @@ QueryWalk::QueryWalk(Connection& db, OrderedTable table, bool ownSnapshot, int s
   for (;;) {
     const Cursor found = groups_.empty() ? open(least, {}) : open(past, {groups_.back()});
     if (found->isNull(u"G")) break;
-    groups_.push_back(found->text(u"G"));
+    groups_.push_back(found->value(u"G"));
   }
   const QString fields = table.fields.join(QStringLiteral(", "));
   if (groups_.size() > std::size_t(kMostGroups)) {
@@ -58,23 +59,23 @@ void QueryWalk::openSlice() {
     // compared by the engine; none when every group has fewer left.
     QStringList members;
     Params params;
-    for (const QString& group : groups_) {
+    for (const Param& group : groups_) {
       members << QStringLiteral("select V from (select first 1 skip %1 %2 as V from %3 where %4 = ?%5 order by %4, %2)")
                      .arg(sliceRows_ - 1)
                      .arg(t.order, t.table, t.group, after);
       params.emplace_back(group);
       if (sliceStart_) params.emplace_back(*sliceStart_);
     }
-    std::optional<QString> end;
+    std::optional<Param> end;
     {
       const Cursor least =
           open(QStringLiteral("select min(V) as V from (%1)").arg(members.join(QStringLiteral(" union all "))), params);
-      if (!least->isNull(u"V")) end = least->text(u"V");
+      if (!least->isNull(u"V")) end = least->value(u"V");
     }
 
     QStringList terms;
     params.clear();
-    for (const QString& group : groups_) {
+    for (const Param& group : groups_) {
       QString term = QStringLiteral("(%1 = ?").arg(t.group) + after;
       params.emplace_back(group);
       if (sliceStart_) params.emplace_back(*sliceStart_);
@@ -88,9 +89,16 @@ void QueryWalk::openSlice() {
                              .arg(t.fields.join(QStringLiteral(", ")), t.table,
                                   terms.join(QStringLiteral(" or ")), t.order, t.group),
                          params));
-    sliceStart_ = end;
-    lastSlice_ = !end;
-    if (!cursor_->eof()) return;
+    if (!cursor_->eof()) {
+      sliceStart_ = end;
+      lastSlice_ = !end;
+      return;
+    }
+    // A slice with an end holds at least the row it ends on; without it the
+    // end was not read back exactly, and the next slice would begin where
+    // this one did, for ever.
+    if (end) throw std::logic_error("a slice of an ordered table ended on a value it does not hold");
+    lastSlice_ = true;
   }
 }
 

@@ -14,7 +14,10 @@ namespace conversor::db {
 
 // A table walked in the order of a column that no index leads, where the
 // table's key leads with a group column (the company) and goes on with
-// that column. Identifiers of our own routines, never outside input.
+// that column. Identifiers of our own routines, never outside input. The
+// columns may be of any type the engine compares: the groups and the end of
+// each slice are bound back as they were read (Statement::value), never as
+// display text.
 struct OrderedTable {
   QString table;
   QString group;
@@ -70,8 +73,9 @@ class QueryWalk {
   // An ordered table's slices.
   std::optional<OrderedTable> table_;
   int sliceRows_ = kSliceRows;
-  std::vector<QString> groups_;
-  std::optional<QString> sliceStart_;  // the last slice's end; none before the first
+  // As read (Statement::value), bound back typed.
+  std::vector<Param> groups_;
+  std::optional<Param> sliceStart_;  // the last slice's end; none before the first
   bool lastSlice_ = false;
 
   std::optional<Cursor> cursor_;

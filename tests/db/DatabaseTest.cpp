@@ -7,7 +7,9 @@
 #include <QStandardPaths>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
+#include <variant>
 
 #include "db/Catalogue.h"
 #include "db/Database.h"
@@ -151,6 +153,51 @@ TEST_F(DatabaseLayer, NullsReadAsEmptyTextAndZero) {
   update.execute({QStringLiteral("x")});
   update.execute({nullptr});
   EXPECT_EQ(database().value(QStringLiteral("SELECT COALESCE(T, 'null') FROM T_NUMBERS")), QStringLiteral("null"));
+}
+
+// A value read typed binds back to itself, whatever its display text loses
+// (a decimal comma, the digits past the fifteenth, a fraction of a second).
+TEST_F(DatabaseLayer, AValueReadTypedFindsItselfAgain) {
+  const auto kind = [](const db::Param& value) {
+    static const char* const kinds[] = {"null", "text", "integer", "int", "currency", "date"};
+    return std::string(kinds[value.index()]);
+  };
+  const struct {
+    const char* type;
+    const char* literal;
+    const char* kind;
+  } cases[] = {
+      {"INTEGER", "-42", "integer"},
+      {"BIGINT", "9223372036854775807", "integer"},
+      {"NUMERIC(15,2)", "170.5", "currency"},
+      {"NUMERIC(18,4)", "922337203685477.5807", "currency"},
+      {"NUMERIC(18,2)", "92233720368547758.07", "text"},  // past a Currency's range
+      {"NUMERIC(18,6)", "-0.000001", "text"},
+      {"DOUBLE PRECISION", "0.1", "text"},
+      {"FLOAT", "0.1", "text"},
+      {"DATE", "'2016-03-01'", "date"},
+      {"TIME", "'19:02:28.1234'", "text"},
+      {"TIMESTAMP", "'2019-05-30 19:02:28.0001'", "text"},
+      {"VARCHAR(10)", "'Ação '", "text"},
+      {"CHAR(3)", "'E'", "text"},
+      {"BOOLEAN", "FALSE", "text"},
+      {"INTEGER", "NULL", "null"},
+  };
+  Connection& connection = database().connection();
+  for (const auto& c : cases) {
+    const QString cast = QStringLiteral("CAST(%1 AS %2)").arg(QString::fromUtf8(c.literal), QString::fromLatin1(c.type));
+    SCOPED_TRACE(cast.toStdString());
+    db::Statement& read = connection.statement(QStringLiteral("SELECT %1 AS V FROM RDB$DATABASE").arg(cast));
+    read.open();
+    const db::Param value = read.value(u"V");
+    read.close();
+    EXPECT_EQ(kind(value), c.kind);
+    if (std::holds_alternative<std::nullptr_t>(value)) continue;
+    db::Statement& found =
+        connection.statement(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$DATABASE WHERE %1 = ?").arg(cast));
+    EXPECT_NO_THROW(found.openSingleRow({value}));
+    EXPECT_EQ(found.integer(u"N"), 1);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QStringList>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "db/QueryWalk.h"
 #include "support/TestDatabase.h"
+#include "util/Currency.h"
 
 using namespace conversor;
 using conversor::db::Connection;
@@ -39,26 +43,29 @@ class QueryWalkTest : public test::DatabaseTest {
                     {group, code, QStringLiteral("%1/%2").arg(group).arg(code)});
   }
 
-  static OrderedTable ordered(const QString& table) {
-    return {.table = table, .group = u"GRP"_qs, .order = u"CODE"_qs, .fields = {u"CODE"_qs, u"TXT"_qs, u"GRP"_qs}};
+  static OrderedTable ordered(const QString& table, const QString& order = u"CODE"_qs) {
+    return {.table = table, .group = u"GRP"_qs, .order = order, .fields = {order, u"TXT"_qs, u"GRP"_qs}};
   }
 
   // What the engine gives sorting the table whole.
-  static QStringList sortedWhole(const QString& table) {
+  static QStringList sortedWhole(const QString& table, const QString& order = u"CODE"_qs) {
     QStringList rows;
     for (const QStringList& row :
-         database().rows(QStringLiteral("SELECT CODE, TXT, GRP FROM %1 ORDER BY CODE, GRP").arg(table)))
+         database().rows(QStringLiteral("SELECT %2, TXT, GRP FROM %1 ORDER BY %2, GRP").arg(table, order)))
       rows << row.join(u'|');
     return rows;
   }
 
   // What the walk gives; `during` runs after the first row is read.
   static QStringList walked(Connection& connection, const QString& table, int sliceRows,
-                            const std::function<void()>& during = {}) {
-    QueryWalk walk(connection, ordered(table), true, sliceRows);
-    EXPECT_EQ(walk.fieldNames(), (QStringList{u"CODE"_qs, u"TXT"_qs, u"GRP"_qs}));
+                            const std::function<void()>& during = {}, const QString& order = u"CODE"_qs) {
+    QueryWalk walk(connection, ordered(table, order), true, sliceRows);
+    EXPECT_EQ(walk.fieldNames(), (QStringList{order, u"TXT"_qs, u"GRP"_qs}));
     QStringList rows;
-    for (; !walk.eof(); walk.next()) {
+    // A walk that gives rows again (a slice ending short of where it
+    // should) stops soon instead of running on.
+    constexpr qsizetype kMostRows = 1000;
+    for (; !walk.eof() && rows.size() < kMostRows; walk.next()) {
       rows << QStringList{walk.textAt(0), walk.textAt(1), walk.textAt(2)}.join(u'|');
       if (rows.size() == 1 && during) during();
     }
@@ -134,6 +141,71 @@ TEST_F(QueryWalkTest, AnEmptyTableAndManyGroups) {
     add(u"T_WALK"_qs, group, u"032x"_qs);
   }
   EXPECT_EQ(walked(connection, u"T_WALK"_qs, 1), sortedWhole(u"T_WALK"_qs));
+}
+
+// The group and order values a slice ends on are bound back to the engine
+// as they were read, typed: a NUMERIC's display text (170,5) or a
+// timestamp's (its fraction of a second dropped) would not find them again.
+TEST_F(QueryWalkTest, WalksKeysOfEveryKindTheEngineCompares) {
+  using db::Param;
+  const auto number = [](const char* text) -> Param { return Currency::parse(QString::fromLatin1(text), u'.'); };
+  const auto date = [](int y, int m, int d) -> Param { return QDate(y, m, d); };
+  const auto stamp = [](const char* text) -> Param { return QString::fromLatin1(text); };
+  const struct Case {
+    const char* name;
+    const char* groupType;
+    const char* orderType;
+    std::vector<std::pair<Param, Param>> rows;  // group, order
+  } cases[] = {
+      // Fractional values, ties across groups, a negative one; the slices
+      // of one to three rows end on fractional values.
+      {"numeric order",
+       "INTEGER",
+       "NUMERIC(9,2)",
+       {{1, number("0.5")}, {1, number("1.25")}, {1, number("1.5")}, {1, number("2.75")}, {1, number("10.1")},
+        {1, number("-3.5")}, {2, number("1.25")}, {2, number("1.5")}, {2, number("2.7")}, {2, number("2.75")},
+        {3, number("0.5")}, {3, number("10.1")}, {3, number("170.5")}, {3, number("170")}}},
+      // Ties across groups, and days whose dd.MM.yyyy texts sort otherwise.
+      {"date order",
+       "INTEGER",
+       "DATE",
+       {{1, date(2024, 1, 2)}, {1, date(2023, 2, 1)}, {1, date(2023, 12, 31)}, {1, date(1999, 3, 1)},
+        {2, date(2024, 1, 2)}, {2, date(2023, 2, 1)}, {2, date(2023, 3, 1)}, {3, date(2023, 12, 31)},
+        {3, date(2000, 2, 29)}, {3, date(2024, 1, 2)}}},
+      // Fractional groups, and instants a fraction of a second apart.
+      {"numeric groups, timestamp order",
+       "NUMERIC(5,1)",
+       "TIMESTAMP",
+       {{number("1.5"), stamp("2024-01-02 10:00:00.5")},
+        {number("1.5"), stamp("2024-01-02 10:00:00.25")},
+        {number("1.5"), stamp("2024-01-02 10:00:00")},
+        {number("1.5"), stamp("2024-01-02 10:00:01")},
+        {number("-0.5"), stamp("2024-01-02 10:00:00.25")},
+        {number("-0.5"), stamp("2024-01-02 10:00:00.75")},
+        {number("2"), stamp("2024-01-02 10:00:00.5")},
+        {number("2"), stamp("2024-01-02 09:59:59.9999")}}},
+  };
+  Connection connection(database().settings());
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString table = QStringLiteral("T_WALK_KEY%1").arg(++made);
+    database().exec(QStringLiteral("CREATE TABLE %1 (GRP %2 NOT NULL, ORD %3 NOT NULL, TXT VARCHAR(20), "
+                                   "PRIMARY KEY (GRP, ORD))")
+                        .arg(table, QString::fromLatin1(c.groupType), QString::fromLatin1(c.orderType)));
+    int row = 0;
+    for (const auto& [group, order] : c.rows)
+      database().exec(QStringLiteral("INSERT INTO %1 (GRP, ORD, TXT) VALUES (?, ?, ?)").arg(table),
+                      {group, order, QStringLiteral("row %1").arg(++row)});
+    const QStringList whole = sortedWhole(table, u"ORD"_qs);
+    ASSERT_EQ(whole.size(), qsizetype(c.rows.size()));
+    for (int sliceRows : {1, 2, 3, 100}) {
+      SCOPED_TRACE(sliceRows);
+      QStringList seen;
+      EXPECT_NO_THROW(seen = walked(connection, table, sliceRows, {}, u"ORD"_qs));
+      EXPECT_EQ(seen, whole);
+    }
+  }
 }
 
 }  // namespace

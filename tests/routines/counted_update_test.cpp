@@ -48,9 +48,11 @@ TEST_F(CountedUpdateTest, AnAssignmentsInputReceivesItsOwnValueNotTheKey) {
                                           .value = QStringLiteral("novo")}}));
     RecordingFrontEnd ui;
     RunScope run(connection, ui, nullptr, u',');
-    EXPECT_EQ(rename.run(run, {{QStringLiteral("NAME"), QStringLiteral("outro")}, {QStringLiteral("CODE"), QStringLiteral("B")}}),
-              std::nullopt)
-        << "counted only when the run reports";
+    const std::optional<Reach> reach =
+        rename.run(run, {{QStringLiteral("NAME"), QStringLiteral("outro")}, {QStringLiteral("CODE"), QStringLiteral("B")}});
+    ASSERT_TRUE(reach.has_value()) << "every run counts what its update reaches";
+    EXPECT_EQ(reach->rows, 1);
+    EXPECT_EQ(reach->already, 0);
     connection.detach();
   }
   EXPECT_EQ(taxpayers(), (QStringList{u"A|novo|RENOMEADO"_qs, u"B|outro|RENOMEADO"_qs, u"C|x|"_qs}));

@@ -72,10 +72,17 @@ inline Timing runPass(const QString& path, const Routine& routine, const QString
   db::Connection db(settingsFor(path));
   db.attach();
   Silent ui;
+  // How the rows travelled (through a server, in windows), on stderr: a
+  // window that fell back is a slower path the figures would hide.
+  OutcomeReport report(OutcomeReport::Rows::LastOnly);
+  RunOptions reported = options;
+  if (reported.report == nullptr) reported.report = &report;
   const Stopwatch timer;
-  count = runRoutine(routine, workbook, db, ui, options);
+  count = runRoutine(routine, workbook, db, ui, reported);
   const Timing elapsed = timer.elapsed();
   db.detach();
+  if (const QString windows = reported.report->summary().windowsText(QLocale::c()); !windows.isEmpty())
+    std::fprintf(stderr, "%.*s: %s\n", int(routine.name.size()), routine.name.data(), windows.toUtf8().constData());
   return elapsed;
 }
 

@@ -143,11 +143,10 @@ void Connection::detach() {
   h.releaseStatements();
   h.blobPlaceholders.clear();
   h.throughNetwork.reset();
-  h.unitsEnded();
   // Its owner rolls it back, and with it whatever a unit not taken back
-  // left in it.
+  // left in it; the next transaction starts trusted (unitsEnded).
+  h.unitsEnded();
   h.transaction.reset();
-  h.trustworthy = true;
   h.snapshots.clear();    // so do theirs
   Owned<fb::IProvider> provider = std::move(h.provider);
   if (h.attachment) {

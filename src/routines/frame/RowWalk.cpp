@@ -11,8 +11,6 @@ struct Texts {
   Q_DECLARE_TR_FUNCTIONS(RunFrame)
 };
 
-QString text(std::string_view view) { return QString::fromUtf8(view.data(), qsizetype(view.size())); }
-
 }  // namespace
 
 RowWalk::RowWalk(const Routine& routine, const Workbook& workbook, int fromRow)
@@ -32,7 +30,7 @@ RowWalk::RowWalk(const Routine& routine, db::Connection& db, bool ownSnapshot, i
   if (routine.orderedTable) {
     query_.emplace(db, *routine.orderedTable, ownSnapshot);
   } else {
-    query_.emplace(db, text(routine.query), ownSnapshot);
+    query_.emplace(db, QString::fromUtf8(routine.query.data(), qsizetype(routine.query.size())), ownSnapshot);
   }
   total_ = query_->count();
   const QStringList all = query_->fieldNames();

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pt_BR">
 <context>
+    <name>LookupsAhead</name>
+    <message>
+        <source>Each row reads the whole of %1 (%2 records) to find its %3, which no index serves. A database administrator can add one: %4</source>
+        <translation>Cada linha lê toda a tabela %1 (%2 registros) para achar seu %3, que nenhum índice atende. Um administrador do banco pode criar um: %4</translation>
+    </message>
+    <message>
+        <source>Each row reads the whole of %1 (%2 records) to find its %3, which no index serves: without the run log the program has no key tables to find them all at once. A database administrator can add an index: %4</source>
+        <translation>Cada linha lê toda a tabela %1 (%2 registros) para achar seu %3, que nenhum índice atende: sem o registro de execuções o programa não tem as tabelas de chaves para achá-los todos de uma vez. Um administrador do banco pode criar um índice: %4</translation>
+    </message>
+</context>
+<context>
     <name>Cli</name>
     <message>
         <source>%1 takes a number, 0 or more</source>

@@ -64,6 +64,7 @@ void TFPrincipal::startRun(bool resume, int fromRow) {
     frontEnd->addNote(text);
     return frontEnd->ask(text + QStringLiteral("\n\n") + tr("Run the routine on the rows up to row %1?").arg(lastRow));
   };
+  options.notice = [frontEnd = frontEnd_](const QString& text) { frontEnd->addNote(text); };
   report_.clear();
   hasReport_ = false;
   reportRoutine_ = routine;

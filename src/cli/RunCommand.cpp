@@ -140,6 +140,10 @@ RunOptions runOptions(const RunArguments& run, const Settings& settings, Console
                  .arg(last));
     return true;
   };
+  options.notice = [&ui](const QString& text) {
+    ui.clearProgress();
+    writeErr(text);
+  };
   options.stop = &stopRequested;
   return options;
 }

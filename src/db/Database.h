@@ -135,6 +135,9 @@ class Statement {
   QString textAt(int index) const;
 
   const QString& sql() const;
+  // How the engine will run it ("PLAN HASH (T NATURAL, K NATURAL)"), as
+  // the engine words it.
+  QString plan() const;
 
  private:
   friend class Connection;

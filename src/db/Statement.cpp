@@ -215,6 +215,16 @@ void Statement::close() {
 
 const QString& Statement::sql() const { return impl_->sql; }
 
+QString Statement::plan() const {
+  Connection::Handles& h = impl_->handles();
+  try {
+    const char* plan = impl_->statement->getPlan(&h.status.wrapper, false);
+    return plan != nullptr ? QString::fromUtf8(plan).trimmed() : QString();
+  } catch (const fb::FbException& e) {
+    h.raise(e);
+  }
+}
+
 namespace {
 
 QString withoutBlockPosition(const QString& message) {

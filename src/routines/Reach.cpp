@@ -13,7 +13,30 @@ CountedUpdate::CountedUpdate(QStringView table, const QStringList& assignments, 
                   .arg(table, (assignments + tags).join(QStringLiteral(", ")), condition)),
       // A row holds what the update sets when every assignment holds of it.
       count_(QStringLiteral("select count(*) as qtd, sum(iif(%1, 1, 0)) as iguais from %2 where %3")
-                 .arg(assignments.join(QStringLiteral(" and ")), table, condition)) {}
+                 .arg(assignments.join(QStringLiteral(" and ")), table, condition)),
+      table_(table.toString()),
+      assignments_(assignments),
+      condition_(condition.toString()),
+      tags_(tags) {}
+
+CountedUpdate::CountedUpdate(db::NamedStatement update, db::NamedStatement count, QString table,
+                             QStringList assignments, QString condition, QStringList tags)
+    : update_(std::move(update)),
+      count_(std::move(count)),
+      table_(std::move(table)),
+      assignments_(std::move(assignments)),
+      condition_(std::move(condition)),
+      tags_(std::move(tags)) {}
+
+CountedUpdate CountedUpdate::drivenBy(const QString& source, const QString& on) const {
+  // A merge is driven by its source, where an update walks its table.
+  db::NamedStatement update(QStringLiteral("merge into %1 T using %2 on %3 when matched and (%4) then update set %5")
+                                .arg(table_, source, on, condition_, (assignments_ + tags_).join(QStringLiteral(", "))));
+  db::NamedStatement count(
+      QStringLiteral("select count(*) as qtd, sum(iif(%1, 1, 0)) as iguais from %2 join %3 T on %4 where %5")
+          .arg(assignments_.join(QStringLiteral(" and ")), source, table_, on, condition_));
+  return CountedUpdate(std::move(update), std::move(count), table_, assignments_, condition_, tags_);
+}
 
 std::optional<Reach> CountedUpdate::run(RunScope& run, const db::NamedParams& values) const {
   std::optional<Reach> reach = countReach(run, count_, values);

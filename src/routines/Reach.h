@@ -30,6 +30,13 @@ class CountedUpdate {
  public:
   CountedUpdate(QStringView table, const QStringList& assignments, QStringView condition,
                 const QStringList& tags = {});
+  // The same update and count, reaching the table's records from `source`,
+  // a derived table named S of the rows that lead to them (the records a
+  // key table resolved: db::recordsOf), which meet the table (named T) as
+  // `on` says ("T.RDB$DB_KEY = S.REGISTRO"): the engine walks the few
+  // records the source gives in place of the whole table. The condition
+  // still holds of every record changed or counted.
+  CountedUpdate drivenBy(const QString& source, const QString& on) const;
 
   const db::NamedStatement& update() const { return update_; }
   const db::NamedStatement& count() const { return count_; }
@@ -48,8 +55,15 @@ class CountedUpdate {
   KeyedRead reachByKey(const QString& key, const QString& keyType) const;
 
  private:
+  CountedUpdate(db::NamedStatement update, db::NamedStatement count, QString table, QStringList assignments,
+                QString condition, QStringList tags);
+
   db::NamedStatement update_;
   db::NamedStatement count_;
+  QString table_;
+  QStringList assignments_;
+  QString condition_;
+  QStringList tags_;
 };
 
 // Nothing when the run does not report; else the count. Throws what the

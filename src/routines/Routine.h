@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "db/QueryWalk.h"
 #include "routines/RunOptions.h"
@@ -84,6 +85,20 @@ struct RowWindow {
   std::function<RowKey(const RunScope&)> key;
 };
 
+// A lookup of the rows by a column that no index serves (db::KeyLookup),
+// resolved for all the workbook's rows before the first, in one pass over
+// its table: only for a lookup that the run itself cannot change (no row
+// writes the column, nor the condition's columns, nor adds or removes a
+// record it reaches). Without the key tables (a run without the run log),
+// or where the engine would not resolve it in one pass, the rows read as
+// they always did, and the run says so before its first row.
+struct LookupAhead {
+  const db::KeyLookup* lookup = nullptr;
+  // The key the current row looks up by (empty: none), from its cells
+  // alone.
+  std::function<QString(const RunScope&)> key;
+};
+
 struct Routine {
   std::string_view name;
   std::string_view description;
@@ -112,6 +127,7 @@ struct Routine {
   // The database layer refuses a second write.
   bool rowWritesOnePart = false;
   RowWindow window;
+  std::vector<LookupAhead> lookupsAhead;
   // Shown at the end with %1 standing for the count; empty: no message.
   std::string_view closing = "Quantidade %1";
 

@@ -6,6 +6,7 @@
 #include <QSysInfo>
 #include <memory>
 
+#include "db/KeyTable.h"
 #include "workbook/FileName.h"
 
 namespace conversor {
@@ -215,6 +216,14 @@ std::vector<Piece> logPieces(db::Connection& db) {
   }
   pieces.push_back({QString::fromLatin1(kGenerator), QStringLiteral("CREATE GENERATOR %1").arg(QLatin1String(kGenerator)),
                     generatorExists(db, kGenerator)});
+  // The key tables of lookups that no index serves, made and left out with
+  // the log.
+  for (const auto& [name, ddl] : db::keyTableDefinitions()) {
+    const QByteArray latin = name.toLatin1();
+    pieces.push_back({name, ddl,
+                      name.startsWith(QStringLiteral("IX_")) ? indexExists(db, latin.constData())
+                                                              : relationExists(db, latin.constData())});
+  }
   return pieces;
 }
 

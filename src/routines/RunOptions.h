@@ -127,6 +127,10 @@ struct RunOptions {
   // many non-empty rows lie past the last row the routine reads; false
   // ends the run there (RunError, nothing done). Unset: the run goes on.
   std::function<bool(int rows, int lastRow)> rowsNotRead;
+  // Told, once before the first row, what the operator should know of how
+  // the run will go (a lookup that will read a whole table per row). Unset:
+  // not told.
+  std::function<void(const QString& text)> notice;
 };
 
 // Whether a run of the routine can start at `fromRow` (0: its first row,

@@ -53,9 +53,10 @@ std::any RunScope::readByKey(const KeyedRead& read, const QString& key) {
     if (found == route_.readAhead->cend()) throw std::logic_error("a window's row reads what the window did not read ahead");
     return *found;
   }
-  db::Statement& one = db.statement(read.one.sql());
-  one.openSingleRow(read.one.params({{read.key, key}}));
-  return read.decode(one);
+  const KeyedRead& form = formOf(read);
+  db::Statement& one = db.statement(form.one.sql());
+  one.openSingleRow(form.one.params({{form.key, key}}));
+  return form.decode(one);
 }
 
 void RunScope::write(db::BlockPart part) {

@@ -5,6 +5,7 @@
 // and the state of this run.
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <any>
@@ -18,6 +19,7 @@
 
 #include "db/BlockPart.h"
 #include "db/Database.h"
+#include "db/KeyTable.h"
 #include "db/NamedStatement.h"
 #include "routines/Outcome.h"
 #include "routines/RunOptions.h"
@@ -44,6 +46,12 @@ struct KeyedRead {
   // record an earlier row of it leads to, as before a key it repeats: that
   // row must see the earlier row's write.
   std::function<QString(const std::any&)> leadsTo;
+  // The same read through the key tables (db::KeyTable), used in its place
+  // once the run has resolved `through` for its rows (Routine::lookupsAhead):
+  // a key it reaches no index serves, and the plain read would read a whole
+  // table per row. Its decode gives what `decode` gives.
+  const db::KeyLookup* through = nullptr;
+  std::shared_ptr<const KeyedRead> resolved;
 };
 
 // A row's key: what it reads by and shows, and whether it reads by it at
@@ -148,6 +156,16 @@ class RunScope {
 
   // The row of `read` for `key`: read now, or made ahead by the frame for
   // the row's window (by the row's key()).
+  // Whether the run resolved the lookup for its rows before the first
+  // (Routine::lookupsAhead): the key tables then hold what each row's key
+  // reaches, and the row reads through them (db::recordsOf).
+  bool resolved(const db::KeyLookup& lookup) const { return resolvedLookups_.contains(lookup.id); }
+  // The read a row makes in place of `read`: its resolved form once the
+  // run has resolved what it reads through.
+  const KeyedRead& formOf(const KeyedRead& read) const {
+    return read.through != nullptr && read.resolved && resolved(*read.through) ? *read.resolved : read;
+  }
+
   template <typename T>
   T read(const KeyedRead& read, const QString& key) {
     return std::any_cast<T>(readByKey(read, key));
@@ -188,6 +206,12 @@ class RunScope {
     route_ = {};
   }
   void route(RowRoute route) { route_ = std::move(route); }
+  // Back on no row, as before the first.
+  void offRow() {
+    row_ = &noRow_;
+    route_ = {};
+  }
+  void resolvedAhead(const db::KeyLookup& lookup) { resolvedLookups_.insert(lookup.id); }
   // The names of a query item's fields, for field(); they outlive the walk.
   void walkFields(const QStringList* names) { fieldNames_ = names; }
   // A copy of the count and the routine's states, and a return to one (a
@@ -207,6 +231,7 @@ class RunScope {
   RowRoute route_;
   const QStringList* fieldNames_ = nullptr;
   std::vector<RoutineState> states_;
+  QSet<int> resolvedLookups_;
 };
 
 }  // namespace conversor

@@ -5,6 +5,7 @@
 #include "db/BlockPart.h"
 #include "routines/Routine.h"
 #include "routines/frame/Commits.h"
+#include "routines/frame/LookupsAhead.h"
 #include "routines/frame/ReportRecorder.h"
 #include "routines/frame/RowFailures.h"
 #include "routines/frame/RowWalk.h"
@@ -89,6 +90,7 @@ class RunFrame {
       switch (routine_.source) {
         case RowSource::Workbook: {
           RowWalk walk(routine_, *workbook, options_.fromRow);
+          resolveLookupsAhead(routine_, db_, scope, walk, options_);
           walkRows(scope, walk);
           break;
         }

@@ -147,8 +147,8 @@ std::size_t WindowCourse::rowsLeadingApart(const QHash<QString, std::any>& ahead
 // What the window's rows read, by key: one statement for them all.
 QHash<QString, std::any> WindowCourse::readAhead(const std::vector<RowState>& rows) const {
   QHash<QString, std::any> ahead;
-  const KeyedRead* read = routine_.window.read;
-  if (read == nullptr) return ahead;
+  if (routine_.window.read == nullptr) return ahead;
+  const KeyedRead* read = &scope_.formOf(*routine_.window.read);
   QStringList keys;
   for (const RowState& row : rows)
     if (row.key.reads) keys << row.key.key;

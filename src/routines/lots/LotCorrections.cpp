@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "db/KeyTable.h"
 #include "db/Reads.h"
 #include "routines/Reach.h"
 #include "routines/lots/Lots.h"
@@ -19,7 +20,17 @@ constexpr int kPropertyWidth = 9;
 // statements' text depends only on how many there are. A lot holds the
 // update's values already when it is in the zone: the login stamp does not
 // count.
-CountedUpdate zoneUpdate(qsizetype neighbourhoods, bool narrowedToBlock) {
+// The properties of a street: no index serves the street, and a run
+// changes lot areas only.
+const db::KeyLookup& propertiesByStreet() {
+  static const db::KeyLookup lookup{.id = 1,
+                                    .table = QStringLiteral("IP_CAD_IPTU"),
+                                    .column = QStringLiteral("COD_LOG_IPT"),
+                                    .condition = QStringLiteral("COD_EMP_IPT + 0 = 1")};
+  return lookup;
+}
+
+CountedUpdate zoneUpdate(qsizetype neighbourhoods, bool narrowedToBlock, bool resolved) {
   QString condition = QStringLiteral(
       "COD_EMP_ARE = 1 and TP_ARE = 'T' and exists (select 1 from IP_CAD_IPTU "
       "where COD_EMP_IPT = COD_EMP_ARE and COD_IPT = COD_IPT_ARE and COD_LOG_IPT = :STREET");
@@ -30,8 +41,24 @@ CountedUpdate zoneUpdate(qsizetype neighbourhoods, bool narrowedToBlock) {
   }
   if (narrowedToBlock) condition += QStringLiteral(" and lpad(quadra_ipt,5,'0') = :BLOCK");
   condition += u')';
-  return CountedUpdate(u"IP_CAD_AREAS", {QStringLiteral("COD_ZNA_ARE = :ZONE")}, condition,
+  CountedUpdate update(u"IP_CAD_AREAS", {QStringLiteral("COD_ZNA_ARE = :ZONE")}, condition,
                        {QStringLiteral("LOGIN_ALT_ARE = '#RECADA#'")});
+  if (!resolved) return update;
+  // The street's lots reached through its properties, by the areas' index.
+  return update.drivenBy(QStringLiteral("(SELECT P.COD_EMP_IPT, P.COD_IPT FROM CONVERSOR_REGISTROS R JOIN IP_CAD_IPTU "
+                                        "P ON P.RDB$DB_KEY = R.REGISTRO WHERE R.CONSULTA = %1 AND R.CHAVE = :STREET) S")
+                             .arg(propertiesByStreet().id),
+                         QStringLiteral("T.COD_EMP_ARE = S.COD_EMP_IPT AND T.COD_IPT_ARE = S.COD_IPT"));
+}
+
+// The lot areas of a property: their table has no index at all, and a run
+// sets their base only.
+const db::KeyLookup& lotAreasByProperty() {
+  static const db::KeyLookup lookup{.id = 1,
+                                    .table = QStringLiteral("IP_CAD_AREA"),
+                                    .column = QStringLiteral("COD_IPT_ARE"),
+                                    .condition = QStringLiteral("COD_EMP_ARE = 1 and TP_ARE = 'T'")};
+  return lookup;
 }
 
 StepWork setStreetZones() {
@@ -55,12 +82,13 @@ StepWork setStreetZones() {
       for (const QString& neighbourhood : neighbourhoodList.split(u','))
         values.push_back({QStringLiteral("NEIGHBOURHOOD%1").arg(++neighbourhoods), Trim(neighbourhood)});
     }
+    const bool resolved = run.resolved(propertiesByStreet());
     if (blocks.isEmpty()) {
-      update(zoneUpdate(neighbourhoods, false), values);
+      update(zoneUpdate(neighbourhoods, false, resolved), values);
     } else {
       // Every comma ends a block, the last one too: "12," updates block 12
       // and then block 00000. An empty piece is block zero, never dropped.
-      const CountedUpdate narrowed = zoneUpdate(neighbourhoods, true);
+      const CountedUpdate narrowed = zoneUpdate(neighbourhoods, true, resolved);
       values.push_back({QStringLiteral("BLOCK"), {}});
       for (const QString& block : blocks.split(u',')) {
         values.back().value = ZerosAEsquerda(kBlockWidth, block);
@@ -114,7 +142,10 @@ StepWork setLotBase() {
     run.setRowKey(code);
     static const CountedUpdate kUpdate(u"IP_CAD_AREA", {QStringLiteral("BASE = :BASE")},
                                        u"COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = :CODE");
-    const std::optional<Reach> reach = kUpdate.run(run, {{QStringLiteral("BASE"), base}, {QStringLiteral("CODE"), code}});
+    static const CountedUpdate kResolved = kUpdate.drivenBy(
+        QStringLiteral("(%1) S").arg(db::recordsOf(lotAreasByProperty(), u":CODE")), QStringLiteral("T.RDB$DB_KEY = S.REGISTRO"));
+    const CountedUpdate& update = run.resolved(lotAreasByProperty()) ? kResolved : kUpdate;
+    const std::optional<Reach> reach = update.run(run, {{QStringLiteral("BASE"), base}, {QStringLiteral("CODE"), code}});
     reportReach(run, reach, QStringLiteral("nenhuma área de lote"), QStringLiteral("base %1 já gravada").arg(base),
                 QStringLiteral("base %1").arg(base));
   };
@@ -129,7 +160,8 @@ Routine streetZones() {
           .lastRow = 2899,
           .lastColumn = u"F",
           .row = setStreetZones(),
-          .transactions = Transactions::WholeRun};
+          .transactions = Transactions::WholeRun,
+          .lookupsAhead = {{.lookup = &propertiesByStreet(), .key = [](const RunScope& run) { return run.cell(u"A"); }}}};
 }
 
 Routine lotCharacteristic7010() {
@@ -149,7 +181,8 @@ Routine lotBase() {
                          "added)",
           .lastRow = 1499,
           .lastColumn = u"B",
-          .row = setLotBase()};
+          .row = setLotBase(),
+          .lookupsAhead = {{.lookup = &lotAreasByProperty(), .key = [](const RunScope& run) { return run.cell(u"A"); }}}};
 }
 
 }  // namespace conversor::lots

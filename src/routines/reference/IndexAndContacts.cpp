@@ -94,10 +94,19 @@ StepWork startContacts() {
   };
 }
 
+// The clients by document number: no index serves it, and a run adds
+// contacts, never clients.
+const db::KeyLookup& clientsByDocument() {
+  static const db::KeyLookup lookup{.id = 1, .table = QStringLiteral("clientes"), .column = QStringLiteral("cadastro")};
+  return lookup;
+}
+
+QString contactDocument(const RunScope& run) { return SomenteNumeros(run.cell(u"B"), run.decimalSeparator()); }
+
 StepWork addContact() {
   return [](RunScope& run) {
     ContactsRun& contacts = run.state<ContactsRun>();
-    const QString document = SomenteNumeros(run.cell(u"B"), run.decimalSeparator());
+    const QString document = contactDocument(run);
     const QString name = run.cell(u"C");
     QString emails = run.cell(u"D");
     for (QStringView column : {u"E", u"F", u"G"}) {
@@ -106,8 +115,13 @@ StepWork addContact() {
     }
     run.setRowKey(document);
     if (document.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("documento vazio"));
+    static const QString kResolved =
+        QStringLiteral("select C.CODCLI from ") +
+        db::firstRecordOf(clientsByDocument(), u"?", QStringLiteral("T.CODCLI"), QStringLiteral("C"));
     const std::optional<QString> client = db::firstText(
-        run.db, QStringLiteral("select CODCLI from clientes where cadastro = ?"), {document}, u"CODCLI");
+        run.db,
+        run.resolved(clientsByDocument()) ? kResolved : QStringLiteral("select CODCLI from clientes where cadastro = ?"),
+        {document}, u"CODCLI");
     if (!client) return run.outcome(Outcome::NotFound, QStringLiteral("nenhum cliente com este documento"));
 
     contacts.buffer.append();
@@ -145,6 +159,7 @@ Routine payrollContacts() {
           .start = startContacts(),
           .row = addContact(),
           .transactions = Transactions::WholeRun,
+          .lookupsAhead = {{.lookup = &clientsByDocument(), .key = contactDocument}},
           .closing = ""};
 }
 

@@ -1,11 +1,20 @@
 #include "routines/reregistration/AreaStatements.h"
 
 
+#include "db/KeyTable.h"
 #include "util/UnitFuncoes.h"
 
 namespace conversor::reregistration {
 
 namespace sql {
+
+const db::KeyLookup& propertiesByRegistration() {
+  static const db::KeyLookup lookup{.id = 1,
+                                    .table = QStringLiteral("IP_CAD_IPTU"),
+                                    .column = QStringLiteral("MATRIC_IPT"),
+                                    .condition = QStringLiteral("COD_EMP_IPT + 0 = 1")};
+  return lookup;
+}
 
 namespace {
 QString builtAreasOf(QStringView code) {
@@ -30,6 +39,11 @@ QString builtAreaFacts(QStringView condition, FactsAsked asked) {
   if (asked.propertyFound) {
     facts += QStringLiteral(", (select count(*) from IP_CAD_IPTU where COD_EMP_IPT = 1 and COD_IPT = %1) as FOUND")
                  .arg(code);
+  }
+  if (asked.byRegistration && asked.resolved) {
+    return facts + QStringLiteral(" from RDB$DATABASE left join ") +
+           db::firstRecordOf(propertiesByRegistration(), u":CODE", QStringLiteral("T.COD_IPT"), QStringLiteral("P")) +
+           QStringLiteral(" on 1 = 1");
   }
   if (asked.byRegistration) {
     return facts + QStringLiteral(" from RDB$DATABASE left join (select first 1 COD_IPT from IP_CAD_IPTU where "
@@ -130,13 +144,21 @@ QString columnType(const char* column) { return QStringLiteral("TYPE OF COLUMN "
 }  // namespace
 
 KeyedRead builtAreaFactsRead(QStringView condition, sql::FactsAsked asked) {
+  std::shared_ptr<const KeyedRead> resolved;
+  if (asked.byRegistration && !asked.resolved) {
+    sql::FactsAsked through = asked;
+    through.resolved = true;
+    resolved = std::make_shared<const KeyedRead>(builtAreaFactsRead(condition, through));
+  }
   return {.one = db::NamedStatement(sql::builtAreaFacts(condition, asked)),
           .key = QStringLiteral("CODE"),
           .many = sql::builtAreaFactsWindow(kWindowRows, condition, asked),
           .slots = kWindowRows,
           .decode = [asked](const db::Statement& facts) { return std::any(factsOf(facts, asked)); },
           .leadsTo = asked.byRegistration ? [](const std::any& facts) { return std::any_cast<const BuiltAreaFacts&>(facts).property; }
-                                          : std::function<QString(const std::any&)>()};
+                                          : std::function<QString(const std::any&)>(),
+          .through = resolved ? &sql::propertiesByRegistration() : nullptr,
+          .resolved = std::move(resolved)};
 }
 
 void addNewArea(db::BlockPart& part, const QString& property, const db::Param& measured, const db::Param& total,

@@ -43,7 +43,14 @@ struct FactsAsked {
   // The key is the property's registration number: the property is the
   // first the lookup by that number gives (COD_IPT, null for none).
   bool byRegistration = false;
+  // By registration number, through the key tables, once the run has
+  // resolved propertiesByRegistration() for its rows.
+  bool resolved = false;
 };
+
+// The properties by registration number: no index serves the number, and
+// no re-registration changes it.
+const db::KeyLookup& propertiesByRegistration();
 // A property's built areas and total read in one row: the count of its
 // built areas (QTD), the largest (Medida_are), its total (TOTAREAS_EDIF_IPT)
 // and what else is asked. Its one input is the key, :CODE (the property

@@ -186,6 +186,17 @@ const Member kMembers[] = {
 constexpr QStringView kLogin = u"RECADASTRA";
 constexpr QStringView kField = u"ÁREA AUTORIZADA";
 
+// The characteristic rows 0015 of a property: no index serves the
+// property of a characteristic row, and a run adds rows of other
+// characteristics only, none naming a property.
+const db::KeyLookup& relationsMarked0015() {
+  static const db::KeyLookup lookup{.id = 2,
+                                    .table = QStringLiteral("IP_REL_AREAS"),
+                                    .column = QStringLiteral("COD_IPT_REL"),
+                                    .condition = QStringLiteral("COD_EMP_REL + 0 = 1 and COD_CRT_REL = '0015'")};
+  return lookup;
+}
+
 // A member's statement texts, made once when the roster is built.
 struct Statements {
   explicit Statements(const Member& m) {
@@ -215,13 +226,23 @@ struct Statements {
                                       .inclusionDate = m.inclusionDate,
                                       .login = kLogin}) +
                 QStringLiteral(";\n");
+      createdResolved = created;
       if (m.sets0015) {
         created += QStringLiteral(
             "update IP_REL_AREAS set COD_DCR_REL = '0005' where COD_EMP_REL = 1 and COD_CRT_REL = '0015' and "
             "COD_IPT_REL = :RELATION_PROPERTY;\n");
+        // The same records reached through the key tables: a merge is
+        // driven by its source, where an update walks the whole table.
+        createdResolved +=
+            QStringLiteral("merge into IP_REL_AREAS T using (%1) S on T.RDB$DB_KEY = S.REGISTRO when matched and "
+                           "(COD_EMP_REL = 1 and COD_CRT_REL = '0015' and COD_IPT_REL = :RELATION_PROPERTY) then "
+                           "update set COD_DCR_REL = '0005';\n")
+                .arg(db::recordsOf(relationsMarked0015(), u":RELATION_PROPERTY"));
       }
-      created += sql::characteristicInserts(m.characteristics, kLogin) +
-                 sql::setPropertyTotal(kLogin) + QStringLiteral(";\n");
+      const QString rest = sql::characteristicInserts(m.characteristics, kLogin) + sql::setPropertyTotal(kLogin) +
+                           QStringLiteral(";\n");
+      created += rest;
+      createdResolved += rest;
     }
     // Members whose rows write nothing but the block of their area.
     onePart = m.landAreaColumn.isEmpty() && !m.setsLandCharacteristics;
@@ -234,7 +255,7 @@ struct Statements {
   bool onePart = false;
   bool windowed = false;
   KeyedRead facts;
-  QString updatedArea, updatedTotal, created;
+  QString updatedArea, updatedTotal, created, createdResolved;
   // The statements of a few members of their own.
   const QString landArea = QStringLiteral(
       "update IP_CAD_AREAS set ARETER_ARE = ?, LOGIN_ALT_ARE = 'RECADASTRA' "
@@ -384,7 +405,7 @@ class Reconciler {
     // start, before).
     db::BlockPart part = historyChange(db_, code_, area.value, Currency());
     addNewArea(part, code_, area.written, area.written, m_.sets0015);
-    part.statements(sql_.created);
+    part.statements(run_.resolved(relationsMarked0015()) ? sql_.createdResolved : sql_.created);
     run_.write(std::move(part));
     run_.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(area.value.toText()));
   }
@@ -419,6 +440,13 @@ std::vector<Routine> reconciliationFamily() {
       const QString cellA = run.cell(u"A");
       return RowKey{member.key == Key::ByRegistration ? cellA : codeOf(member, cellA), !cellA.isEmpty()};
     }};
+    const auto lookupKey = [key = window.key](const RunScope& run) {
+      const RowKey row = key(run);
+      return row.reads ? row.key : QString();
+    };
+    std::vector<LookupAhead> lookupsAhead;
+    if (member.key == Key::ByRegistration) lookupsAhead.push_back({&sql::propertiesByRegistration(), lookupKey});
+    if (member.creates && member.sets0015) lookupsAhead.push_back({&relationsMarked0015(), lookupKey});
     if (statements->windowed) window = {.rows = kWindowRows, .read = &statements->facts, .key = std::move(window.key)};
     family.push_back({.name = member.name,
                       .description = member.description,
@@ -427,7 +455,8 @@ std::vector<Routine> reconciliationFamily() {
                       .row = [&member, statements](RunScope& run) { Reconciler(member, *statements, run).row(); },
                       .transactions = member.transactions,
                       .rowWritesOnePart = statements->onePart,
-                      .window = std::move(window)});
+                      .window = std::move(window),
+                      .lookupsAhead = std::move(lookupsAhead)});
   }
   return family;
 }

@@ -50,8 +50,10 @@ bench: install
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for script in bench/run-*; do echo "== $$script"; $$script $(BUILD)-bench || exit 1; done
 
+# Pictures of the window in build/, and the operator's guide's own pictures
+# (in Portuguese) in docs/imagens/.
 screenshot: build
-	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/test_app --gtest_filter='*Screenshot*'
+	CONVERSOR_GUIDE_PICTURES=$(CURDIR)/docs/imagens QT_QPA_PLATFORM=offscreen $(BUILD)/tests/test_app --gtest_filter='*Screenshot*'
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench

@@ -13,26 +13,50 @@ if(TARGET conversor-gui)
   install(FILES ${PACKAGING_DIR}/conversor.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 
-# The manual page is written in roff and installed compressed, as Debian
+# The manual pages, one roff file per language (conversor.1 in English,
+# conversor.<language>.1 beside it), are installed compressed, as Debian
 # keeps its manual pages; conversor-gui's page is the same one.
 find_program(GZIP_PROGRAM gzip)
-if(GZIP_PROGRAM)
-  set(MANUAL_PAGE ${PACKAGING_BINARY_DIR}/conversor.1.gz)
-  add_custom_command(OUTPUT ${MANUAL_PAGE}
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PACKAGING_DIR}/conversor.1 > ${MANUAL_PAGE}
-    DEPENDS ${PACKAGING_DIR}/conversor.1
-    COMMENT "Compressing the manual page")
-  add_custom_target(conversor_manual_page ALL DEPENDS ${MANUAL_PAGE})
-else()
-  set(MANUAL_PAGE ${PACKAGING_DIR}/conversor.1)
-endif()
-get_filename_component(MANUAL_PAGE_NAME ${MANUAL_PAGE} NAME)
-string(REPLACE "conversor.1" "conversor-gui.1" GUI_MANUAL_PAGE_NAME ${MANUAL_PAGE_NAME})
-file(CREATE_LINK ${MANUAL_PAGE_NAME} ${PACKAGING_BINARY_DIR}/${GUI_MANUAL_PAGE_NAME} SYMBOLIC)
-install(FILES ${MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-if(TARGET conversor-gui)
-  install(FILES ${PACKAGING_BINARY_DIR}/${GUI_MANUAL_PAGE_NAME} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+set(MANUAL_PAGE_LANGUAGES "" pt_BR)
+set(MANUAL_PAGES)
+foreach(language IN LISTS MANUAL_PAGE_LANGUAGES)
+  set(language_note "")
+  if(language)
+    set(language_note " (${language})")
+    set(source ${PACKAGING_DIR}/conversor.${language}.1)
+    set(folder ${PACKAGING_BINARY_DIR}/man/${language})
+    set(destination ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+  else()
+    set(source ${PACKAGING_DIR}/conversor.1)
+    set(folder ${PACKAGING_BINARY_DIR}/man/en)
+    set(destination ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+  file(MAKE_DIRECTORY ${folder})
+  if(GZIP_PROGRAM)
+    set(page ${folder}/conversor.1.gz)
+    add_custom_command(OUTPUT ${page}
+      COMMAND ${GZIP_PROGRAM} -9 -n -c ${source} > ${page}
+      DEPENDS ${source}
+      COMMENT "Compressing the manual page${language_note}")
+    list(APPEND MANUAL_PAGES ${page})
+  else()
+    set(page ${folder}/conversor.1)
+    configure_file(${source} ${page} COPYONLY)
+  endif()
+  get_filename_component(page_name ${page} NAME)
+  string(REPLACE "conversor.1" "conversor-gui.1" gui_page_name ${page_name})
+  file(CREATE_LINK ${page_name} ${folder}/${gui_page_name} SYMBOLIC)
+  install(FILES ${page} DESTINATION ${destination})
+  if(TARGET conversor-gui)
+    install(FILES ${folder}/${gui_page_name} DESTINATION ${destination})
+  endif()
+endforeach()
+add_custom_target(conversor_manual_page ALL DEPENDS ${MANUAL_PAGES})
+
+# The operator's guide, in Portuguese, with its pictures.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/guia-do-operador.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/imagens DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  FILES_MATCHING PATTERN "*.png")
 
 install(FILES ${PACKAGING_DIR}/conversor.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME conversor)

@@ -1,5 +1,6 @@
 #include "db/KeyTable.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include "db/Reads.h"
@@ -103,6 +104,29 @@ bool keyTablesExist(Connection& db) {
       QStringLiteral("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('CONVERSOR_CHAVES', "
                      "'CONVERSOR_REGISTROS')"),
              {}, u"N") == 2;
+}
+
+bool indexServes(Connection& db, const KeyLookup& lookup) {
+  QString select = QStringLiteral("SELECT 1 FROM %1 T WHERE T.%2 = ?").arg(lookup.table, lookup.column);
+  if (!lookup.condition.isEmpty()) select += QStringLiteral(" AND (%1)").arg(lookup.condition);
+  QString plan;
+  try {
+    plan = db.statement(select).plan();
+  } catch (const DatabaseError&) {
+    return false;
+  }
+  static const QRegularExpression indexes(QStringLiteral("INDEX \\(([^)]*)\\)"));
+  for (auto match = indexes.globalMatch(plan); match.hasNext();) {
+    for (const QString& name : match.next().captured(1).split(u',')) {
+      const std::optional<QString> leading = firstText(
+          db,
+          QStringLiteral("SELECT RDB$FIELD_NAME AS F FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = ? AND "
+                         "RDB$FIELD_POSITION = 0"),
+          {name.trimmed()}, u"F");
+      if (leading && leading->trimmed().compare(lookup.column, Qt::CaseInsensitive) == 0) return true;
+    }
+  }
+  return false;
 }
 
 bool resolveKeys(Connection& db, const KeyLookup& lookup, const QStringList& keys) {

@@ -41,6 +41,11 @@ struct KeyLookup {
   QString condition;
 };
 
+// Whether the engine reads the lookup's records for one key through an
+// index that the key's column leads (as its plan says): then each row
+// finds them at once, and nothing need be resolved ahead.
+bool indexServes(Connection& db, const KeyLookup& lookup);
+
 // Puts the keys in the key table and the records they reach in the records
 // table, replacing what an earlier resolution of the same lookup left
 // there; one statement reads the table once. A key longer than a text

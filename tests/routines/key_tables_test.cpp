@@ -184,3 +184,22 @@ TEST(KeyTables, LookupsThroughThemLeaveWhatLookupsRowByRowLeave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A town's database whose own index serves the lookup needs no key tables:
+// its rows find their records at once, and nothing is said of whole tables.
+TEST(KeyTables, ALookupThatAnIndexServesIsLeftToTheRows) {
+  Case contacts{"Email",
+                {u"create index IX_CLIENTES_CADASTRO on CLIENTES (CADASTRO)"_qs,
+                 u"insert into CLIENTES (CODCLI, CADASTRO) values (9, '111')"_qs,
+                 u"insert into CLIENTES (CODCLI, CADASTRO) values (3, '111')"_qs},
+                {cell("B2", "111"), cell("C2", "Ana"), cell("B3", "999"), cell("C3", "Bia")},
+                {u"select NLANCA, CODCLI, NOME from CADCONTATOS order by NLANCA"_qs}};
+  TestDatabase database;
+  const RunResult run = runOn(database, contacts, false);
+  EXPECT_EQ(run.notices, QStringList());
+  EXPECT_EQ(run.tables, u"1|9|Ana"_qs);
+}
+
+}  // namespace

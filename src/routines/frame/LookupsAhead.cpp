@@ -37,6 +37,8 @@ void resolveLookupsAhead(const Routine& routine, db::Connection& db, RunScope& s
   if (routine.lookupsAhead.empty()) return;
   const bool keyTables = db::keyTablesExist(db);
   for (const LookupAhead& ahead : routine.lookupsAhead) {
+    // A database whose own index serves the lookup needs none of this.
+    if (db::indexServes(db, *ahead.lookup)) continue;
     bool resolved = false;
     if (keyTables) {
       QStringList keys;

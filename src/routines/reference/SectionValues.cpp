@@ -37,9 +37,12 @@ struct Member {
   int codeWidth = 0;
   // What the update of IP_SECAO sets (the value is :VALUE), and the
   // sections it reaches besides the row's key (kSectionKey): those the map
-  // reads too.
+  // reads too. Each alternative names the company and the year, so that
+  // with the row's key it meets the whole key of the sections' index: an
+  // alternative of years inside one condition would leave the index the
+  // company alone, and the row a walk of every section.
   QStringList assignments;
-  QStringView sections;
+  QStringList sections;
   // An empty street code leaves the row alone instead of being sent.
   bool needsStreet = false;
   // Once the value is read, a row the database refuses is listed and the
@@ -63,6 +66,12 @@ constexpr KeyColumn kSectionKey[] = {{"COD_LOG_SCO", "STREET", "COD_LOG_SCO"},
                                      {"QUADRA_SCO", "BLOCK", "trim(trailing from QUADRA_SCO)"},
                                      {"CODD_SCO", "SECTION", "trim(trailing from CODD_SCO)"}};
 
+// The member's sections, any of its alternatives.
+QString sectionsCondition(const Member& m) {
+  return m.sections.size() == 1 ? m.sections.front()
+                                : QStringLiteral("(%1)").arg(m.sections.join(QStringLiteral(") or (")));
+}
+
 // The sections a run may reach, read once at its first row, for a member
 // whose rows are too many to pay a count each before the update: the map
 // tells a section that is there and its value. It reads the sections the
@@ -76,7 +85,7 @@ struct KnownSections {
     QStringList columns;
     for (const KeyColumn& key : kSectionKey) columns << QString::fromLatin1(key.read);
     for (db::Cursor select(run.db, QStringLiteral("select %1, VALOR_SCO from IP_SECAO where %2")
-                                       .arg(columns.join(QStringLiteral(", ")), m.sections));
+                                       .arg(columns.join(QStringLiteral(", ")), sectionsCondition(m)));
          !select.eof(); select.next())
       values.insert_or_assign(key(select->textAt(0), select->textAt(1), select->textAt(2), select->textAt(3)),
                               select->textAt(4));
@@ -103,12 +112,16 @@ struct KnownSections {
   std::unordered_map<QString, QString> values;
 };
 
-// The update's condition: the member's sections, and the row's key.
+// The update's condition: the member's sections, and the row's key, the
+// key repeated in each alternative.
 QString updateCondition(const Member& m) {
-  QString condition = m.sections.toString();
-  for (const KeyColumn& key : kSectionKey)
-    condition += QStringLiteral(" and %1 = :%2").arg(QLatin1StringView(key.column), QLatin1StringView(key.input));
-  return condition;
+  QString key;
+  for (const KeyColumn& column : kSectionKey)
+    key += QStringLiteral(" and %1 = :%2").arg(QLatin1StringView(column.column), QLatin1StringView(column.input));
+  QStringList alternatives;
+  for (const QString& sections : m.sections) alternatives << sections + key;
+  return alternatives.size() == 1 ? alternatives.front()
+                                  : QStringLiteral("(%1)").arg(alternatives.join(QStringLiteral(") or (")));
 }
 
 StepWork updateSection(const Member& m) {
@@ -182,7 +195,7 @@ Routine itbiSectionValues() {
       .value = Value::Currency,
       .codeWidth = 3,
       .assignments = {QStringLiteral("VALOR_SCO = :VALUE")},
-      .sections = u"COD_EMP_SCO = 1 and ANO_STR_SCO = 2016 and TPDEFINICAO_SCO = 'ITBI'",
+      .sections = {QStringLiteral("COD_EMP_SCO = 1 and ANO_STR_SCO = 2016 and TPDEFINICAO_SCO = 'ITBI'")},
       .needsStreet = true,
       .listsRefusedRows = true,
       .readsSectionsOnce = true};
@@ -198,7 +211,8 @@ Routine sectionBuildingFactors() {
       .valueColumn = u"F",
       .value = Value::PointText,
       .assignments = {QStringLiteral("FATVALORIZACAOEDIF_SCO = :VALUE"), QStringLiteral("LOGIN_INC_SCO = 'ZQ'")},
-      .sections = u"COD_EMP_SCO = 1 and (ANO_STR_SCO = 2015 or ANO_STR_SCO = 2016)"};
+      .sections = {QStringLiteral("COD_EMP_SCO = 1 and ANO_STR_SCO = 2015"),
+                   QStringLiteral("COD_EMP_SCO = 1 and ANO_STR_SCO = 2016")}};
   return routineOf(m);
 }
 

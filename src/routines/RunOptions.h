@@ -127,6 +127,10 @@ struct RunOptions {
   // many non-empty rows lie past the last row the routine reads; false
   // ends the run there (RunError, nothing done). Unset: the run goes on.
   std::function<bool(int rows, int lastRow)> rowsNotRead;
+  // Before the run, recompute the statistics of the indexes it reads by
+  // where they no longer fit their tables (checkIndexStatistics); never in
+  // a dry run, which leaves the database as it was.
+  bool recomputeStatistics = false;
 };
 
 // Whether a run of the routine can start at `fromRow` (0: its first row,

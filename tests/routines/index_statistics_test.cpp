@@ -174,3 +174,31 @@ TEST(IndexStatistics, CourtCaseAndDocumentLookupsKeepOffTheCompanyKeyWithStaleSt
 }
 
 }  // namespace
+
+namespace {
+
+// The debt check's search of an origin, alone and inside the one-statement
+// list: the revenue lines by the origin's index alone, not combined with
+// the one that leads with the company.
+TEST(IndexStatistics, TheDebtSearchFindsRevenueLinesByTheOriginAloneWithStaleStatistics) {
+  test::TestDatabase database;
+  database.exec(u"insert into GR_RECEITA values (1, 1, 'RECEITA')"_s);
+  database.exec(
+      u"execute block as declare i integer = 0; begin while (i < 1500) do begin "
+      "insert into FI_DIVIDA (COD_EMP_DIV, COD_DIV, COD_MOD_DIV, COD_CAD_DIV) values (1, 'D' || :i, 1, :i); "
+      "insert into FI_PARCELA (COD_EMP_PAR, COD_DIV_PAR, PARCELA_PAR, TP_PAR, NGUIA_PAR, PARCE_PAR, SITUACAO_PAR) "
+      "values (1, 'D' || :i, '1', 'N', 99, 'N', 3); "
+      "insert into FI_RECEITAS (COD_EMP_FRC, COD_DIV_FRC, PARCELA_PAR_FRC, TP_PAR_FRC, COD_REC_FRC, CODORIGEM_FRC, "
+      "SITUACAO_FRC) values (1, 'D' || :i, '1', 'N', 1, :i, 3); i = i + 1; end end"_s);
+  db::Connection connection(database.settings());
+  const std::string_view list = taxpayer::debtsWithoutOpenInstalmentSql();
+  for (const QString& sql :
+       {taxpayer::debtSearchSql(), QString::fromUtf8(list.data(), static_cast<qsizetype>(list.size()))}) {
+    const QString plan = db::statementPlan(connection, sql);
+    EXPECT_TRUE(plan.contains(u"(FI_RECEITAS INDEX (IX_FI_RECEITAS_ORIGEM)"_s)) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(u"IX_FI_RECEITAS_ORIGEM, "_s)) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(u", IX_FI_RECEITAS_ORIGEM"_s)) << plan.toStdString();
+  }
+}
+
+}  // namespace

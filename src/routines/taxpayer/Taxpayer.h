@@ -41,6 +41,8 @@ Routine debtBalanceCheck();
 // and the work of one of them.
 std::string_view debtGroupsSql();
 StepWork reportDebtWithoutOpenInstalment();
+// The search of one group's origin (one input, the origin), as sent.
+QString debtSearchSql();
 // The same debt codes as the outer list walked with the search per group,
 // in the same order and as often, from one statement (field COD_DIV_PAR);
 // reportDebt() shows each.

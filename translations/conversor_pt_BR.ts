@@ -43,6 +43,10 @@
         <translation>Rotina desconhecida: %1. Rotinas conhecidas: %2</translation>
     </message>
     <message>
+        <source>Made %1. Its indexes were made on empty tables, where the engine computes no statistics: once the tables are filled, recompute them (SET STATISTICS INDEX name; for each index, or conversor run --recompute-statistics).</source>
+        <translation>Criado %1. Seus índices foram criados em tabelas vazias, onde o banco não calcula estatísticas: depois de preencher as tabelas, recalcule-as (SET STATISTICS INDEX nome; para cada índice, ou conversor run --recompute-statistics).</translation>
+    </message>
+    <message>
         <source>init-db takes one database file</source>
         <translation>init-db aceita um arquivo de banco</translation>
     </message>
@@ -87,7 +91,7 @@
   conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]
                 [--charset NAME] [--config FILE] [--dry-run] [--report FILE]
                 [--resume] [--from-row N] [--last-row N] [--no-run-log]
-                [--max-errors N] [--failed-rows FILE.xlsx]
+                [--max-errors N] [--failed-rows FILE.xlsx] [--recompute-statistics]
   conversor runs [--routine NAME] [--limit N] [--database DSN] [--user NAME] [--config FILE]
   conversor list
   conversor init-db FILE
@@ -138,11 +142,19 @@ run      runs a conversion routine on a workbook against the target database;
          row committed by the last run of the routine on the same workbook
          that did not finish; --from-row N starts at row N; --no-run-log (or
          RunLog=0 in the settings) keeps the database free of the log.
+         Before the first row, the run says which indexes it reads by have
+         statistics that no longer fit their tables (the engine may then read
+         a whole table for every row), with the statements that recompute
+         them; --recompute-statistics (or RecomputeStatistics=1 in the
+         settings) recomputes them first, where the user may.
          Each routine reads its workbook up to a row of its own; the rows
          past it are counted and said, and --last-row N reads up to row N.
 runs     lists the recent runs of the run log, newest first.
 list     lists the routines.
 init-db  creates a database holding every table and generator the routines use.
+         Its indexes are made on empty tables, where the engine computes no
+         statistics: once the tables are filled, recompute them (SET STATISTICS
+         INDEX name; for each index, or conversor run --recompute-statistics).
 cells    prints the text of every non-empty cell of the first sheet (or RANGE,
          such as A1:K20): address, a tab, the text.
 
@@ -155,7 +167,7 @@ shipped settings (/usr/share/doc/conversor/ once installed).
   conversor run [ROTINA [PLANILHA]] [--database DSN] [--user NOME] [--role NOME]
                 [--charset NOME] [--config ARQUIVO] [--dry-run] [--report ARQUIVO]
                 [--resume] [--from-row N] [--last-row N] [--no-run-log]
-                [--max-errors N] [--failed-rows ARQUIVO.xlsx]
+                [--max-errors N] [--failed-rows ARQUIVO.xlsx] [--recompute-statistics]
   conversor runs [--routine NOME] [--limit N] [--database DSN] [--user NOME] [--config ARQUIVO]
   conversor list
   conversor init-db ARQUIVO
@@ -208,11 +220,20 @@ run      executa uma rotina de conversão sobre uma planilha no banco de destino
          concluída da rotina sobre a mesma planilha; --from-row N começa na
          linha N; --no-run-log (ou RunLog=0 nas configurações) deixa o banco
          sem o registro.
+         Antes da primeira linha, a execução diz quais índices que ela usa têm
+         estatísticas que não correspondem mais às suas tabelas (o banco pode
+         então ler uma tabela inteira para cada linha), com os comandos que as
+         recalculam; --recompute-statistics (ou RecomputeStatistics=1 nas
+         configurações) as recalcula antes, onde o usuário pode.
          Cada rotina lê a planilha até uma linha própria; as linhas depois
          dela são contadas e informadas, e --last-row N lê até a linha N.
 runs     lista as execuções recentes do registro, da mais nova à mais antiga.
 list     lista as rotinas.
 init-db  cria um banco com todas as tabelas e geradores que as rotinas usam.
+         Seus índices são criados em tabelas vazias, onde o banco não calcula
+         estatísticas: depois de preencher as tabelas, recalcule-as (SET
+         STATISTICS INDEX nome; para cada índice, ou conversor run
+         --recompute-statistics).
 cells    mostra o texto de cada célula não vazia da primeira planilha (ou do
          INTERVALO, como A1:K20): endereço, uma tabulação, o texto.
 
@@ -426,6 +447,45 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
     <message>
         <source>the workbook %1 changed after the run read it; run the routine on it again to find its failed rows</source>
         <translation>a planilha %1 mudou depois que a execução a leu; execute a rotina nela de novo para achar as linhas com erro</translation>
+    </message>
+</context>
+<context>
+    <name>IndexStatistics</name>
+    <message>
+        <source>%1 rows or more</source>
+        <translation>%1 linhas ou mais</translation>
+    </message>
+    <message>
+        <source>%1 rows</source>
+        <translation>%1 linhas</translation>
+    </message>
+    <message>
+        <source>The engine&apos;s statistics of these indexes were computed on far fewer rows than their tables hold now (an index made on an empty table keeps selectivity 0 until recomputed): the engine may read a whole table for every row of this run.</source>
+        <translation>As estatísticas destes índices foram calculadas sobre muito menos linhas do que suas tabelas têm agora (um índice criado em uma tabela vazia fica com seletividade 0 até ser recalculado): o banco pode ler uma tabela inteira para cada linha desta execução.</translation>
+    </message>
+    <message>
+        <source>  %1 on %2 (%3): selectivity 0; the table holds %4</source>
+        <translation>  %1 em %2 (%3): seletividade 0; a tabela tem %4</translation>
+    </message>
+    <message>
+        <source>  %1 on %2 (%3): computed on %4 keys; the table holds %5</source>
+        <translation>  %1 em %2 (%3): calculadas sobre %4 chaves; a tabela tem %5</translation>
+    </message>
+    <message>
+        <source>A database administrator (the owner of the tables, or an administrator) recomputes them with:</source>
+        <translation>Um administrador do banco (o dono das tabelas, ou um administrador) as recalcula com:</translation>
+    </message>
+    <message>
+        <source>Or let the run recompute them: --recompute-statistics, or RecomputeStatistics=1 in [Conexao] of the settings.</source>
+        <translation>Ou deixe a execução recalculá-las: --recompute-statistics, ou RecomputeStatistics=1 em [Conexao] das configurações.</translation>
+    </message>
+    <message>
+        <source>The statistics of %1 could not be recomputed: only the owner of its table or an administrator may, and the engine refused (%2). The run goes on.</source>
+        <translation>As estatísticas de %1 não puderam ser recalculadas: só o dono da tabela ou um administrador pode, e o banco recusou (%2). A execução continua.</translation>
+    </message>
+    <message>
+        <source>Recomputed the statistics of the indexes %1.</source>
+        <translation>Recalculadas as estatísticas dos índices %1.</translation>
     </message>
 </context>
 <context>
@@ -786,6 +846,10 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
     <message>
         <source>Settings file %1: RunLog must be 1 or 0</source>
         <translation>Arquivo de configurações %1: RunLog deve ser 1 ou 0</translation>
+    </message>
+    <message>
+        <source>Settings file %1: RecomputeStatistics must be 1 or 0</source>
+        <translation>Arquivo de configurações %1: RecomputeStatistics deve ser 1 ou 0</translation>
     </message>
     <message>
         <source>Settings file %1: DecimalSeparator must be one character</source>

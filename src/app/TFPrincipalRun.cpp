@@ -49,6 +49,7 @@ void TFPrincipal::startRun(bool resume, int fromRow) {
   RunOptions options;
   options.decimalSeparator = settings_.decimalSeparator;
   options.dryRun = dryRunAction_->isChecked();
+  options.recomputeStatistics = settings_.recomputeStatistics;
   options.report = &report_;
   // The worker fills the report: the table lets go of it until the run ends.
   outcomesView_->showReport(nullptr);

@@ -34,6 +34,7 @@ struct RunArguments {
   DatabaseOptions database;
   RunLogRequest request;
   bool noRunLog = false;
+  bool recomputeStatistics = false;
   bool dryRun = false;
   int lastRow = 0;
   QString reportPath;
@@ -53,6 +54,7 @@ RunArguments parseRunArguments(const QStringList& args) {
     else if (a == u"--from-row") run.request.fromRow = positiveNumber(args, i);
     else if (a == u"--last-row") run.lastRow = positiveNumber(args, i);
     else if (a == u"--no-run-log") run.noRunLog = true;
+    else if (a == u"--recompute-statistics") run.recomputeStatistics = true;
     else if (a == u"--max-errors") run.maxErrors = countOf(args, i);
     else if (a == u"--failed-rows") run.failedRowsPath = takeValue(args, i);
     else if (a.startsWith(u"--")) throw UsageError(Cli::tr("Unknown option %1").arg(a));
@@ -128,6 +130,7 @@ RunOptions runOptions(const RunArguments& run, const Settings& settings, Console
   RunOptions options;
   options.decimalSeparator = settings.decimalSeparator;
   options.dryRun = run.dryRun;
+  options.recomputeStatistics = run.recomputeStatistics || settings.recomputeStatistics;
   options.maxErrors = run.maxErrors;
   options.report = &report;
   options.rowsNotRead = [&ui](int rows, int last) {

@@ -90,6 +90,10 @@ int commandList() {
 int commandInitDb(const QStringList& args) {
   if (args.size() != 1) throw UsageError(Cli::tr("init-db takes one database file"));
   db::createCatalogueDatabase(args[0]);
+  writeErr(Cli::tr("Made %1. Its indexes were made on empty tables, where the engine computes no statistics: once "
+                   "the tables are filled, recompute them (SET STATISTICS INDEX name; for each index, or conversor "
+                   "run --recompute-statistics).")
+               .arg(args[0]));
   return kExitOk;
 }
 

@@ -39,7 +39,7 @@ const QString kBuildSection = QStringLiteral("Build");
 const QStringList kConnectionKeys = {QStringLiteral("Database"),   QStringLiteral("User_Name"),
                                      QStringLiteral("Password"),   QStringLiteral("RoleName"),
                                      QStringLiteral("ServerCharSet"), QStringLiteral("SQLDialect"),
-                                     QStringLiteral("RunLog")};
+                                     QStringLiteral("RunLog"), QStringLiteral("RecomputeStatistics")};
 const QStringList kBuildKeys = {QStringLiteral("Routine"), QStringLiteral("Workbook"),
                                 QStringLiteral("DecimalSeparator")};
 
@@ -240,6 +240,11 @@ Settings Settings::load(const QString& explicitFile) {
     if (runLog != u"0" && runLog != u"1")
       throw Error(Texts::tr("Settings file %1: RunLog must be 1 or 0").arg(settings.sourceFile));
     settings.runLog = runLog == u"1";
+    QString recompute = QStringLiteral("0");
+    take(kConnectionSection, "RecomputeStatistics", recompute);
+    if (recompute != u"0" && recompute != u"1")
+      throw Error(Texts::tr("Settings file %1: RecomputeStatistics must be 1 or 0").arg(settings.sourceFile));
+    settings.recomputeStatistics = recompute == u"1";
 
     take(kBuildSection, "Routine", settings.routine);
     take(kBuildSection, "Workbook", settings.workbook);

@@ -18,6 +18,9 @@ namespace conversor {
 //              the built-in password is empty)
 //              RunLog (1, the default: keep the run log in the database;
 //              0: a database where no table of ours may be added)
+//              RecomputeStatistics (0, the default: a run only says which
+//              indexes' statistics no longer fit their tables; 1: it
+//              recomputes them first, where its user may)
 //   [Build]    Routine, Workbook, DecimalSeparator (what the button runs;
 //              the window keeps its user's choice of the first two here)
 // The file is the one given, else $CONVERSOR_CONFIG, else ./conversor.ini,
@@ -38,6 +41,7 @@ struct Settings {
   QString workbook;
   QChar decimalSeparator = u',';
   bool runLog = true;
+  bool recomputeStatistics = false;
   QString sourceFile;  // the INI file read, empty when none was found
   // What is odd in the file but does not stop a run (an unknown key in
   // [Conexao] or [Build], a key given twice), one message each, in file

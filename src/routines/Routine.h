@@ -130,6 +130,10 @@ struct Routine {
   std::vector<LookupAhead> lookupsAhead;
   // Shown at the end with %1 standing for the count; empty: no message.
   std::string_view closing = "Quantidade %1";
+  // The tables whose indexes the routine's statements rely on (names as the
+  // catalogue holds them): their statistics are checked before a run
+  // (checkIndexStatistics). Given by the roster.
+  QStringList indexedTables;
 
   bool readsWorkbook() const { return source == RowSource::Workbook; }
 };

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "db/KeyTable.h"
+#include "routines/IndexStatisticsCheck.h"
 #include "workbook/FileName.h"
 
 namespace conversor {
@@ -512,6 +513,7 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
                const std::function<void(const QString&)>& notice) {
   options.fromRow = request.fromRow;
   if (options.stop == nullptr) options.stop = request.interrupted;
+  checkIndexStatistics(db, routine, options.recomputeStatistics && !options.dryRun, notice);
   if (!request.useLog) {
     if (request.resume) throw RunRefused(Texts::tr("--resume needs the run log, which is turned off"));
     return runRoutine(routine, workbookPath, db, ui, options);

@@ -132,7 +132,9 @@ bool goesOnFromItem(const Routine& routine);
 // holds it), finds where a resumed run starts (RunRefused when the log has
 // no unfinished run of the routine on this workbook, or the workbook has
 // changed since), records the run, its progress with each commit, and its
-// end. Throws RunError as runRoutine() does, after recording it.
+// end. Throws RunError as runRoutine() does, after recording it. First of
+// all, with the log or without, it checks the statistics of the indexes the
+// routine reads by (checkIndexStatistics, telling `notice`).
 int runWithLog(const Routine& routine, const QString& workbookPath, db::Connection& db, FrontEnd& ui,
                RunOptions options, const RunLogRequest& request,
                const std::function<void(const QString&)>& notice);

@@ -131,6 +131,10 @@ struct RunOptions {
   // the run will go (a lookup that will read a whole table per row). Unset:
   // not told.
   std::function<void(const QString& text)> notice;
+  // Before the run, recompute the statistics of the indexes it reads by
+  // where they no longer fit their tables (checkIndexStatistics); never in
+  // a dry run, which leaves the database as it was.
+  bool recomputeStatistics = false;
 };
 
 // Whether a run of the routine can start at `fromRow` (0: its first row,

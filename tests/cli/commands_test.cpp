@@ -97,6 +97,9 @@ TEST(InitDbCommand, CreatesADatabaseTheRoutinesCanUseAndRefusesAnExistingFile) {
   const QString path = dir.filePath(u"trial.fdb"_qs);
   const auto created = test::runConversor({u"init-db"_qs, path}, dir.path());
   ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+  // Its indexes are made empty: the operator learns how to recompute their
+  // statistics once the tables are filled.
+  EXPECT_TRUE(created.err.contains(u"SET STATISTICS INDEX name; for each index"_qs)) << created.err.toStdString();
   {
     db::ConnectionSettings settings;
     settings.database = path;

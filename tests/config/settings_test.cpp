@@ -48,15 +48,17 @@ TEST_F(SettingsTest, ShippedValuesWhenNoFileIsFound) {
   EXPECT_EQ(s.workbook, u"C:\\PC\\Lumeco1.xls"_qs);
   EXPECT_EQ(s.decimalSeparator, u',');
   EXPECT_TRUE(s.runLog);
+  EXPECT_FALSE(s.recomputeStatistics);
 }
 
 TEST_F(SettingsTest, FileThenEnvironmentOverride) {
   const QString ini = writeIni(u"my.ini"_qs,
                                "[Conexao]\nDatabase=/data/town.fdb\nUser_Name=CONV\nPassword=s3cret\nRoleName=\n"
                                "[Build]\nRoutine=RecadastramentoTabirana\nWorkbook=/data/survey.xlsx\n"
-                               "DecimalSeparator=.\n[Conexao]\nRunLog=0\n");
+                               "DecimalSeparator=.\n[Conexao]\nRunLog=0\nRecomputeStatistics=1\n");
   Settings s = Settings::load(ini);
   EXPECT_FALSE(s.runLog);
+  EXPECT_TRUE(s.recomputeStatistics);
   EXPECT_EQ(s.sourceFile, ini);
   EXPECT_EQ(s.connection.database, u"/data/town.fdb"_qs);
   EXPECT_EQ(s.connection.user, u"CONV"_qs);
@@ -83,6 +85,7 @@ TEST_F(SettingsTest, BadFilesAreErrors) {
   EXPECT_THROW(Settings::load(writeIni(u"sep.ini"_qs, "[Build]\nDecimalSeparator=ab\n")), Error);
   EXPECT_THROW(Settings::load(writeIni(u"dialect.ini"_qs, "[Conexao]\nSQLDialect=7\n")), Error);
   EXPECT_THROW(Settings::load(writeIni(u"log.ini"_qs, "[Conexao]\nRunLog=no\n")), Error);
+  EXPECT_THROW(Settings::load(writeIni(u"stats.ini"_qs, "[Conexao]\nRecomputeStatistics=yes\n")), Error);
   // A settings error never shows the password.
   try {
     Settings::load(writeIni(u"pw.ini"_qs, "[Conexao]\nPassword=hunter2\nSQLDialect=x\n"));

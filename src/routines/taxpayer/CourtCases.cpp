@@ -12,22 +12,31 @@ namespace {
 // extinguished case to the open state and records the changed fields in the
 // process history. Cases that find no process are listed.
 
+// Every process of the system is of company 1, so the key that leads with
+// the company matches the whole table. The engine's statistics of a filled
+// table are often stale (its indexes made empty and never recomputed), and
+// with them it combines that key with the selective index on the case
+// number or the name, and so reads the whole table for every row. The
+// company is therefore compared as "COD_EMP_FDT + 0", which no index
+// serves: the selective index alone finds the process, whatever the
+// statistics say.
+
 // The description and action of the row's new situation.
 const QString kNewDescription = QStringLiteral(
     "select DESCR_FDS as situacaoatual from FI_DVAT_SITUACAO where COD_EMP_FDS = 1 and COD_FDS = ?");
 const QString kNewAction =
     QStringLiteral("select ACAO_FDS as acao from FI_DVAT_SITUACAO where COD_EMP_FDS = 1 and COD_FDS = ?");
 const QString kCountByCase =
-    QStringLiteral("select count(*) as existe from FI_DVAT_PROCESSO where COD_EMP_FDT = 1 and NPROCESSOCNJ_FDT = ?");
+    QStringLiteral("select count(*) as existe from FI_DVAT_PROCESSO where COD_EMP_FDT + 0 = 1 and NPROCESSOCNJ_FDT = ?");
 const QString kForumByCase = QStringLiteral(
     "select NRO_PRO_FORUM_FDT as proforumolda, ANO_PRO_FORUM_FDT as anoforumolda from FI_DVAT_PROCESSO "
-    "where COD_EMP_FDT = 1 and NPROCESSOCNJ_FDT = ?");
+    "where COD_EMP_FDT + 0 = 1 and NPROCESSOCNJ_FDT = ?");
 
 // Known by the case number.
 const QString kProcessByCase = QStringLiteral(
     "select DESCR_FDS as situacaoantiga1, COD_PRO_FDT as codpro1, ANO_PRO_FDT as anoprocesso1 "
-    "from FI_DVAT_PROCESSO inner join FI_DVAT_SITUACAO on COD_EMP_FDS = COD_EMP_FDT and COD_FDS = COD_SITU_FDT "
-    "where COD_EMP_FDT = 1 and NPROCESSOCNJ_FDT = ?");
+    "from FI_DVAT_PROCESSO inner join FI_DVAT_SITUACAO on COD_EMP_FDS = COD_EMP_FDT + 0 and COD_FDS = COD_SITU_FDT "
+    "where COD_EMP_FDT + 0 = 1 and NPROCESSOCNJ_FDT = ?");
 
 // The old notes, a carriage return, the first note, a carriage return and
 // the second; a process without notes starts with the first. Decided in the
@@ -39,13 +48,15 @@ const QString kNotes = QStringLiteral(
 const QString kUpdateByCase =
     QStringLiteral("update FI_DVAT_PROCESSO set ") + kNotes +
     QStringLiteral(", ANO_PRO_FORUM_FDT = ?, NRO_PRO_FORUM_FDT = ?, COD_SITU_FDT = ? "
-    "where COD_EMP_FDT = 1 and NPROCESSOCNJ_FDT = ?");
+    "where COD_EMP_FDT + 0 = 1 and NPROCESSOCNJ_FDT = ?");
 
-// Found by the taxpayer's name and the year.
+// Found by the taxpayer's name and the year: the taxpayers by the index on
+// the name, their processes by the one on the taxpayer. With the company
+// served on either side the engine walks every process in key order instead.
 const QString kSearchByName = QStringLiteral(
     "select count(*) as qtdeproi, COD_PRO_FDT as codpro, ANO_PRO_FDT from FI_DVAT_PROCESSO "
-    "inner join GR_CONTRIBUINTES on COD_EMP_CNT = COD_EMP_FDT and COD_CNT = COD_CNT_FDT "
-    "where COD_EMP_FDT = 1 and NOME_CNT = ? and ANO_PRO_FDT = ? group by COD_PRO_FDT, ANO_PRO_FDT");
+    "inner join GR_CONTRIBUINTES on COD_EMP_CNT + 0 = COD_EMP_FDT + 0 and COD_CNT = COD_CNT_FDT "
+    "where COD_EMP_FDT + 0 = 1 and NOME_CNT = ? and ANO_PRO_FDT = ? group by COD_PRO_FDT, ANO_PRO_FDT");
 const QString kProcessByCode = QStringLiteral(
     "select DESCR_FDS as situacaoantiga, NRO_PRO_FORUM_FDT as proforumold, ANO_PRO_FORUM_FDT as anoforumold, "
     "NPROCESSOCNJ_FDT as cnjold "
@@ -57,8 +68,10 @@ const QString kUpdateByCode =
     "ANO_PRO_FORUM_FDT = ? where COD_EMP_FDT = 1 and COD_PRO_FDT = ? and ANO_PRO_FDT = ?");
 
 // The instalments on the certificates of the processes that `condition`
-// selects.
-QString instalmentsOf(QStringView condition) {
+// selects; `processCompany` is how the process's company is compared: by
+// its key when the condition names the rest of the key, else unserved, so
+// that the process is found by the condition's own index.
+QString instalmentsOf(QStringView processCompany, QStringView condition) {
   return QStringLiteral(
              "select distinct PC.COD_DIV_FPC as divida, PC.PARCELA_FPC as parcela, PC.TP_PAR_FPC as tipo "
              "from FI_DVAT_PARCELAS_CERT PC "
@@ -66,14 +79,14 @@ QString instalmentsOf(QStringView condition) {
              "C.ANO_FDC = PC.ANO_CERT_FPC and C.SEQ_FDC = PC.SEQ_CERT_FPC "
              "inner join FI_DVAT_REL_CERT_PROC RC on RC.COD_EMP_DCP = C.COD_EMP_FDC and RC.COD_CERT_DCP = C.COD_FDC "
              "and RC.ANO_CERT_DCP = C.ANO_FDC and RC.SEQ_CERT_DCP = C.SEQ_FDC "
-             "inner join FI_DVAT_PROCESSO P on P.COD_EMP_FDT = RC.COD_EMP_DCP and P.ANO_PRO_FDT = RC.ANO_PRO_DCP and "
+             "inner join FI_DVAT_PROCESSO P on %1 = RC.COD_EMP_DCP and P.ANO_PRO_FDT = RC.ANO_PRO_DCP and "
              "P.COD_PRO_FDT = RC.COD_PRO_DCP "
-             "where PC.COD_EMP_FPC = 1 and %1 "
+             "where PC.COD_EMP_FPC = 1 and %2 "
              "order by PC.COD_DIV_FPC, PC.PARCELA_FPC, PC.TP_PAR_FPC")
-      .arg(condition);
+      .arg(processCompany, condition);
 }
-const QString kInstalmentsByCase = instalmentsOf(u"P.NPROCESSOCNJ_FDT = ?");
-const QString kInstalmentsByCode = instalmentsOf(u"P.COD_PRO_FDT = ? and P.ANO_PRO_FDT = ?");
+const QString kInstalmentsByCase = instalmentsOf(u"P.COD_EMP_FDT + 0", u"P.NPROCESSOCNJ_FDT = ?");
+const QString kInstalmentsByCode = instalmentsOf(u"P.COD_EMP_FDT", u"P.COD_PRO_FDT = ? and P.ANO_PRO_FDT = ?");
 
 // Each takes the debt, the instalment and its type. An instalment in
 // situation 5 keeps it and only loses its executed mark.
@@ -228,6 +241,10 @@ class CourtCase {
 };
 
 }  // namespace
+
+QStringList courtCaseLookups() {
+  return {kCountByCase, kForumByCase, kProcessByCase, kUpdateByCase, kSearchByName, kInstalmentsByCase};
+}
 
 Routine courtCases() {
   return {.name = "Corvelo",

@@ -16,9 +16,16 @@ constexpr std::string_view kGroups =
     "PARCELA_PAR_FRC)  WHERE cod_emp_par=1 and NGUIA_PAR=99 AND PARCE_PAR='N'    AND SITUACAO_FRC IN (2, 3)  GROUP BY "
     "COD_EMP_PAR,COD_DIV_PAR,PARCELA_PAR,TP_PAR,CODORIGEM_FRC,CODULTORI_FRC ";
 
+// The search of an origin finds its revenue lines by the index on the
+// origin. Every row is of company 1, so the revenue lines' index that leads
+// with the company matches the whole table; with stale statistics the
+// engine would combine the two and read every revenue line for each origin.
+// The company is therefore compared as "+ 0" on the revenue lines' side and
+// in the condition, which no index serves; the instalment
+// is still found by its whole key.
 constexpr std::string_view kSearchTables =
     "FROM FI_PARCELA "
-    "INNER JOIN FI_RECEITAS ON (COD_EMP_PAR = COD_EMP_FRC AND COD_DIV_PAR = COD_DIV_FRC AND TP_PAR = TP_PAR_FRC "
+    "INNER JOIN FI_RECEITAS ON (COD_EMP_PAR = COD_EMP_FRC + 0 AND COD_DIV_PAR = COD_DIV_FRC AND TP_PAR = TP_PAR_FRC "
     "AND PARCELA_PAR = PARCELA_PAR_FRC) "
     "INNER JOIN FI_DIVIDA ON (COD_EMP_PAR = COD_EMP_DIV AND COD_DIV_PAR = COD_DIV) "
     "INNER JOIN GR_RECEITA ON (COD_EMP_REC = COD_EMP_PAR AND COD_REC = COD_REC_FRC) ";
@@ -42,7 +49,7 @@ const QString& searchSql() {
   static const QString sql = QString::fromStdString(
       std::string("SELECT COD_EMP_PAR, COD_DIV_PAR, PARCELA_PAR, TP_PAR, NGUIA_PAR, "
                   "SUM(COALESCE(LVALOR_FRC, 0) - COALESCE(LISENTO_FRC, 0)) AS VALOR ") +
-      std::string(kSearchTables) + "WHERE COD_EMP_PAR = 1 AND CODORIGEM_FRC = ? " + std::string(kOpenAtCutOff) +
+      std::string(kSearchTables) + "WHERE COD_EMP_PAR + 0 = 1 AND CODORIGEM_FRC = ? " + std::string(kOpenAtCutOff) +
       "GROUP BY 1, 2, 3, 4, 5");
   return sql;
 }
@@ -50,6 +57,7 @@ const QString& searchSql() {
 }  // namespace
 
 std::string_view debtGroupsSql() { return kGroups; }
+QString debtSearchSql() { return searchSql(); }
 
 // The groups' list with the search as a correlated NOT EXISTS: a null origin
 // finds nothing here as it does bound as null. The groups come out in the
@@ -58,7 +66,7 @@ std::string_view debtGroupsSql() { return kGroups; }
 std::string_view debtsWithoutOpenInstalmentSql() {
   static const std::string sql =
       "SELECT COD_DIV_PAR FROM (" + std::string(kGroups) + ") O WHERE NOT EXISTS (SELECT 1 " +
-      std::string(kSearchTables) + "WHERE COD_EMP_PAR = 1 AND CODORIGEM_FRC = O.CODORIGEM_FRC " +
+      std::string(kSearchTables) + "WHERE COD_EMP_PAR + 0 = 1 AND CODORIGEM_FRC = O.CODORIGEM_FRC " +
       std::string(kOpenAtCutOff) +
       ") ORDER BY O.COD_EMP_PAR, O.COD_DIV_PAR, O.PARCELA_PAR, O.TP_PAR, O.CODORIGEM_FRC, O.CODULTORI_FRC";
   return sql;

@@ -6,6 +6,16 @@ namespace conversor::taxpayer {
 
 namespace {
 
+// Every taxpayer is of company 1: compared through "+ 0", which no index
+// serves, the company keeps the engine on the index of the name even where
+// stale statistics would have it combine the key that leads with the
+// company (the whole table) with it.
+const CountedUpdate& documentUpdate() {
+  static const CountedUpdate update(u"GR_CONTRIBUINTES", {QStringLiteral("CNPJ_CNT = :DOCUMENT")},
+                                    u"COD_EMP_CNT + 0 = 1 and NOME_CNT = :NAME");
+  return update;
+}
+
 // The number of column A, padded with zeros to `width`, goes to every
 // taxpayer of company 1 whose name is in `nameColumn`.
 StepWork importDocumentNumbers(int width, QString nameColumn) {
@@ -16,8 +26,7 @@ StepWork importDocumentNumbers(int width, QString nameColumn) {
     const QString name = run.cell(nameColumn);
     run.setRowKey(name);
     if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("documento vazio"));
-    static const CountedUpdate kUpdate(u"GR_CONTRIBUINTES", {QStringLiteral("CNPJ_CNT = :DOCUMENT")},
-                                       u"COD_EMP_CNT = 1 and NOME_CNT = :NAME");
+    const CountedUpdate& kUpdate = documentUpdate();
     const std::optional<Reach> reach = kUpdate.run(run, {{QStringLiteral("DOCUMENT"), number}, {QStringLiteral("NAME"), name}});
     reportReach(run, reach, QStringLiteral("nenhum contribuinte com este nome"),
                 QStringLiteral("documento %1 já gravado").arg(number),
@@ -26,6 +35,10 @@ StepWork importDocumentNumbers(int width, QString nameColumn) {
 }
 
 }  // namespace
+
+QStringList documentImportStatements() {
+  return {documentUpdate().update().sql(), documentUpdate().count().sql()};
+}
 
 Routine individualDocumentImport() {
   return {.name = "IncluiCPFCNPJCorvelo",

@@ -11,6 +11,8 @@ namespace conversor::taxpayer {
 // padded with zeros, goes to every taxpayer of company 1 of that name.
 Routine individualDocumentImport();
 Routine companyDocumentImport();
+// Their update by the name and the count of what it reaches, as sent.
+QStringList documentImportStatements();
 
 // The court-case status update (Corvelo), one row of the court-case
 // workbook (case number A, situation H, taxpayer name D, year K, notes G and
@@ -18,6 +20,11 @@ Routine companyDocumentImport();
 // situation's description to the list and sets the count to the list's
 // length; a blank row (all six cells empty) does nothing.
 Routine courtCases();
+// Its statements that find a process by the case number or by the
+// taxpayer's name, as sent: the engine must find the process by the index
+// of that column, not by the key that leads with the company, whatever its
+// statistics say.
+QStringList courtCaseLookups();
 
 // The document audit (VerificaContribuintes), one item of the taxpayer list
 // (fields COD_CNT and CNPJ_CNT): a number that is neither a valid
@@ -34,6 +41,8 @@ Routine debtBalanceCheck();
 // and the work of one of them.
 std::string_view debtGroupsSql();
 StepWork reportDebtWithoutOpenInstalment();
+// The search of one group's origin (one input, the origin), as sent.
+QString debtSearchSql();
 // The same debt codes as the outer list walked with the search per group,
 // in the same order and as often, from one statement (field COD_DIV_PAR);
 // reportDebt() shows each.

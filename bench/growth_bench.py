@@ -26,6 +26,8 @@ server_tool = os.path.join(source_dir, '..', 'shared', 'tools', 'firebird-test-s
 server_port = os.environ.get('GROWTH_PORT', '3064')
 password = os.environ.get('FB_TEST_PASSWORD', 'test')
 LIMIT = 1.5
+repeats = int(os.environ.get('GROWTH_REPEATS', '3'))
+SHORT = 5.0  # seconds of wall time
 PYTHON = '/usr/bin/python3'
 
 listed = subprocess.run([conversor, 'list'], check=True, capture_output=True, text=True).stdout.split('\n')
@@ -97,6 +99,7 @@ def seeded(n, books):
 
 
 SUMMARY = re.compile(r'^([\d,.]+) rows?: (.*)$', re.M)
+WORK = re.compile(r'([\d,.]+) (updated|created|counted)')
 
 
 def children_cpu():
@@ -114,7 +117,7 @@ def process_cpu(pid):
         return 0.0
 
 
-def run(routine, books, database, server=None, workbook=None):
+def run(routine, books, database, server=None, workbook=None, limit=None):
     """One run on a fresh copy of `database`: (rows, processor s, wall s,
     server processor s, summary or failure text, ok)."""
     work = tempfile.mkdtemp(prefix='growth-')
@@ -138,11 +141,12 @@ def run(routine, books, database, server=None, workbook=None):
         child = subprocess.Popen(command, cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                  text=True, start_new_session=True)
         try:
-            _, err = child.communicate(timeout=timeout)
+            _, err = child.communicate(timeout=limit or timeout)
         except subprocess.TimeoutExpired:
             os.killpg(child.pid, signal.SIGKILL)
             child.communicate()
-            return None, children_cpu() - cpu_before, time.monotonic() - start, 0.0, '> timeout (%.0f s)' % timeout, False
+            return (None, children_cpu() - cpu_before, time.monotonic() - start, 0.0,
+                    '> timeout (%g s)' % (limit or timeout), False)
         wall = time.monotonic() - start
         cpu = children_cpu() - cpu_before
         server_cpu = process_cpu(server['pid']) - server_before if server else 0.0
@@ -150,6 +154,11 @@ def run(routine, books, database, server=None, workbook=None):
         if child.returncode != 0 or not found:
             return None, cpu, wall, server_cpu, 'exit %d: %s' % (child.returncode, err.strip()[-300:]), False
         rows, summary = found[-1]
+        # A workbook whose rows all miss (skipped, not found) measures the
+        # misses, not the routine: the benchmark's own fault.
+        worked = sum(int(re.sub(r'\D', '', count)) for count, outcome in WORK.findall(summary))
+        if worked == 0 and not workbook:
+            return None, cpu, wall, server_cpu, 'no row was updated, created or counted: ' + summary, False
         return int(re.sub(r'\D', '', rows)), cpu, wall, server_cpu, summary, True
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -196,7 +205,7 @@ def main():
         for mode in modes:
             for n in (small, large):
                 runs = [run('IndicedeCorrecao', books, databases[n], server if mode == 'server' else None,
-                            workbook='empty.xls') for _ in range(3)]
+                            workbook='empty.xls', limit=max(timeout, 120)) for _ in range(3)]
                 if not all(r[5] for r in runs):
                     sys.exit('run-growth-bench: a run of no rows failed: %s' % [r[4] for r in runs])
                 baseline[(mode, n)] = (min(r[1] for r in runs), min(r[2] for r in runs), min(r[3] for r in runs))
@@ -206,7 +215,15 @@ def main():
         for routine in routines:
             for mode in modes:
                 for n in (small, large):
-                    result = run(routine, books, databases[n], server if mode == 'server' else None)
+                    where = server if mode == 'server' else None
+                    result = run(routine, books, databases[n], where)
+                    # A short run is run again and its least time kept: a
+                    # tenth of a second of noise is a large part of it.
+                    for _ in range(repeats - 1 if result[5] and result[2] < SHORT else 0):
+                        again = run(routine, books, databases[n], where)
+                        if again[5]:
+                            result = result[:1] + tuple(min(a, b) for a, b in zip(result[1:4], again[1:4])) + \
+                                result[4:]
                     results[(routine, mode, n)] = result
                     rows, cpu, wall, server_cpu, summary, ok = result
                     start = baseline[(mode, n)]

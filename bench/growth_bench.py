@@ -22,6 +22,7 @@ small = int(os.environ.get('GROWTH_SMALL', '5000'))
 large = int(os.environ.get('GROWTH_LARGE', '200000'))
 timeout = float(os.environ.get('GROWTH_TIMEOUT', '900'))
 use_server = os.environ.get('GROWTH_SERVER', '1') != '0'
+use_embedded = os.environ.get('GROWTH_EMBEDDED', '1') != '0'
 server_tool = os.path.join(source_dir, '..', 'shared', 'tools', 'firebird-test-server')
 server_port = os.environ.get('GROWTH_PORT', '3064')
 password = os.environ.get('FB_TEST_PASSWORD', 'test')
@@ -197,7 +198,7 @@ def main():
     results = {}
     baseline = {}
     try:
-        modes = ['embedded'] + (['server'] if server else [])
+        modes = (['embedded'] if use_embedded else []) + (['server'] if server else [])
         # What every run pays before its first row (the process, the
         # attachment, the run log's record), from a run of no rows: taken
         # off each run, so that a routine of a hundred rows shows its rows'
@@ -238,7 +239,10 @@ def main():
     failed = []
     log('')
     log('Time per row over %d and %d properties (each run on a fresh copy of the seeded database).' % (small, large))
-    log('Embedded: the processor time (user + system) of the conversor process, engine included.')
+    if use_embedded:
+        log('Embedded: the processor time (user + system) of the conversor process, engine included.')
+    else:
+        log('No embedded runs (GROWTH_EMBEDDED=0).')
     if server:
         log('Through the server (%s): wall time, since the client\'s processor time leaves the engine\'s work out;'
             % server['prefix'].rstrip(':'))
@@ -248,12 +252,16 @@ def main():
     log('Each run less the start of a run of no rows at the same size and place (shown above).')
     log('A ratio (large / small) over %.1f is FAIL.' % LIMIT)
     log('')
-    header = '%-26s %13s %11s %11s %7s' % ('routine', 'rows', 'cpu/row ms', 'cpu/row ms', 'ratio')
+    header = '%-26s %13s' % ('routine', 'rows')
+    second = '%-26s %13s' % ('', 'small/large')
+    if use_embedded:
+        header += ' %11s %11s %7s' % ('cpu/row ms', 'cpu/row ms', 'ratio')
+        second += ' %11s %11s %7s' % ('small', 'large', '')
     if server:
         header += ' | %11s %11s %7s %17s' % ('wall/row ms', 'wall/row ms', 'ratio', 'server cpu/row ms')
+        second += ' | %11s %11s %7s %17s' % ('small', 'large', '', 'small / large')
     log(header)
-    log('%-26s %13s %11s %11s %7s' % ('', 'small/large', 'small', 'large', '') +
-        (' | %11s %11s %7s %17s' % ('small', 'large', '', 'small / large') if server else ''))
+    log(second)
 
     def per_row(result, index):
         rows, value = result[0], result[index]
@@ -270,11 +278,15 @@ def main():
                                                                              else 'error')
 
     for routine in routines:
-        ratio, a, b = ratio_of('embedded', 1)
-        rows = '%s/%s' % (a[0] if a[0] is not None else '-', b[0] if b[0] is not None else '-')
-        bad = ratio is None or ratio > LIMIT
-        line = '%-26s %13s %s %s %7s' % (routine, rows, cell(a, 1), cell(b, 1),
-                                         '%.2f' % ratio if ratio is not None else '-')
+        first_mode = 'embedded' if use_embedded else 'server'
+        a, b = results[(routine, first_mode, small)], results[(routine, first_mode, large)]
+        line = '%-26s %13s' % (routine, '%s/%s' % (a[0] if a[0] is not None else '-',
+                                                   b[0] if b[0] is not None else '-'))
+        bad = False
+        if use_embedded:
+            ratio, a, b = ratio_of('embedded', 1)
+            bad = ratio is None or ratio > LIMIT
+            line += ' %s %s %7s' % (cell(a, 1), cell(b, 1), '%.2f' % ratio if ratio is not None else '-')
         if server:
             sratio, sa, sb = ratio_of('server', 2)
             bad = bad or sratio is None or sratio > LIMIT

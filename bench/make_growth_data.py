@@ -257,12 +257,13 @@ def workbooks(outdir, small):
     def area(i):
         return 45 + (i * 7) % 90 + (i % 4) * 0.25
 
-    def survey(count, code, columns, **fixed):
+    def survey(count, code, columns, pick=lambda r: r + 1, **fixed):
         """Rows keyed by `code(i)` in column A, the measured area in each of
-        `columns`, `fixed` cells (letter: function of i) besides."""
+        `columns`, `fixed` cells (letter: function of i) besides; row r
+        names property pick(r)."""
         rows = []
         for r in range(count):
-            i = r + 1
+            i = pick(r)
             row = [code(900000 + i if unknown(r) else i)]
             cells = dict(fixed)
             for column in columns:
@@ -275,13 +276,21 @@ def workbooks(outdir, small):
         return rows
 
     p, x = k['properties'], k['extra']
+    # Properties with one or two built areas (updated or counted), and one
+    # without in sixty rows (created): a survey of a town whose areas are
+    # mostly registered already, where each new area is a large part of the
+    # run's work.
+    registered = [i for i in range(1, p + 1) if i % 3]
+
+    def mostly_registered(r):
+        return 3 * (r // 60 + 1) if r % 60 == 30 else registered[r % len(registered)]
     plain = str  # padded by the routine
     save('RecadastramentoTabirana', survey(p, plain, 'B'))
     save('RecadastramentoMolvena', survey(x, plain, 'B'))
     save('RecadastramentoPirasco', survey(min(p, 998), plain, 'D', B=lambda i: 300 + i % 200,
                                           E=lambda i: 5.5, F=lambda i: 2))
     save('RecadastramentoQuentaba', survey(x, plain, 'D'))
-    save('RecadastramentoVessiro', survey(min(p, 3898), plain, 'H'))
+    save('RecadastramentoVessiro', survey(min(p, 3898), plain, 'H', pick=mostly_registered))
     save('RecadastramentoLadorna', survey(min(p, 3898), lambda i: 'M%07d' % i, 'E'))
     save('RecadastramentoFenestro', survey(x, plain, 'I'))
     save('RecadastramentoBrindaval', survey(x, plain, 'K', J=lambda i: area(i) + 1))

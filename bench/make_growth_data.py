@@ -28,7 +28,7 @@ Run with Debian's Python (/usr/bin/python3), which has xlwt.
 import os
 import sys
 
-SEED_VERSION = 1
+SEED_VERSION = 2
 
 AREA_CHARACTERISTICS = 13  # characteristic rows per area
 PER_STREET = 50            # properties per street
@@ -62,7 +62,21 @@ def code_sql(fmt, i):
     return "lpad(%s, %d, '0')" % (i, fmt)
 
 
-def property_block(fmt, first, last, marked=0):
+def spread(total, keyed):
+    """PSQL giving the number of the record written at position :pos of
+    `total`: numbers 1..keyed (those the workbooks name) every total/keyed
+    positions, the others in between. A lookup that reads a table from its
+    start until it finds its key then reads as far into the large table as
+    into the small one only where an index leads it there, as in a town's
+    database whose surveyed properties are spread across the registry."""
+    step = max(1, total // max(keyed, 1))
+    if step == 1:
+        return ':pos'
+    return 'iif(mod(:pos, %d) = 0 and :pos / %d <= %d, :pos / %d, %d + :pos - minvalue(:pos / %d, %d))' % (
+        step, step, keyed, step, keyed, step, keyed)
+
+
+def property_block(fmt, first, last, marked=0, total=0, keyed=0):
     """Properties first..last of one code format, each with its lot area, a
     lot row for the base letter (format 9 only), 0, 1 or 2 built areas (by
     the number modulo 3) and their characteristic rows; the lot areas of
@@ -71,11 +85,12 @@ def property_block(fmt, first, last, marked=0):
                if fmt == 9 else '')
     street = "(:i - 1) / %d + 1" % PER_STREET
     return """execute block as
-declare i integer = %(first)d; declare c varchar(20); declare a integer; declare k integer; declare n integer;
+declare pos integer = %(first)d; declare i integer; declare c varchar(20); declare a integer; declare k integer; declare n integer;
 declare r integer;
 begin
   a = gen_id(GEN_AREAS, 0); r = gen_id(GEN_IP_REL_AREAS, 0);
-  while (i <= %(last)d) do begin
+  while (pos <= %(last)d) do begin
+    i = %(spread)s;
     c = %(code)s;
     insert into IP_CAD_IPTU (COD_EMP_IPT, COD_IPT, MATRIC_IPT, TOTAREAS_EDIF_IPT, COD_STR_IPT, COD_LOG_IPT,
         COD_BAI_IPT, QUADRA_IPT)
@@ -111,7 +126,7 @@ begin
       end
       n = n + 1;
     end
-    i = i + 1;
+    pos = pos + 1;
   end
   a = gen_id(GEN_AREAS, :a - gen_id(GEN_AREAS, 0));
   r = gen_id(GEN_IP_REL_AREAS, :r - gen_id(GEN_IP_REL_AREAS, 0));
@@ -119,20 +134,21 @@ end^
 commit^
 """ % {'first': first, 'last': last, 'code': code_sql(fmt, ':i'), 'street': street, 'lot_row': lot_row,
        'registration': "'M' || lpad(:i, 7, '0')" if fmt == 9 else 'null', 'chars': AREA_CHARACTERISTICS,
-       'marked': marked if fmt == 9 else 0}
+       'marked': marked if fmt == 9 else 0, 'spread': spread(total, keyed)}
 
 
-def loop(first, last, body, declare=''):
+def loop(first, last, body, declare='', total=0, keyed=0):
     return """execute block as
-declare i integer = %d; %s
+declare pos integer = %d; declare i integer; %s
 begin
-  while (i <= %d) do begin
+  while (pos <= %d) do begin
+    i = %s;
 %s
-    i = i + 1;
+    pos = pos + 1;
   end
 end^
 commit^
-""" % (first, declare, last, body)
+""" % (first, declare, last, spread(total, keyed), body)
 
 
 def chunks(n, size=20000):
@@ -146,7 +162,7 @@ def seed(n, small):
     k = keys(small)
     out = ['set term ^;\n']
     for first, last in chunks(n):
-        out.append(property_block(9, first, last, k['properties']))
+        out.append(property_block(9, first, last, k['properties'], n, small))
     for fmt in (6, 8, 11, 13, 'g'):
         out.append(property_block(fmt, 1, k['extra']))
 
@@ -181,7 +197,7 @@ def seed(n, small):
       insert into FI_ITENSRECEITAS (COD_EMP_IRE, COD_DIV_IRE, PARCELA_PAR_IRE, TP_PAR_IRE, SITUACAO_IRE)
         values (1, :d, :p, 'N', 3);
       p = p + 1;
-    end""" % k['groups'], 'declare d varchar(20); declare p integer;'))
+    end""" % k['groups'], 'declare d varchar(20); declare p integer;', n, small))
     out.append("insert into GR_RECEITA (COD_EMP_REC, COD_REC, DESCRICAO_REC) values (1, 1, 'IPTU')^\n")
 
     # Court cases: one for every second taxpayer, with a certificate of the
@@ -191,7 +207,7 @@ insert into FI_DVAT_SITUACAO (COD_EMP_FDS, COD_FDS, DESCR_FDS, ACAO_FDS) values 
 insert into FI_DVAT_SITUACAO (COD_EMP_FDS, COD_FDS, DESCR_FDS, ACAO_FDS) values (1, '03', 'EXTINTO', 'EXTINTO')^
 """)
     for first, last in chunks(n // 2):
-        out.append(loop(first, last, """
+        out.append(loop(first, last, total=n // 2, keyed=small // 2, body="""
     insert into FI_DVAT_PROCESSO (COD_EMP_FDT, COD_PRO_FDT, ANO_PRO_FDT, NPROCESSOCNJ_FDT, NRO_PRO_FORUM_FDT,
         ANO_PRO_FORUM_FDT, COD_SITU_FDT, COD_CNT_FDT)
       values (1, :i, '2015', iif(mod(:i, 4) = 0, null, lpad(:i, 7, '0') || '-12.2015.8.26.0100'), null, null,
@@ -206,11 +222,11 @@ insert into FI_DVAT_SITUACAO (COD_EMP_FDS, COD_FDS, DESCR_FDS, ACAO_FDS) values 
 
     # Clients and their contacts (one for every second property), businesses
     # and assets (one for every tenth), their movements.
-    out.append(loop(1, max(1, n // 2), """
+    out.append(loop(1, max(1, n // 2), total=n // 2, keyed=small // 2, body="""
     insert into CLIENTES (CODCLI, CADASTRO, NOME) values (:i, 10000000000 + :i, 'CLIENTE ' || :i);
     insert into CADCONTATOS (NLANCA, CODCLI, NOME, TIPOCONTATO, EMAIL) values (:i, :i, 'CLIENTE ' || :i,
       '01 - Cadastro', 'cliente' || :i || '@example.org');"""))
-    out.append(loop(1, max(1, n // 10), """
+    out.append(loop(1, max(1, n // 10), total=n // 10, keyed=small // 10, body="""
     insert into LI_MOBIL (COD_EMP_MBL, COD_MBL, COD_IPT_MBL) values (1, lpad(:i, 9, '0'), lpad(:i + 1, 9, '0'));
     insert into PT_CADPAT (CODIGO_PAT, EMPRESA_PAT, CHAPA_PAT, CODIGO_CPL_PAT, CODIGO_SET_PAT)
       values (:i, '1', lpad(:i, 6, '0'), 'CPL' || mod(:i, 7), 'SET' || mod(:i, 5));

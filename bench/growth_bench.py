@@ -29,6 +29,9 @@ password = os.environ.get('FB_TEST_PASSWORD', 'test')
 LIMIT = 1.5
 repeats = int(os.environ.get('GROWTH_REPEATS', '3'))
 SHORT = 5.0  # seconds of wall time
+# Below these seconds (processor, wall) a run's rows are not told from the
+# noise of its start, which is taken off.
+FLOOR = {1: 0.02, 2: 0.05}
 PYTHON = '/usr/bin/python3'
 
 listed = subprocess.run([conversor, 'list'], check=True, capture_output=True, text=True).stdout.split('\n')
@@ -249,7 +252,9 @@ def main():
         log('the server process\'s processor time per row is shown beside it for information.')
     else:
         log(note)
-    log('Each run less the start of a run of no rows at the same size and place (shown above).')
+    log('Each run less the start of a run of no rows at the same size and place (shown above); a ratio takes')
+    log('a run\'s rows at %.2f s of processor time (%.2f s of wall time) at least, the noise of that start.'
+        % (FLOOR[1], FLOOR[2]))
     log('A ratio (large / small) over %.1f is FAIL.' % LIMIT)
     log('')
     header = '%-26s %13s' % ('routine', 'rows')
@@ -271,7 +276,10 @@ def main():
         a, b = results.get((routine, mode, small)), results.get((routine, mode, large))
         if not a[5] or not b[5]:
             return None, a, b
-        return per_row(b, index) / max(per_row(a, index), 1e-9), a, b
+        # A run whose rows cost less than the noise of a run's start is
+        # taken at that noise: its ratio says nothing beyond it.
+        floor = FLOOR[index]
+        return (max(b[index], floor) / max(b[0], 1)) / (max(a[index], floor) / max(a[0], 1)), a, b
 
     def cell(result, index):
         return '%11.3f' % per_row(result, index) if result[5] else '%11s' % ('> timeout' if 'timeout' in result[4]

@@ -20,15 +20,13 @@ own. The members that pad to another width (6, 8, 11, 13 or the grouped
 0000.0000.000) find EXTRA properties of their own written that way, the
 same number at every size.
 
-SEED_VERSION names the seed: change it with anything that changes what the
-seed writes, so that cached databases are made again.
+run-growth-bench names the databases it keeps by a digest of this file and
+of the catalogue: a change to either seeds them again.
 
 Run with Debian's Python (/usr/bin/python3), which has xlwt.
 """
 import os
 import sys
-
-SEED_VERSION = 2
 
 AREA_CHARACTERISTICS = 13  # characteristic rows per area
 PER_STREET = 50            # properties per street
@@ -377,7 +375,5 @@ if __name__ == '__main__':
         sys.stdout.write(seed(int(sys.argv[2]), int(sys.argv[3])))
     elif sys.argv[1] == 'workbooks':
         workbooks(sys.argv[2], int(sys.argv[3]))
-    elif sys.argv[1] == 'version':
-        print(SEED_VERSION)
     else:
         sys.exit(__doc__)

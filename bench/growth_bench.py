@@ -186,6 +186,11 @@ def start_server():
 def stop_server(server):
     if server:
         subprocess.run([server_tool, 'stop', os.path.join(server['folder'], 'server')], check=False)
+        # The server writes its lock files until it is gone.
+        for _ in range(100):
+            if not os.path.exists('/proc/%s' % server['pid']):
+                break
+            time.sleep(0.1)
         shutil.rmtree(server['folder'], ignore_errors=True)
 
 

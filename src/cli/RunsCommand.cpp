@@ -89,6 +89,9 @@ int commandList() {
 
 int commandInitDb(const QStringList& args) {
   if (args.size() != 1) throw UsageError(Cli::tr("init-db takes one database file"));
+  // An option is never a file to make: "init-db --help" made a database
+  // named --help.
+  if (args[0].startsWith(u'-')) throw UsageError(Cli::tr("Unknown option %1").arg(args[0]));
   db::createCatalogueDatabase(args[0]);
   writeErr(Cli::tr("Made %1. Its indexes were made on empty tables, where the engine computes no statistics: once "
                    "the tables are filled, recompute them (SET STATISTICS INDEX name; for each index, or conversor "

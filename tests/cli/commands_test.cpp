@@ -125,6 +125,9 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
   EXPECT_EQ(test::runConversor({u"run"_qs, u"--database"_qs}, dir.path()).exitCode, 2);
   EXPECT_EQ(test::runConversor({u"run"_qs, u"--password"_qs, u"x"_qs}, dir.path()).exitCode, 2);
   EXPECT_EQ(test::runConversor({u"run"_qs, u"--config"_qs, dir.filePath(u"none.ini"_qs)}, dir.path()).exitCode, 2);
+  // An option after init-db makes no database named after it.
+  EXPECT_EQ(test::runConversor({u"init-db"_qs, u"--help"_qs}, dir.path()).exitCode, 2);
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"--help"_qs)));
   const auto help = test::runConversor({u"--help"_qs}, dir.path());
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.contains(u"conversor run"_qs));

@@ -36,14 +36,7 @@ class GuidePictures : public test::DatabaseTest {
   static void SetUpTestSuite() {
     DatabaseTest::SetUpTestSuite();
     test::seedRefusingSurvey(database());
-    const std::map<int, QString> bad = {{4, u"abc"_qs}, {8, u"666"_qs}, {10, u"x9"_qs}, {13, u"666"_qs}};
-    std::vector<test::FixtureCell> cells = {{u"A1"_qs, u"INSCRICAO"_qs}, {u"B1"_qs, u"AREA"_qs}};
-    for (int row = 2; row <= 13; ++row) {
-      cells.push_back({QStringLiteral("A%1").arg(row), double(row - 1)});
-      cells.push_back({QStringLiteral("B%1").arg(row), bad.contains(row) ? bad.at(row) : QStringLiteral("%1,5").arg(row)});
-    }
-    workbook_ = database().folder() + QStringLiteral("/recadastramento.xls");
-    test::writeWorkbook(workbook_, cells);
+    workbook_ = test::writeRefusingSurveyWorkbook(database().folder() + QStringLiteral("/recadastramento.xls"));
     database().detach();
   }
 

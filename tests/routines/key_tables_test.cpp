@@ -104,17 +104,7 @@ QStringList surveySeed() {
 // Property numbers down column A (again after an earlier row wrote; 7 is
 // nowhere; row 10 empty), areas in `column`.
 std::vector<FixtureCell> surveyRows(QStringView column) {
-  const int properties[] = {1, 2, 1, 4, 5, 6, 7, 3, 0, 2, 4, 5};
-  std::vector<FixtureCell> cells;
-  int row = 2;
-  for (int p : properties) {
-    if (p != 0) {
-      cells.push_back({QStringLiteral("A%1").arg(row), double(p)});
-      cells.push_back({QStringLiteral("%1%2").arg(column).arg(row), 50.25 + row});
-    }
-    ++row;
-  }
-  return cells;
+  return conversor::test::reregistration::surveyCells({1, 2, 1, 4, 5, 6, 7, 3, 0, 2, 4, 5}, column);
 }
 
 QStringList surveyTables() {

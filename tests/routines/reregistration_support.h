@@ -87,6 +87,21 @@ class ReregistrationTest : public DatabaseTest {
   }
 };
 
+// A survey workbook: property numbers down column A (0 leaves the row
+// empty), and in `column` an area of 50.25 plus the row's number.
+inline std::vector<FixtureCell> surveyCells(std::initializer_list<int> properties, QStringView column) {
+  std::vector<FixtureCell> cells;
+  int row = 2;
+  for (int p : properties) {
+    if (p != 0) {
+      cells.push_back({QStringLiteral("A%1").arg(row), double(p)});
+      cells.push_back({QStringLiteral("%1%2").arg(column).arg(row), 50.25 + row});
+    }
+    ++row;
+  }
+  return cells;
+}
+
 // Seeding shorthands.
 inline QString property(const QString& code, const QString& total = QStringLiteral("null"),
                         const QString& registration = QStringLiteral("null")) {

@@ -75,17 +75,7 @@ QStringList seedSurveyProperties(int width = 9) {
 // change), row 10 is empty, row 11 names property 2, which row 3 created,
 // and property 4 comes back across a window's edge.
 std::vector<FixtureCell> surveyRows(QStringView column) {
-  const int properties[] = {1, 2, 1, 3, 1, 4, 5, 6, 0, 2, 7, 3, 4, 6, 5, 1, 2, 3, 4, 4};
-  std::vector<FixtureCell> cells;
-  int row = 2;
-  for (int p : properties) {
-    if (p != 0) {
-      cells.push_back({QStringLiteral("A%1").arg(row), double(p)});
-      cells.push_back({QStringLiteral("%1%2").arg(column).arg(row), 50.25 + row});
-    }
-    ++row;
-  }
-  return cells;
+  return surveyCells({1, 2, 1, 3, 1, 4, 5, 6, 0, 2, 7, 3, 4, 6, 5, 1, 2, 3, 4, 4}, column);
 }
 
 TEST_F(ReregistrationWindowTest, WindowsLeaveWhatRowsOneByOneLeave) {

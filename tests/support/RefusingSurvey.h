@@ -6,8 +6,11 @@
 // refused").
 
 #include <QString>
+#include <map>
+#include <vector>
 
 #include "support/TestDatabase.h"
+#include "support/Workbooks.h"
 
 namespace conversor::test {
 
@@ -24,6 +27,22 @@ inline void seedRefusingSurvey(TestDatabase& database) {
                                    "COD_ZNA_ARE, MEDIDA_ARE, AUTAREAE_ARE) values (1, ?, 'E', ?, '00001', 100, 100)"),
                     {areaCode++, code});
   }
+}
+
+// Its workbook at `path`: a row for each of the twelve properties, headed;
+// rows 4 and 10 are no numbers and the database refuses the area of rows 8
+// and 13.
+inline QString writeRefusingSurveyWorkbook(const QString& path) {
+  const std::map<int, QString> bad = {{4, QStringLiteral("abc")}, {8, QStringLiteral("666")},
+                                      {10, QStringLiteral("x9")}, {13, QStringLiteral("666")}};
+  std::vector<FixtureCell> cells = {{QStringLiteral("A1"), QStringLiteral("INSCRICAO")},
+                                    {QStringLiteral("B1"), QStringLiteral("AREA")}};
+  for (int row = 2; row <= 13; ++row) {
+    cells.push_back({QStringLiteral("A%1").arg(row), double(row - 1)});
+    cells.push_back({QStringLiteral("B%1").arg(row), bad.contains(row) ? bad.at(row) : QStringLiteral("%1,5").arg(row)});
+  }
+  writeWorkbook(path, cells);
+  return path;
 }
 
 }  // namespace conversor::test

@@ -513,7 +513,10 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
                const std::function<void(const QString&)>& notice) {
   options.fromRow = request.fromRow;
   if (options.stop == nullptr) options.stop = request.interrupted;
-  checkIndexStatistics(db, routine, options.recomputeStatistics && !options.dryRun, notice);
+  // Said where the front end says how the run will go (the window's own
+  // notes), else with the run log's notices.
+  checkIndexStatistics(db, routine, options.recomputeStatistics && !options.dryRun,
+                       options.notice ? options.notice : notice);
   if (!request.useLog) {
     if (request.resume) throw RunRefused(Texts::tr("--resume needs the run log, which is turned off"));
     return runRoutine(routine, workbookPath, db, ui, options);

@@ -440,5 +440,23 @@ TEST_F(WindowRun, Screenshot) {
   std::cout << "window written to " << QFileInfo(target).canonicalFilePath().toStdString() << '\n';
 }
 
+// Index statistics gone stale are said among the window's own notes, before
+// the rows, where the operator reads them (not on a terminal the window has
+// none of); the routine's list stays its own.
+TEST_F(WindowRun, StaleIndexStatisticsAreAmongTheWindowsNotes) {
+  database().exec(QStringLiteral("execute block as declare i integer = 100; begin while (i < 1300) do begin "
+                                 "insert into GR_CONTRIBUINTES (COD_EMP_CNT, COD_CNT, NOME_CNT) "
+                                 "values (1, :i, 'CONTRIBUINTE ' || :i); i = i + 1; end end"));
+  database().detach();
+  BoxConfirmer boxes;
+  Window window(buildSettings());
+  ASSERT_TRUE(window.pressAndWait());
+  const QStringList lines = window.listLines();
+  EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("SET STATISTICS INDEX IX_GR_CONTRIBUINTES_NOME;")))
+      << lines.join(u'\n').toStdString();
+  // The run went on to its rows.
+  EXPECT_TRUE(documentNumbers().startsWith(QStringLiteral("1=12345678000190 "))) << documentNumbers().toStdString();
+}
+
 }  // namespace
 }  // namespace conversor::app

@@ -1,6 +1,8 @@
 // conversor runs, list and init-db: what the run log holds, the routines,
 // and a trial database.
 
+#include <QDate>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "db/Catalogue.h"
 #include "routines/Routine.h"
 #include "routines/RunLog.h"
+#include "routines/UndoJournal.h"
 
 namespace conversor::cli {
 
@@ -38,7 +41,16 @@ void writeRunsHeading() {
                .arg(Cli::tr("WORKBOOK")));
 }
 
-void writeRun(const RunRecord& run) {
+// Whether the run can be undone, and what its journal holds.
+QString undoText(const UndoJournal::RunJournalState& journal) {
+  if (journal.state == QLatin1String(kJournalKept))
+    return Cli::tr("can be undone (journal of %1 record(s))").arg(journal.records);
+  if (journal.state == QLatin1String(kJournalUndone)) return Cli::tr("undone by run %1").arg(journal.undoneBy);
+  if (journal.state == QLatin1String(kJournalForgotten)) return Cli::tr("cannot be undone (journal dropped)");
+  return Cli::tr("cannot be undone (no journal)");
+}
+
+void writeRun(const RunRecord& run, const std::optional<UndoJournal::RunJournalState>& journal) {
   writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
                .arg(run.id, 5)
                .arg(run.routine, -24)
@@ -50,6 +62,7 @@ void writeRun(const RunRecord& run) {
                .arg(run.workbook));
   if (!run.error.isEmpty()) writeOut(Cli::tr("       error: %1").arg(escapeLineBreaks(run.error)));
   if (!run.counts.isEmpty()) writeOut(Cli::tr("       counts: %1").arg(run.counts));
+  if (journal) writeOut(Cli::tr("       undo: %1").arg(undoText(*journal)));
 }
 
 }  // namespace
@@ -58,11 +71,17 @@ int commandRuns(const QStringList& args) {
   DatabaseOptions databaseOptions;
   QString routineName;
   int limit = 20;
+  QString forgetBefore;
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
     if (databaseOptions.take(args, i)) continue;
     if (a == u"--routine") routineName = takeValue(args, i);
     else if (a == u"--limit") limit = positiveNumber(args, i);
+    else if (a == u"--forget-before") {
+      forgetBefore = takeValue(args, i);
+      if (!QDate::fromString(forgetBefore, Qt::ISODate).isValid())
+        throw UsageError(Cli::tr("--forget-before takes a date as YYYY-MM-DD"));
+    }
     else throw UsageError(Cli::tr("Unknown option %1").arg(a));
   }
   if (!routineName.isEmpty()) routineName = latin1(routineNamed(routineName).name);
@@ -73,9 +92,22 @@ int commandRuns(const QStringList& args) {
     writeOut(Cli::tr("This database has no run log yet."));
     return kExitOk;
   }
+  UndoJournal journal(connection);
+  const bool journaled = journal.exists();
+  if (!forgetBefore.isEmpty()) {
+    if (!journaled) {
+      writeOut(Cli::tr("This database keeps no journal of its runs."));
+      return kExitOk;
+    }
+    writeOut(Cli::tr("Dropped %1 journal record(s) of the runs started before %2: they can no longer be undone.")
+                 .arg(journal.forgetBefore(forgetBefore))
+                 .arg(forgetBefore));
+    return kExitOk;
+  }
   const std::vector<RunRecord> runs = log.recent(routineName, limit);
   writeRunsHeading();
-  for (const RunRecord& run : runs) writeRun(run);
+  for (const RunRecord& run : runs)
+    writeRun(run, journaled ? std::optional(journal.state(run.id)) : std::nullopt);
   return kExitOk;
 }
 

@@ -39,7 +39,7 @@ const QString kBuildSection = QStringLiteral("Build");
 const QStringList kConnectionKeys = {QStringLiteral("Database"),   QStringLiteral("User_Name"),
                                      QStringLiteral("Password"),   QStringLiteral("RoleName"),
                                      QStringLiteral("ServerCharSet"), QStringLiteral("SQLDialect"),
-                                     QStringLiteral("RunLog")};
+                                     QStringLiteral("RunLog"), QStringLiteral("Journal")};
 const QStringList kBuildKeys = {QStringLiteral("Routine"), QStringLiteral("Workbook"),
                                 QStringLiteral("DecimalSeparator")};
 
@@ -240,6 +240,11 @@ Settings Settings::load(const QString& explicitFile) {
     if (runLog != u"0" && runLog != u"1")
       throw Error(Texts::tr("Settings file %1: RunLog must be 1 or 0").arg(settings.sourceFile));
     settings.runLog = runLog == u"1";
+    QString journal = QStringLiteral("1");
+    take(kConnectionSection, "Journal", journal);
+    if (journal != u"0" && journal != u"1")
+      throw Error(Texts::tr("Settings file %1: Journal must be 1 or 0").arg(settings.sourceFile));
+    settings.journal = journal == u"1";
 
     take(kBuildSection, "Routine", settings.routine);
     take(kBuildSection, "Workbook", settings.workbook);

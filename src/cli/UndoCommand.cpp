@@ -26,7 +26,9 @@ int commandUndo(const QStringList& args) {
   db::Connection connection(settings.connection);
   UndoReport report;
   try {
-    report = undoRun(connection, run, dryRun);
+    report = undoRun(connection, run, dryRun, [](int done, int total) {
+      writeErr(Cli::tr("undoing: %1 of %2 records").arg(done).arg(total));
+    });
   } catch (const RunRefused& e) {
     writeErr(e.message());
     return kExitFailed;

@@ -190,7 +190,7 @@ QString runsText(const std::vector<qint64>& runs) {
 
 }  // namespace
 
-UndoReport undoRun(db::Connection& db, qint64 run, bool dryRun) {
+UndoReport undoRun(db::Connection& db, qint64 run, bool dryRun, const std::function<void(int, int)>& progress) {
   if (!RunLog(db).exists() || !UndoJournal(db).exists())
     throw RunRefused(Texts::tr("This database keeps no journal of its runs: nothing can be undone"));
   const std::optional<RunRecord> record = [&db, run]() -> std::optional<RunRecord> {
@@ -220,7 +220,11 @@ UndoReport undoRun(db::Connection& db, qint64 run, bool dryRun) {
   db.startTransaction();
   try {
     Undoer undoer(db);
-    for (const Entry& entry : entries) undoer.undo(entry, report);
+    int done = 0;
+    for (const Entry& entry : entries) {
+      undoer.undo(entry, report);
+      if (++done % kUndoProgressEvery == 0 && progress) progress(done, int(entries.size()));
+    }
     if (dryRun || !report.conflicts.empty()) {
       db.rollback();
       return report;

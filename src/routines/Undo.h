@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "db/Database.h"
@@ -38,6 +39,10 @@ struct UndoReport {
 // its journal dropped, a run of its routine holding the lock) and
 // DatabaseError for what the engine refuses; in both cases, as with
 // conflicts, nothing is changed.
-UndoReport undoRun(db::Connection& db, qint64 run, bool dryRun);
+// `progress`, when set, is told after every `kUndoProgressEvery` records
+// how many of them all are done.
+inline constexpr int kUndoProgressEvery = 500;
+UndoReport undoRun(db::Connection& db, qint64 run, bool dryRun,
+                   const std::function<void(int done, int total)>& progress = {});
 
 }  // namespace conversor

@@ -30,39 +30,42 @@ QString rowsText(const RunRecord& run) {
 }
 
 void writeRunsHeading() {
-  writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
+  // UNDO: whether the run can be undone, and its journal's records.
+  writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8  %9")
                .arg(Cli::tr("ID"), 5)
                .arg(Cli::tr("ROUTINE"), -24)
                .arg(Cli::tr("STARTED"), -19)
                .arg(Cli::tr("ENDED"), -19)
                .arg(Cli::tr("STATE"), -12)
+               .arg(Cli::tr("UNDO"), -12)
                .arg(Cli::tr("ROWS"), -11)
                .arg(Cli::tr("USER@HOST"), -20)
                .arg(Cli::tr("WORKBOOK")));
 }
 
-// Whether the run can be undone, and what its journal holds.
-QString undoText(const UndoJournal::RunJournalState& journal) {
-  if (journal.state == QLatin1String(kJournalKept))
-    return Cli::tr("can be undone (journal of %1 record(s))").arg(journal.records);
-  if (journal.state == QLatin1String(kJournalUndone)) return Cli::tr("undone by run %1").arg(journal.undoneBy);
-  if (journal.state == QLatin1String(kJournalForgotten)) return Cli::tr("cannot be undone (journal dropped)");
-  return Cli::tr("cannot be undone (no journal)");
+// Whether the run can be undone, and how many records its journal holds;
+// empty for a database without a journal.
+QString undoText(const std::optional<UndoJournal::RunJournalState>& journal) {
+  if (!journal) return {};
+  if (journal->state == QLatin1String(kJournalKept)) return Cli::tr("yes, %1").arg(journal->records);
+  if (journal->state == QLatin1String(kJournalUndone)) return Cli::tr("undone: %1").arg(journal->undoneBy);
+  if (journal->state == QLatin1String(kJournalForgotten)) return Cli::tr("no, dropped");
+  return Cli::tr("no");
 }
 
 void writeRun(const RunRecord& run, const std::optional<UndoJournal::RunJournalState>& journal) {
-  writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
+  writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8  %9")
                .arg(run.id, 5)
                .arg(run.routine, -24)
                .arg(run.started, -19)
                .arg(run.ended, -19)
                .arg(run.state, -12)
+               .arg(undoText(journal), -12)
                .arg(rowsText(run), -11)
                .arg(run.user + u'@' + run.host, -20)
                .arg(run.workbook));
   if (!run.error.isEmpty()) writeOut(Cli::tr("       error: %1").arg(escapeLineBreaks(run.error)));
   if (!run.counts.isEmpty()) writeOut(Cli::tr("       counts: %1").arg(run.counts));
-  if (journal) writeOut(Cli::tr("       undo: %1").arg(undoText(*journal)));
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <signal.h>
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <map>
 
 #include "db/Printing.h"
@@ -322,8 +324,61 @@ TEST_F(UndoTest, AConflictChangesNothingAndAnUndoneRunIsNotUndoneTwice) {
   EXPECT_TRUE(twice.err.contains(u"Run %1 was undone already (by run %2)"_qs.arg(second).arg(undoRun)))
       << twice.err.toStdString();
   const test::ProgramRun runs = conversor({QStringLiteral("runs")});
-  EXPECT_TRUE(runs.out.contains(u"undo: undone by run %1"_qs.arg(undoRun))) << runs.out.toStdString();
-  EXPECT_TRUE(runs.out.contains(u"undo: can be undone (journal of"_qs)) << "the first run, whose undo was refused";
+  EXPECT_TRUE(runs.out.contains(u" UNDO "_qs)) << runs.out.toStdString();
+  EXPECT_TRUE(runs.out.contains(u" undone: %1 "_qs.arg(undoRun))) << runs.out.toStdString();
+  // The first run, whose undo was refused, and the undo itself.
+  EXPECT_TRUE(runs.out.contains(QRegularExpression(u"\\s%1\\s.* yes, [1-9][0-9]* "_qs.arg(run))))
+      << runs.out.toStdString();
+  EXPECT_TRUE(runs.out.contains(QRegularExpression(u"\\s%1\\s+desfazer .* no "_qs.arg(undoRun))))
+      << runs.out.toStdString();
+}
+
+// A run without a journal says it cannot be undone, and so do the runs
+// whose journals were dropped; neither is undone.
+TEST_F(UndoTest, ARunWithoutItsJournalCannotBeUndone) {
+  clearTables();
+  database().exec(kDebts.arg(1).arg(123));
+  const QString workbook = database().folder() + QStringLiteral("/debts.xlsx");
+  test::writeWorkbook(workbook, cells({{"A2", "123"}}));
+  const QStringList run{QStringLiteral("run"), QStringLiteral("RecadastramentoZimbauva"), workbook};
+  ASSERT_EQ(conversor(run).exitCode, 0);
+  const qint64 journaled = lastRun();
+
+  // The option, and the setting.
+  const QString settings = database().folder() + QStringLiteral("/no-journal.ini");
+  QFile file(settings);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("[Conexao]\nJournal=0\n");
+  file.close();
+  for (const QStringList& off : {QStringList{QStringLiteral("--no-journal")},
+                                 QStringList{QStringLiteral("--config"), settings}}) {
+    SCOPED_TRACE(off.join(u' ').toStdString());
+    database().exec(QStringLiteral("UPDATE FI_DIVIDA SET LOGIN_ALT_DIV = 'ZQ'"));
+    const test::ProgramRun unjournaled = conversor(run + off);
+    ASSERT_EQ(unjournaled.exitCode, 0) << unjournaled.err.toStdString();
+    const qint64 without = lastRun();
+    EXPECT_TRUE(unjournaled.err.contains(u"Run %1 keeps no journal: it cannot be undone"_qs.arg(without)))
+        << unjournaled.err.toStdString();
+    EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM CONVERSOR_DIARIO WHERE EXECUCAO = ?"), {without}),
+              u"0"_qs);
+    const test::ProgramRun refused = conversor({QStringLiteral("undo"), QString::number(without)});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(u"Run %1 kept no journal: it cannot be undone"_qs.arg(without)))
+        << refused.err.toStdString();
+  }
+
+  const test::ProgramRun forgot =
+      conversor({QStringLiteral("runs"), QStringLiteral("--forget-before"), QStringLiteral("2999-01-01")});
+  EXPECT_EQ(forgot.exitCode, 0) << forgot.err.toStdString();
+  EXPECT_TRUE(forgot.out.contains(QRegularExpression(u"^Dropped [1-9][0-9]* journal record"_qs)))
+      << forgot.out.toStdString();
+  EXPECT_EQ(database().value(QStringLiteral("SELECT COUNT(*) FROM CONVERSOR_DIARIO")), u"0"_qs);
+  const test::ProgramRun listed = conversor({QStringLiteral("runs")});
+  EXPECT_TRUE(listed.out.contains(u" no, dropped "_qs)) << listed.out.toStdString();
+  const test::ProgramRun dropped = conversor({QStringLiteral("undo"), QString::number(journaled)});
+  EXPECT_EQ(dropped.exitCode, 1);
+  EXPECT_TRUE(dropped.err.contains(u"was dropped"_qs)) << dropped.err.toStdString();
+  EXPECT_EQ(database().value(QStringLiteral("SELECT LOGIN_ALT_DIV FROM FI_DIVIDA")), u"CANCELAR"_qs);
 }
 
 // A run that stopped at a row the database refused, then went on with

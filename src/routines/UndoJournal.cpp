@@ -17,7 +17,9 @@ constexpr int kBlob = 261;
 
 // A record's text fits a string field when its table's widest record does:
 // a string costs the engine far less than a blob. Else the blob fields.
-constexpr int kShortText = 4000;
+// Kept narrow: the engine packs the whole declared width of a record's
+// strings on every insert, used or not.
+constexpr int kShortText = 1000;
 
 const char* const kJournalDefinitions[][2] = {
     {"CONVERSOR_DIARIO", R"(CREATE TABLE CONVERSOR_DIARIO (
@@ -25,9 +27,9 @@ const char* const kJournalDefinitions[][2] = {
        EXECUCAO     BIGINT NOT NULL,
        TABELA       VARCHAR(63) CHARACTER SET UTF8 NOT NULL,
        OPERACAO     CHAR(1) CHARACTER SET ASCII NOT NULL,
-       CHAVE        VARCHAR(1000) CHARACTER SET UTF8,
-       ANTES        VARCHAR(4000) CHARACTER SET UTF8,
-       DEPOIS       VARCHAR(4000) CHARACTER SET UTF8,
+       CHAVE        VARCHAR(250) CHARACTER SET UTF8,
+       ANTES        VARCHAR(1000) CHARACTER SET UTF8,
+       DEPOIS       VARCHAR(1000) CHARACTER SET UTF8,
        ANTES_LONGO  BLOB SUB_TYPE TEXT CHARACTER SET UTF8,
        DEPOIS_LONGO BLOB SUB_TYPE TEXT CHARACTER SET UTF8,
        CONSTRAINT PK_CONVERSOR_DIARIO PRIMARY KEY (ID)))"},

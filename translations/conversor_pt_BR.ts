@@ -1672,7 +1672,7 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
     </message>
     <message>
         <source>Run %1 undone: %2 record(s) taken back, recorded as run %3.</source>
-        <translation type="unfinished">Execução %1 desfeita: %2 registro(s) desfeito(s), registrado como execução %3. {1 ?} {2 ?}</translation>
+        <translation>Execução %1 desfeita: %2 registro(s) desfeito(s), registrado como execução %3.</translation>
     </message>
 </context>
 <context>

@@ -10,10 +10,13 @@
 #include <QString>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "db/Database.h"
 #include "routines/Routine.h"
+#include "routines/UndoJournal.h"
 #include "util/Error.h"
 
 namespace conversor::bench {
@@ -65,12 +68,42 @@ class Stopwatch {
   double cpu_;
 };
 
+// The journal of what a run replaces, made before a pass (not timed) and
+// kept under run 1 while it lives.
+struct PassJournal {
+  explicit PassJournal(db::Connection& db) {
+    UndoJournal journal(db);
+    journal.create();
+    journal.recordRun(1, true, 0);
+    session.emplace(db, 1);
+  }
+  // On stderr: how many records the journal holds and the bytes of their
+  // texts (key, values before and after, table), per row of `rows`.
+  static void tell(db::Connection& db, const char* what, qint64 rows) {
+    db::Statement& size = db.statement(QStringLiteral(
+        "SELECT COUNT(*) AS N, SUM(OCTET_LENGTH(TABELA) + COALESCE(OCTET_LENGTH(CHAVE), 0) + "
+        "COALESCE(OCTET_LENGTH(ANTES), 0) + COALESCE(OCTET_LENGTH(DEPOIS), 0) + COALESCE(OCTET_LENGTH(ANTES_LONGO), 0) "
+        "+ COALESCE(OCTET_LENGTH(DEPOIS_LONGO), 0)) AS BYTES FROM CONVERSOR_DIARIO"));
+    size.openSingleRow();
+    const qint64 records = size.integer(u"N");
+    const qint64 bytes = size.integer(u"BYTES");
+    std::fprintf(stderr, "%s journal: %lld records, %lld bytes of text; per row %.2f records, %.0f bytes\n", what,
+                 static_cast<long long>(records), static_cast<long long>(bytes),
+                 rows > 0 ? double(records) / double(rows) : 0.0, rows > 0 ? double(bytes) / double(rows) : 0.0);
+  }
+  std::optional<JournalSession> session;
+};
+
 // One run of the routine through the run frame on the database at `path`,
 // timed from its first statement to its end; `count` gets the run's count.
+// With `journaled`, the run keeps the journal of what it replaces, as a
+// logged run does, and its size is told on stderr.
 inline Timing runPass(const QString& path, const Routine& routine, const QString& workbook, int& count,
-                      const RunOptions& options = {}) {
+                      const RunOptions& options = {}, bool journaled = false, qint64 rows = 0) {
   db::Connection db(settingsFor(path));
   db.attach();
+  std::optional<PassJournal> journal;
+  if (journaled) journal.emplace(db);
   Silent ui;
   // How the rows travelled (through a server, in windows), on stderr: a
   // window that fell back is a slower path the figures would hide.
@@ -80,6 +113,8 @@ inline Timing runPass(const QString& path, const Routine& routine, const QString
   const Stopwatch timer;
   count = runRoutine(routine, workbook, db, ui, reported);
   const Timing elapsed = timer.elapsed();
+  if (journal) PassJournal::tell(db, std::string(routine.name).c_str(), rows);
+  journal.reset();
   db.detach();
   if (const QString windows = reported.report->summary().windowsText(QLocale::c()); !windows.isEmpty())
     std::fprintf(stderr, "%.*s: %s\n", int(routine.name.size()), routine.name.data(), windows.toUtf8().constData());

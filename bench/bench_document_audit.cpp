@@ -40,7 +40,7 @@ void seed(const QString& path, int taxpayers) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_document_audit seed DATABASE TAXPAYERS | run DATABASE\n");
+    std::fprintf(stderr, "usage: bench_document_audit seed DATABASE TAXPAYERS | run DATABASE | run-journaled DATABASE\n");
     return 2;
   }
   const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -51,7 +51,17 @@ int main(int argc, char** argv) {
       return 0;
     }
     int count = 0;
-    const Timing timing = runPass(path, *findRoutine(u"VerificaContribuintes"), {}, count);
+    qint64 taxpayers = 0;
+    {
+      db::Connection db(settingsFor(path));
+      db::Statement& all = db.statement(QStringLiteral("SELECT COUNT(*) AS N FROM GR_CONTRIBUINTES"));
+      all.openSingleRow();
+      taxpayers = all.integer(u"N");
+      db.detach();
+    }
+    // "run-journaled": the run keeps the journal of what it replaces.
+    const Timing timing =
+        runPass(path, *findRoutine(u"VerificaContribuintes"), {}, count, {}, mode == u"run-journaled", taxpayers);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     db::Connection db(settingsFor(path));

@@ -261,6 +261,12 @@ int main(int argc, char** argv) {
     };
     std::vector<Kind> kinds = {
         {"run", [&](const QString& p) { return runPass(p, *routine, workbookPath); }, {}},
+        {"journaled",
+         [&](const QString& p) {
+           int count = 0;
+           return runPass(p, *routine, workbookPath, count, {}, true, qint64(rows.size()));
+         },
+         {}},
         {"baseline", [&](const QString& p) { return statementsPass(p, rows, statements, true); }, {}},
         {"floor", [&](const QString& p) { return statementsPass(p, rows, statements, false); }, {}},
         {"units", [&](const QString& p) { return statementsPass(p, rows, statements, true, true); }, {}},

@@ -383,6 +383,232 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
         <source>%1 non-empty rows lie past row %2, the last this routine reads: they will not be read (--last-row N reads up to row N)</source>
         <translation>%1 linhas não vazias depois da linha %2, a última que esta rotina lê: elas não serão lidas (--last-row N lê até a linha N)</translation>
     </message>
+    <message>
+        <source>UNDO</source>
+        <translation>DESFAZER</translation>
+    </message>
+    <message>
+        <source>yes, %1</source>
+        <translation>sim, %1</translation>
+    </message>
+    <message>
+        <source>undone: %1</source>
+        <translation>desfeita: %1</translation>
+    </message>
+    <message>
+        <source>no, dropped</source>
+        <translation>não, apagado</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>não</translation>
+    </message>
+    <message>
+        <source>--forget-before takes a date as YYYY-MM-DD</source>
+        <translation>--forget-before recebe uma data como AAAA-MM-DD</translation>
+    </message>
+    <message>
+        <source>This database keeps no journal of its runs.</source>
+        <translation>Este banco não guarda diário das suas execuções.</translation>
+    </message>
+    <message>
+        <source>Dropped %1 journal record(s) of the runs started before %2: they can no longer be undone.</source>
+        <translation>Apagados %1 registro(s) do diário das execuções iniciadas antes de %2: elas não podem mais ser desfeitas.</translation>
+    </message>
+    <message>
+        <source>undo takes the number of one run (conversor runs lists them)</source>
+        <translation>undo recebe o número de uma execução (conversor runs as lista)</translation>
+    </message>
+    <message>
+        <source>undoing: %1 of %2 records</source>
+        <translation>desfazendo: %1 de %2 registros</translation>
+    </message>
+    <message>
+        <source>conflict: %1 [%2]: the run left %3, now %4</source>
+        <translation>conflito: %1 [%2]: a execução deixou %3, agora %4</translation>
+    </message>
+    <message>
+        <source>conflict: %1 [%2] %3: the run left %4, now %5</source>
+        <translation>conflito: %1 [%2] %3: a execução deixou %4, agora %5</translation>
+    </message>
+    <message>
+        <source>Run %1 was not undone: %2 record(s) changed since it wrote them; nothing was changed</source>
+        <translation>A execução %1 não foi desfeita: %2 registro(s) alterado(s) depois que ela os gravou; nada foi alterado</translation>
+    </message>
+    <message>
+        <source>Undoing run %1 would change %2 record(s); nothing was changed (--dry-run)</source>
+        <translation>Desfazer a execução %1 alteraria %2 registro(s); nada foi alterado (--dry-run)</translation>
+    </message>
+    <message>
+        <source>Run %1 undone: %2 record(s) taken back, recorded as run %3</source>
+        <translation>Execução %1 desfeita: %2 registro(s) desfeito(s), registrado como execução %3</translation>
+    </message>
+    <message>
+        <source>Usage:
+  conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]
+                [--charset NAME] [--config FILE] [--dry-run] [--report FILE]
+                [--resume] [--from-row N] [--last-row N] [--no-run-log] [--no-journal]
+                [--max-errors N] [--failed-rows FILE.xlsx]
+  conversor runs [--routine NAME] [--limit N] [--forget-before YYYY-MM-DD] [--database DSN]
+                 [--user NAME] [--config FILE]
+  conversor undo RUN [--dry-run] [--database DSN] [--user NAME] [--config FILE]
+  conversor list
+  conversor init-db FILE
+  conversor cells WORKBOOK [RANGE]
+  conversor --help | --version
+
+run      runs a conversion routine on a workbook against the target database;
+         with no routine, the build&apos;s routine and workbook of the settings.
+         The database is a file path (embedded engine) or host[/port]:path.
+         The password comes from the settings or CONVERSOR_PASSWORD, never
+         from the command line.
+         --dry-run     does everything a real run does (the same statements,
+                       texts and exit status) in one transaction that is
+                       rolled back at its end, whatever happens: the
+                       database is left as it was. Generator values that
+                       the run drew are not given back (the engine never
+                       returns them): later codes skip them.
+                       A row that fails is undone, listed on stdout with
+                       the text a real run would stop with, reported
+                       failed, and the dry run goes on with the next row:
+                       one pass shows every failing row. Later rows see
+                       the database without the failed rows&apos; writes, as
+                       if those rows were left out, so where a row depends
+                       on an earlier row of the same property a real run
+                       can differ. The exit status is 1 when a row failed.
+                       A real run stops at the first failing row.
+         --max-errors N  a dry run stops after N failed rows (default
+                       1000; 0: no limit).
+         --failed-rows FILE.xlsx  the workbook rows that failed or were
+                       refused, every cell as read in its own column,
+                       under the workbook&apos;s heading rows, with their reason
+                       in one more column, &quot;Motivo&quot;. Fixed, it can be run
+                       as the workbook (see the README for the routines
+                       whose rows do not depend on their place). Written
+                       however the run ends.
+         --report FILE one line per row (per item for the routines without
+                       a workbook): the row, its key, the outcome (updated,
+                       created, counted, not found, skipped, refused,
+                       failed, unchanged) and a detail. The format follows
+                       the name: .csv (UTF-8, &apos;;&apos; between fields), .xlsx or
+                       .jsonl. Written however the run ends; it may not
+                       name the workbook, the database or the settings.
+         After every run one line on stderr sums the rows up by outcome;
+         on a terminal, stderr also shows the progress with the time left.
+         stdout holds only the routine&apos;s own messages and list lines.
+         Every run is recorded in the database&apos;s run log (made on the first
+         run); one run of a routine at a time. --resume goes on after the last
+         row committed by the last run of the routine on the same workbook
+         that did not finish; --from-row N starts at row N; --no-run-log (or
+         RunLog=0 in the settings) keeps the database free of the log.
+         Beside the log, a journal keeps what each run replaced, so that
+         the run can be undone (conversor undo); --no-journal (or Journal=0
+         in the settings) runs without one, and the run cannot be undone.
+         Each routine reads its workbook up to a row of its own; the rows
+         past it are counted and said, and --last-row N reads up to row N.
+runs     lists the recent runs of the run log, newest first, and whether each
+         can be undone. --forget-before DATE drops the journals of the runs
+         started before DATE: they can no longer be undone.
+undo     takes run RUN back, in one transaction: deletes what it inserted,
+         restores what it updated, inserts again what it deleted (both parts
+         of a resumed run). A record changed since the run wrote it is a
+         conflict: each is listed and nothing is changed. Generator values
+         are not given back. --dry-run lists what the undo would do.
+list     lists the routines.
+init-db  creates a database holding every table and generator the routines use.
+cells    prints the text of every non-empty cell of the first sheet (or RANGE,
+         such as A1:K20): address, a tab, the text.
+
+Settings: --config FILE, else $CONVERSOR_CONFIG, else ./conversor.ini, else
+~/.config/conversor/conversor.ini, else conversor.ini beside the program.
+CONVERSOR_DATABASE overrides the database. conversor.example.ini holds the
+shipped settings (/usr/share/doc/conversor/ once installed).
+</source>
+        <translation>Uso:
+  conversor run [ROTINA [PLANILHA]] [--database DSN] [--user NOME] [--role NOME]
+                [--charset NOME] [--config ARQUIVO] [--dry-run] [--report ARQUIVO]
+                [--resume] [--from-row N] [--last-row N] [--no-run-log] [--no-journal]
+                [--max-errors N] [--failed-rows ARQUIVO.xlsx]
+  conversor runs [--routine NOME] [--limit N] [--forget-before AAAA-MM-DD] [--database DSN]
+                 [--user NOME] [--config ARQUIVO]
+  conversor undo EXECUCAO [--dry-run] [--database DSN] [--user NOME] [--config ARQUIVO]
+  conversor list
+  conversor init-db ARQUIVO
+  conversor cells PLANILHA [INTERVALO]
+  conversor --help | --version
+
+run      executa uma rotina de conversão sobre uma planilha no banco de destino;
+         sem rotina, a rotina e a planilha do build, das configurações.
+         O banco é o caminho de um arquivo (motor embutido) ou host[/porta]:caminho.
+         A senha vem das configurações ou de CONVERSOR_PASSWORD, nunca
+         da linha de comando.
+         --dry-run     faz tudo o que uma execução real faz (os mesmos comandos,
+                       textos e código de saída) em uma transação desfeita
+                       ao final, aconteça o que acontecer: o banco fica
+                       como estava. Os valores de geradores que a execução
+                       tirou não são devolvidos (o motor nunca os devolve):
+                       os códigos seguintes os pulam.
+                       Uma linha que falha é desfeita, listada em stdout com
+                       o texto com que uma execução real pararia, registrada
+                       como failed, e a simulação segue com a linha
+                       seguinte: uma passada mostra todas as linhas com
+                       erro. As linhas seguintes veem o banco sem as
+                       gravações das linhas com erro, como se elas tivessem
+                       sido retiradas; onde uma linha depende de uma linha
+                       anterior do mesmo imóvel, a execução real pode
+                       diferir. O código de saída é 1 quando uma linha falhou.
+                       Uma execução real para na primeira linha com erro.
+         --max-errors N  a simulação para depois de N linhas com erro
+                       (padrão 1000; 0: sem limite).
+         --failed-rows ARQUIVO.xlsx  as linhas da planilha que falharam ou
+                       foram recusadas, cada célula como lida na sua coluna,
+                       abaixo das linhas de título da planilha, com o motivo
+                       em mais uma coluna, &quot;Motivo&quot;. Corrigido, pode ser
+                       executado como a planilha (veja no README as rotinas
+                       cujas linhas não dependem da sua posição). Gravado
+                       qualquer que seja o fim da execução.
+         --report ARQUIVO uma linha por linha da planilha (por item nas rotinas
+                       sem planilha): a linha, sua chave, o resultado (updated,
+                       created, counted, not found, skipped, refused,
+                       failed, unchanged) e um detalhe. O formato segue
+                       o nome: .csv (UTF-8, &apos;;&apos; entre campos), .xlsx ou
+                       .jsonl. Gravado qualquer que seja o fim da execução;
+                       não pode ser a planilha, o banco nem as configurações.
+         Depois de cada execução, uma linha em stderr soma as linhas por
+         resultado; em um terminal, stderr mostra também o progresso e o
+         tempo restante. stdout traz só as mensagens e linhas da própria rotina.
+         Cada execução fica registrada no registro de execuções do banco (criado
+         na primeira execução); uma execução de cada rotina por vez. --resume
+         continua depois da última linha gravada pela última execução não
+         concluída da rotina sobre a mesma planilha; --from-row N começa na
+         linha N; --no-run-log (ou RunLog=0 nas configurações) deixa o banco
+         sem o registro.
+         Ao lado do registro, um diário guarda o que cada execução substituiu,
+         para que ela possa ser desfeita (conversor undo); --no-journal (ou
+         Journal=0 nas configurações) executa sem ele, e a execução não pode
+         ser desfeita.
+         Cada rotina lê a planilha até uma linha própria; as linhas depois
+         dela são contadas e informadas, e --last-row N lê até a linha N.
+runs     lista as execuções recentes do registro, da mais nova à mais antiga, e
+         se cada uma pode ser desfeita. --forget-before DATA apaga os diários
+         das execuções iniciadas antes de DATA: elas não podem mais ser desfeitas.
+undo     desfaz a execução EXECUCAO, em uma transação: apaga o que ela incluiu,
+         restaura o que ela alterou, inclui de novo o que ela apagou (as duas
+         partes de uma execução continuada). Um registro alterado depois que a
+         execução o gravou é um conflito: cada um é listado e nada é alterado.
+         Os valores de geradores não são devolvidos. --dry-run lista o que o
+         desfazer faria.
+list     lista as rotinas.
+init-db  cria um banco com todas as tabelas e geradores que as rotinas usam.
+cells    mostra o texto de cada célula não vazia da primeira planilha (ou do
+         INTERVALO, como A1:K20): endereço, uma tabulação, o texto.
+
+Configurações: --config ARQUIVO, senão $CONVERSOR_CONFIG, senão ./conversor.ini,
+senão ~/.config/conversor/conversor.ini, senão conversor.ini ao lado do programa.
+CONVERSOR_DATABASE substitui o banco. conversor.example.ini traz as configurações
+de fábrica (em /usr/share/doc/conversor/ depois de instalado).
+</translation>
+    </message>
 </context>
 <context>
     <name>Currency</name>
@@ -665,6 +891,14 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
         <source>(one of those dated from %1 on)</source>
         <translation>(uma das datadas de %1 em diante)</translation>
     </message>
+    <message>
+        <source>The journal of what this run replaces could not be kept (%1): run %2 cannot be undone</source>
+        <translation>O diário do que esta execução substitui não pôde ser guardado (%1): a execução %2 não pode ser desfeita</translation>
+    </message>
+    <message>
+        <source>Run %1 keeps no journal: it cannot be undone</source>
+        <translation>A execução %1 não guarda diário: ela não pode ser desfeita</translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>
@@ -883,12 +1117,82 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
         <source>The setting %1 is too long: %2 bytes, at most %3</source>
         <translation>A configuração %1 é longa demais: %2 bytes, no máximo %3</translation>
     </message>
+    <message>
+        <source>Settings file %1: Journal must be 1 or 0</source>
+        <translation>Arquivo de configurações %1: Journal deve ser 1 ou 0</translation>
+    </message>
 </context>
 <context>
     <name>Stop</name>
     <message>
         <source>Stopped by the user</source>
         <translation>Interrompida pelo usuário</translation>
+    </message>
+</context>
+<context>
+    <name>Undo</name>
+    <message>
+        <source>(deleted)</source>
+        <translation>(apagado)</translation>
+    </message>
+    <message>
+        <source>(a record with this key)</source>
+        <translation>(um registro com esta chave)</translation>
+    </message>
+    <message>
+        <source>insert again into %1: %2</source>
+        <translation>incluir de novo em %1: %2</translation>
+    </message>
+    <message>
+        <source>(the record)</source>
+        <translation>(o registro)</translation>
+    </message>
+    <message>
+        <source>(no record)</source>
+        <translation>(nenhum registro)</translation>
+    </message>
+    <message>
+        <source>delete from %1: %2</source>
+        <translation>apagar de %1: %2</translation>
+    </message>
+    <message>
+        <source>restore in %1 (%2): %3</source>
+        <translation>restaurar em %1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>%1 has no column %2 any more: the run cannot be undone</source>
+        <translation>%1 não tem mais a coluna %2: a execução não pode ser desfeita</translation>
+    </message>
+    <message>
+        <source>This database keeps no journal of its runs: nothing can be undone</source>
+        <translation>Este banco não guarda diário das suas execuções: nada pode ser desfeito</translation>
+    </message>
+    <message>
+        <source>The run log holds no run %1</source>
+        <translation>O registro de execuções não tem a execução %1</translation>
+    </message>
+    <message>
+        <source>Run %1 was undone already (by run %2)</source>
+        <translation>A execução %1 já foi desfeita (pela execução %2)</translation>
+    </message>
+    <message>
+        <source>The journal of run %1 was dropped (runs --forget-before): it cannot be undone</source>
+        <translation>O diário da execução %1 foi apagado (runs --forget-before): ela não pode ser desfeita</translation>
+    </message>
+    <message>
+        <source>Run %1 kept no journal: it cannot be undone</source>
+        <translation>A execução %1 não guardou diário: ela não pode ser desfeita</translation>
+    </message>
+    <message>
+        <source>undid run %1 of %2: %3 records</source>
+        <translation>desfez a execução %1 de %2: %3 registros</translation>
+    </message>
+</context>
+<context>
+    <name>UndoJournal</name>
+    <message>
+        <source>The journal holds a record it cannot read: %1</source>
+        <translation>O diário tem um registro que não pode ser lido: %1</translation>
     </message>
 </context>
 <context>
@@ -1536,6 +1840,54 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
     <message>
         <source>The failed rows cannot replace %1: the runs read it.</source>
         <translation>As linhas com erro não podem substituir %1: as execuções o leem.</translation>
+    </message>
+    <message>
+        <source>&amp;Undo a run…</source>
+        <translation>&amp;Desfazer execução…</translation>
+    </message>
+    <message>
+        <source>%1 [%2]: the run left %3, now %4</source>
+        <translation>%1 [%2]: a execução deixou %3, agora %4</translation>
+    </message>
+    <message>
+        <source>%1 [%2] %3: the run left %4, now %5</source>
+        <translation>%1 [%2] %3: a execução deixou %4, agora %5</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>e mais %1</translation>
+    </message>
+    <message>
+        <source>This database keeps no journal of its runs: nothing can be undone.</source>
+        <translation>Este banco não guarda diário das suas execuções: nada pode ser desfeito.</translation>
+    </message>
+    <message>
+        <source>%1 - %2 - %3 - %4 (%5 records)</source>
+        <translation>%1 - %2 - %3 - %4 (%5 registros)</translation>
+    </message>
+    <message>
+        <source>No recent run can be undone.</source>
+        <translation>Nenhuma execução recente pode ser desfeita.</translation>
+    </message>
+    <message>
+        <source>Run to undo:</source>
+        <translation>Execução a desfazer:</translation>
+    </message>
+    <message>
+        <source>Run %1 cannot be undone: %2 record(s) changed since it wrote them. Nothing was changed.
+
+%3</source>
+        <translation>A execução %1 não pode ser desfeita: %2 registro(s) alterado(s) depois que ela os gravou. Nada foi alterado.
+
+%3</translation>
+    </message>
+    <message>
+        <source>Undo run %1? %2 record(s) go back to what they were before it; values that generators gave are not given back.</source>
+        <translation>Desfazer a execução %1? %2 registro(s) voltam ao que eram antes dela; os valores que os geradores deram não são devolvidos.</translation>
+    </message>
+    <message>
+        <source>Run %1 undone: %2 record(s) taken back, recorded as run %3.</source>
+        <translation>Execução %1 desfeita: %2 registro(s) desfeito(s), registrado como execução %3.</translation>
     </message>
 </context>
 <context>

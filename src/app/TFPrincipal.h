@@ -111,6 +111,9 @@ class TFPrincipal : public QMainWindow {
   void enableChoices(bool enabled);
   void showAbout();
 
+  // "Desfazer execução…" (TFPrincipalUndo.cpp).
+  void undoRunChosen();
+
   // The saves of the last run (TFPrincipalSaves.cpp).
   void saveReport();
   void saveFailedRows();
@@ -156,6 +159,7 @@ class TFPrincipal : public QMainWindow {
   QDockWidget* outcomesDock_ = nullptr;
   OutcomesView* outcomesView_ = nullptr;
   QToolButton* outcomesButton_ = nullptr;
+  QAction* undoRunAction_ = nullptr;
   QAction* lastRowAction_ = nullptr;
   int lastRow_ = 0;  // the last row runs read, 0: the routine's own
   QActionGroup* routineGroup_ = nullptr;

@@ -44,6 +44,10 @@ void TFPrincipal::buildMenus() {
   saveFailedRowsAction_->setObjectName(QStringLiteral("SalvarLinhasComErro"));
   saveFailedRowsAction_->setEnabled(false);
   file->addSeparator();
+  undoRunAction_ = file->addAction(tr("&Undo a run…"), this, &TFPrincipal::undoRunChosen);
+  undoRunAction_->setObjectName(QStringLiteral("DesfazerExecucao"));
+  undoRunAction_->setEnabled(settings_.runLog);
+  file->addSeparator();
   QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
   quit->setObjectName(QStringLiteral("Sair"));
   quit->setShortcut(QKeySequence::Quit);
@@ -162,6 +166,7 @@ void TFPrincipal::enableChoices(bool enabled) {
   routineGroup_->setEnabled(enabled);
   dryRunAction_->setEnabled(enabled);
   lastRowAction_->setEnabled(enabled);
+  undoRunAction_->setEnabled(enabled && settings_.runLog);
   saveReportAction_->setEnabled(enabled && hasReport_);
   saveFailedRowsAction_->setEnabled(enabled && hasReport_ && reportRoutine_.has_value() &&
                                     reportRoutine_->readsWorkbook());

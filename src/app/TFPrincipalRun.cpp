@@ -72,6 +72,7 @@ void TFPrincipal::startRun(bool resume, int fromRow) {
   reportWorkbook_ = settings_.workbook;
   RunLogRequest request;
   request.useLog = settings_.runLog;
+  request.journal = settings_.journal;
   request.resume = resume;
   request.fromRow = fromRow;
   continueButton_->hide();

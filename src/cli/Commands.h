@@ -10,6 +10,7 @@ namespace conversor::cli {
 
 int commandRun(const QStringList& args);
 int commandRuns(const QStringList& args);
+int commandUndo(const QStringList& args);
 int commandList();
 int commandInitDb(const QStringList& args);
 int commandCells(const QStringList& args);

@@ -35,6 +35,7 @@ struct RunArguments {
   RunLogRequest request;
   bool noRunLog = false;
   bool recomputeStatistics = false;
+  bool noJournal = false;
   bool dryRun = false;
   int lastRow = 0;
   QString reportPath;
@@ -55,6 +56,7 @@ RunArguments parseRunArguments(const QStringList& args) {
     else if (a == u"--last-row") run.lastRow = positiveNumber(args, i);
     else if (a == u"--no-run-log") run.noRunLog = true;
     else if (a == u"--recompute-statistics") run.recomputeStatistics = true;
+    else if (a == u"--no-journal") run.noJournal = true;
     else if (a == u"--max-errors") run.maxErrors = countOf(args, i);
     else if (a == u"--failed-rows") run.failedRowsPath = takeValue(args, i);
     else if (a.startsWith(u"--")) throw UsageError(Cli::tr("Unknown option %1").arg(a));
@@ -228,6 +230,7 @@ int commandRun(const QStringList& args) {
   RunArguments run = parseRunArguments(args);
   const Settings settings = run.database.settings();
   run.request.useLog = settings.runLog && !run.noRunLog;
+  run.request.journal = settings.journal && !run.noJournal;
   if (run.request.resume && !run.request.useLog) {
     throw UsageError(Cli::tr("--resume needs the run log, which %1 turns off")
                          .arg(run.noRunLog ? QStringLiteral("--no-run-log") : QStringLiteral("RunLog=0")));

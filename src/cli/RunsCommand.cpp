@@ -1,6 +1,8 @@
 // conversor runs, list and init-db: what the run log holds, the routines,
 // and a trial database.
 
+#include <QDate>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "db/Catalogue.h"
 #include "routines/Routine.h"
 #include "routines/RunLog.h"
+#include "routines/UndoJournal.h"
 
 namespace conversor::cli {
 
@@ -27,24 +30,37 @@ QString rowsText(const RunRecord& run) {
 }
 
 void writeRunsHeading() {
-  writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
+  // UNDO: whether the run can be undone, and its journal's records.
+  writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8  %9")
                .arg(Cli::tr("ID"), 5)
                .arg(Cli::tr("ROUTINE"), -24)
                .arg(Cli::tr("STARTED"), -19)
                .arg(Cli::tr("ENDED"), -19)
                .arg(Cli::tr("STATE"), -12)
+               .arg(Cli::tr("UNDO"), -12)
                .arg(Cli::tr("ROWS"), -11)
                .arg(Cli::tr("USER@HOST"), -20)
                .arg(Cli::tr("WORKBOOK")));
 }
 
-void writeRun(const RunRecord& run) {
-  writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
+// Whether the run can be undone, and how many records its journal holds;
+// empty for a database without a journal.
+QString undoText(const std::optional<UndoJournal::RunJournalState>& journal) {
+  if (!journal) return {};
+  if (journal->state == QLatin1String(kJournalKept)) return Cli::tr("yes, %1").arg(journal->records);
+  if (journal->state == QLatin1String(kJournalUndone)) return Cli::tr("undone: %1").arg(journal->undoneBy);
+  if (journal->state == QLatin1String(kJournalForgotten)) return Cli::tr("no, dropped");
+  return Cli::tr("no");
+}
+
+void writeRun(const RunRecord& run, const std::optional<UndoJournal::RunJournalState>& journal) {
+  writeOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8  %9")
                .arg(run.id, 5)
                .arg(run.routine, -24)
                .arg(run.started, -19)
                .arg(run.ended, -19)
                .arg(run.state, -12)
+               .arg(undoText(journal), -12)
                .arg(rowsText(run), -11)
                .arg(run.user + u'@' + run.host, -20)
                .arg(run.workbook));
@@ -58,11 +74,17 @@ int commandRuns(const QStringList& args) {
   DatabaseOptions databaseOptions;
   QString routineName;
   int limit = 20;
+  QString forgetBefore;
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
     if (databaseOptions.take(args, i)) continue;
     if (a == u"--routine") routineName = takeValue(args, i);
     else if (a == u"--limit") limit = positiveNumber(args, i);
+    else if (a == u"--forget-before") {
+      forgetBefore = takeValue(args, i);
+      if (!QDate::fromString(forgetBefore, Qt::ISODate).isValid())
+        throw UsageError(Cli::tr("--forget-before takes a date as YYYY-MM-DD"));
+    }
     else throw UsageError(Cli::tr("Unknown option %1").arg(a));
   }
   if (!routineName.isEmpty()) routineName = latin1(routineNamed(routineName).name);
@@ -73,9 +95,22 @@ int commandRuns(const QStringList& args) {
     writeOut(Cli::tr("This database has no run log yet."));
     return kExitOk;
   }
+  UndoJournal journal(connection);
+  const bool journaled = journal.exists();
+  if (!forgetBefore.isEmpty()) {
+    if (!journaled) {
+      writeOut(Cli::tr("This database keeps no journal of its runs."));
+      return kExitOk;
+    }
+    writeOut(Cli::tr("Dropped %1 journal record(s) of the runs started before %2: they can no longer be undone.")
+                 .arg(journal.forgetBefore(forgetBefore))
+                 .arg(forgetBefore));
+    return kExitOk;
+  }
   const std::vector<RunRecord> runs = log.recent(routineName, limit);
   writeRunsHeading();
-  for (const RunRecord& run : runs) writeRun(run);
+  for (const RunRecord& run : runs)
+    writeRun(run, journaled ? std::optional(journal.state(run.id)) : std::nullopt);
   return kExitOk;
 }
 

@@ -22,9 +22,11 @@ const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "Usage:\n"
     "  conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]\n"
     "                [--charset NAME] [--config FILE] [--dry-run] [--report FILE]\n"
-    "                [--resume] [--from-row N] [--last-row N] [--no-run-log]\n"
+    "                [--resume] [--from-row N] [--last-row N] [--no-run-log] [--no-journal]\n"
     "                [--max-errors N] [--failed-rows FILE.xlsx] [--recompute-statistics]\n"
-    "  conversor runs [--routine NAME] [--limit N] [--database DSN] [--user NAME] [--config FILE]\n"
+    "  conversor runs [--routine NAME] [--limit N] [--forget-before YYYY-MM-DD] [--database DSN]\n"
+    "                 [--user NAME] [--config FILE]\n"
+    "  conversor undo RUN [--dry-run] [--database DSN] [--user NAME] [--config FILE]\n"
     "  conversor list\n"
     "  conversor init-db FILE\n"
     "  conversor cells WORKBOOK [RANGE]\n"
@@ -79,9 +81,19 @@ const char kUsage[] = QT_TRANSLATE_NOOP("Cli",
     "         a whole table for every row), with the statements that recompute\n"
     "         them; --recompute-statistics (or RecomputeStatistics=1 in the\n"
     "         settings) recomputes them first, where the user may.\n"
+    "         Beside the log, a journal keeps what each run replaced, so that\n"
+    "         the run can be undone (conversor undo); --no-journal (or Journal=0\n"
+    "         in the settings) runs without one, and the run cannot be undone.\n"
     "         Each routine reads its workbook up to a row of its own; the rows\n"
     "         past it are counted and said, and --last-row N reads up to row N.\n"
-    "runs     lists the recent runs of the run log, newest first.\n"
+    "runs     lists the recent runs of the run log, newest first, and whether each\n"
+    "         can be undone. --forget-before DATE drops the journals of the runs\n"
+    "         started before DATE: they can no longer be undone.\n"
+    "undo     takes run RUN back, in one transaction: deletes what it inserted,\n"
+    "         restores what it updated, inserts again what it deleted (both parts\n"
+    "         of a resumed run). A record changed since the run wrote it is a\n"
+    "         conflict: each is listed and nothing is changed. Generator values\n"
+    "         are not given back. --dry-run lists what the undo would do.\n"
     "list     lists the routines.\n"
     "init-db  creates a database holding every table and generator the routines use.\n"
     "         Its indexes are made on empty tables, where the engine computes no\n"
@@ -118,6 +130,7 @@ int main(int argc, char** argv) {
   try {
     if (command == u"run") return commandRun(args);
     if (command == u"runs") return commandRuns(args);
+    if (command == u"undo") return commandUndo(args);
     if (command == u"list") return commandList();
     if (command == u"init-db") return commandInitDb(args);
     if (command == u"cells") return commandCells(args);

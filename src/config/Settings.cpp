@@ -39,7 +39,8 @@ const QString kBuildSection = QStringLiteral("Build");
 const QStringList kConnectionKeys = {QStringLiteral("Database"),   QStringLiteral("User_Name"),
                                      QStringLiteral("Password"),   QStringLiteral("RoleName"),
                                      QStringLiteral("ServerCharSet"), QStringLiteral("SQLDialect"),
-                                     QStringLiteral("RunLog"), QStringLiteral("RecomputeStatistics")};
+                                     QStringLiteral("RunLog"), QStringLiteral("RecomputeStatistics"),
+                                     QStringLiteral("Journal")};
 const QStringList kBuildKeys = {QStringLiteral("Routine"), QStringLiteral("Workbook"),
                                 QStringLiteral("DecimalSeparator")};
 
@@ -245,6 +246,11 @@ Settings Settings::load(const QString& explicitFile) {
     if (recompute != u"0" && recompute != u"1")
       throw Error(Texts::tr("Settings file %1: RecomputeStatistics must be 1 or 0").arg(settings.sourceFile));
     settings.recomputeStatistics = recompute == u"1";
+    QString journal = QStringLiteral("1");
+    take(kConnectionSection, "Journal", journal);
+    if (journal != u"0" && journal != u"1")
+      throw Error(Texts::tr("Settings file %1: Journal must be 1 or 0").arg(settings.sourceFile));
+    settings.journal = journal == u"1";
 
     take(kBuildSection, "Routine", settings.routine);
     take(kBuildSection, "Workbook", settings.workbook);

@@ -17,10 +17,12 @@ namespace conversor {
 //              SQLDialect (the connection; built-in values when absent, and
 //              the built-in password is empty)
 //              RunLog (1, the default: keep the run log in the database;
-//              0: a database where no table of ours may be added)
+//              0: a database where no table of ours may be added),
 //              RecomputeStatistics (0, the default: a run only says which
 //              indexes' statistics no longer fit their tables; 1: it
-//              recomputes them first, where its user may)
+//              recomputes them first, where its user may),
+//              Journal (1, the default: keep beside the log what each run
+//              replaced, so that it can be undone; 0: runs cannot be undone)
 //   [Build]    Routine, Workbook, DecimalSeparator (what the button runs;
 //              the window keeps its user's choice of the first two here)
 // The file is the one given, else $CONVERSOR_CONFIG, else ./conversor.ini,
@@ -42,6 +44,7 @@ struct Settings {
   QChar decimalSeparator = u',';
   bool runLog = true;
   bool recomputeStatistics = false;
+  bool journal = true;
   QString sourceFile;  // the INI file read, empty when none was found
   // What is odd in the file but does not stop a run (an unknown key in
   // [Conexao] or [Build], a key given twice), one message each, in file

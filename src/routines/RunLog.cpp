@@ -8,6 +8,7 @@
 
 #include "db/KeyTable.h"
 #include "routines/IndexStatisticsCheck.h"
+#include "routines/UndoJournal.h"
 #include "workbook/FileName.h"
 
 namespace conversor {
@@ -114,40 +115,32 @@ QString describe(const RunRecord& run) {
   return Texts::tr("run %1 by %2 on %3, started %4").arg(run.id).arg(run.user, run.host, run.started);
 }
 
-// The routine's lock: an update of its row of CONVERSOR_TRAVAS, held by a
-// transaction that does not wait, on an attachment of its own, for as long
-// as this lives.
-class RoutineLock {
- public:
-  RoutineLock(db::Connection& db, const QString& routine) : connection_(db.settings()) {
-    // The row is made, committed, by whoever needs it first; two runs that
-    // make it at once meet on the key, and the row is there either way.
-    try {
-      db.execute(QStringLiteral("MERGE INTO CONVERSOR_TRAVAS T USING RDB$DATABASE ON T.ROTINA = ? "
-                                "WHEN NOT MATCHED THEN INSERT (ROTINA) VALUES (?)"),
-                 {routine, routine});
-    } catch (const db::DatabaseError&) {
-      if (!exists(db, "SELECT 1 FROM CONVERSOR_TRAVAS WHERE ROTINA = ?", routine)) throw;
-    }
-    connection_.startNoWaitTransaction();
-    try {
-      connection_.execute(QStringLiteral("UPDATE CONVERSOR_TRAVAS SET TOMADA = CURRENT_TIMESTAMP WHERE ROTINA = ?"),
-                          {routine});
-    } catch (const db::LockConflict&) {
-      connection_.rollback();
-      const std::optional<RunRecord> holder = runHoldingLock(db, routine);
-      throw RunRefused(Texts::tr("%1 is already running on this database (%2); one run of a routine at a "
-                                 "time: this one did not start")
-                           .arg(routine, holder ? describe(*holder) : Texts::tr("a run that is starting")));
-    }
-  }
-  RoutineLock(const RoutineLock&) = delete;
-  RoutineLock& operator=(const RoutineLock&) = delete;
-  // The connection's end rolls the transaction back, which lets go.
+}  // namespace
 
- private:
-  db::Connection connection_;
-};
+RoutineLock::RoutineLock(db::Connection& db, const QString& routine) : connection_(db.settings()) {
+  // The row is made, committed, by whoever needs it first; two runs that
+  // make it at once meet on the key, and the row is there either way.
+  try {
+    db.execute(QStringLiteral("MERGE INTO CONVERSOR_TRAVAS T USING RDB$DATABASE ON T.ROTINA = ? "
+                              "WHEN NOT MATCHED THEN INSERT (ROTINA) VALUES (?)"),
+               {routine, routine});
+  } catch (const db::DatabaseError&) {
+    if (!exists(db, "SELECT 1 FROM CONVERSOR_TRAVAS WHERE ROTINA = ?", routine)) throw;
+  }
+  connection_.startNoWaitTransaction();
+  try {
+    connection_.execute(QStringLiteral("UPDATE CONVERSOR_TRAVAS SET TOMADA = CURRENT_TIMESTAMP WHERE ROTINA = ?"),
+                        {routine});
+  } catch (const db::LockConflict&) {
+    connection_.rollback();
+    const std::optional<RunRecord> holder = runHoldingLock(db, routine);
+    throw RunRefused(Texts::tr("%1 is already running on this database (%2); one run of a routine at a "
+                               "time: this one did not start")
+                         .arg(routine, holder ? describe(*holder) : Texts::tr("a run that is starting")));
+  }
+}
+
+namespace {
 
 // Writes each commit's last row into the run's row, in the run's own
 // transaction.
@@ -454,11 +447,43 @@ void startAt(RunOptions& options, const Routine& routine, const ResumePoint& poi
   }
 }
 
+// Makes the journal where it is missing and records whether the run keeps
+// one; returns the run to journal under (0: none). A database that refuses
+// the journal still runs, told that the run cannot be undone.
+qint64 keepJournal(db::Connection& db, qint64 run, qint64 resumedFrom, const RunLogRequest& request,
+                   const std::function<void(const QString&)>& notice) {
+  UndoJournal journal(db);
+  if (request.journal) {
+    try {
+      try {
+        journal.create();
+      } catch (const db::DatabaseError&) {
+        // Another run may be making it at the same moment.
+        journal.create();
+      }
+      journal.recordRun(run, true, resumedFrom);
+      return run;
+    } catch (const db::DatabaseError& e) {
+      notice(Texts::tr("The journal of what this run replaces could not be kept (%1): run %2 cannot be undone")
+                 .arg(e.message().simplified())
+                 .arg(run));
+    }
+  } else {
+    notice(Texts::tr("Run %1 keeps no journal: it cannot be undone").arg(run));
+  }
+  try {
+    if (journal.exists()) journal.recordRun(run, false, resumedFrom);
+  } catch (const db::DatabaseError&) {
+    // Without its row the run reads as one that kept none all the same.
+  }
+  return 0;
+}
+
 // Makes the log where it is missing, takes the routine's lock, finds where
 // a resumed run starts and records the run; returns its key.
 qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db::Connection& db, RunOptions& options,
                         const RunLogRequest& request, const std::function<void(const QString&)>& notice,
-                        std::optional<RoutineLock>& lock) {
+                        std::optional<RoutineLock>& lock, qint64& resumedFrom) {
   const QString name = routineName(routine);
   RunLog log(db);
   if (log.create()) {
@@ -481,6 +506,7 @@ qint64 startRecordedRun(const Routine& routine, const QString& workbookPath, db:
     if (point.fromRow > 0 && routine.readsWorkbook()) checkNotesReadBack(db, point.run, point.fromRow);
     if (point.workbookChanged) throw RunRefused(workbookChangedText(routine, workbookPath, point.run));
     startAt(options, routine, point);
+    resumedFrom = point.run.id;
     if (point.fromRow == 0) {
       notice(Texts::tr("Going on from run %1 of %2: it starts again from its first row (a run in one "
                        "transaction, or of a query, keeps all or nothing)")
@@ -537,13 +563,15 @@ int runWithLog(const Routine& routine, const QString& workbookPath, db::Connecti
   }
   std::optional<RoutineLock> lock;
   qint64 id = 0;
+  qint64 resumedFrom = 0;
   try {
-    id = startRecordedRun(routine, workbookPath, db, options, request, notice, lock);
+    id = startRecordedRun(routine, workbookPath, db, options, request, notice, lock, resumedFrom);
   } catch (const db::DatabaseError& e) {
     // A database out of reach, or one that refuses the log, fails the run
     // as it would have failed its first step.
     throw RunError(e.message(), 0, {}, {}, routine.source);
   }
+  const JournalSession journalSession(db, keepJournal(db, id, resumedFrom, request, notice));
 
   ProgressJournal journal(id);
   options.journal = &journal;

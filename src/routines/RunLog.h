@@ -89,12 +89,29 @@ class RunLog {
   db::Connection& db_;
 };
 
+// A routine's lock: an update of its row of CONVERSOR_TRAVAS, held by a
+// transaction that does not wait, on an attachment of its own, for as long
+// as this lives (RunRefused at once, naming the run that holds it). The
+// connection's end rolls the transaction back, which lets go.
+class RoutineLock {
+ public:
+  RoutineLock(db::Connection& db, const QString& routine);
+  RoutineLock(const RoutineLock&) = delete;
+  RoutineLock& operator=(const RoutineLock&) = delete;
+
+ private:
+  db::Connection connection_;
+};
+
 // The SHA-256 of a file's bytes, in hex; empty when it cannot be read.
 QString workbookHash(const QString& path);
 
 struct RunLogRequest {
   // Off: no table made, nothing recorded, no lock; resume refused.
   bool useLog = true;
+  // Keep the journal of what the run replaces (UndoJournal), so that it
+  // can be undone; off, the run says it cannot be. Only with the log.
+  bool journal = true;
   // Go on after the last row committed by the last run of this routine on
   // this workbook, when it did not finish.
   bool resume = false;

@@ -32,6 +32,23 @@ BlockPart& BlockPart::variable(const QString& declaration) {
 BlockPart& BlockPart::statements(const QString& text) {
   shape_.clear();
   statements_ += text;
+  if (!steps_.empty() && !steps_.back().write) {
+    steps_.back().text += text;
+  } else {
+    steps_.push_back({text, nullptr});
+  }
+  return *this;
+}
+
+BlockPart& BlockPart::write(const Write& write) {
+  shape_.clear();
+  statements_ += write.text() + QStringLiteral(";\n");
+  steps_.push_back({{}, std::make_shared<const Write>(write)});
+  return *this;
+}
+
+BlockPart& BlockPart::write(const std::vector<Write>& writes) {
+  for (const Write& w : writes) write(w);
   return *this;
 }
 
@@ -40,7 +57,43 @@ BlockPart& BlockPart::append(const BlockPart& other) {
   inputs_.insert(inputs_.end(), other.inputs_.begin(), other.inputs_.end());
   variables_ += other.variables_;
   statements_ += other.statements_;
+  steps_.insert(steps_.end(), other.steps_.begin(), other.steps_.end());
   return *this;
+}
+
+bool BlockPart::journaled(Connection& db) const {
+  return db.journalRun() != 0 && std::any_of(steps_.begin(), steps_.end(), [](const Step& s) { return s.write != nullptr; });
+}
+
+QString BlockPart::variables(Connection& db) const {
+  if (!journaled(db)) return variables_;
+  QString variables = variables_ + journalVariables();
+  int step = 0;
+  for (const Step& s : steps_)
+    if (s.write) s.write->journaled(db, ++step, variables);
+  return variables;
+}
+
+QString BlockPart::statementText(Connection& db) const {
+  if (!journaled(db)) return statements_;
+  QString text, variables;
+  int step = 0;
+  for (const Step& s : steps_) text += s.write ? s.write->journaled(db, ++step, variables) : s.text;
+  return text + journalFlush(db.journalRun());
+}
+
+QString BlockPart::block(Connection& db) const {
+  if (!journaled(db)) return block();
+  QString text = QStringLiteral("EXECUTE BLOCK ");
+  if (!inputs_.empty()) {
+    text += u'(';
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+      if (i > 0) text += QStringLiteral(", ");
+      text += inputs_[i].name + u' ' + inputs_[i].type + QStringLiteral(" = ?");
+    }
+    text += QStringLiteral(") ");
+  }
+  return text + QStringLiteral("AS\n") + variables(db) + QStringLiteral("BEGIN\n") + statementText(db) + QStringLiteral("END");
 }
 
 QString BlockPart::block() const {
@@ -71,7 +124,7 @@ const QString& BlockPart::shape() const {
   return shape_;
 }
 
-void execute(Connection& db, const BlockPart& part) { executeBlock(db, part.block(), part.params()); }
+void execute(Connection& db, const BlockPart& part) { executeBlock(db, part.block(db), part.params()); }
 
 bool BlockWindow::fits(const BlockPart& part) {
   QStringList shapes = shapes_;
@@ -164,7 +217,7 @@ void BlockWindow::send(Connection& db) {
 }
 
 const BlockWindow::Layout& BlockWindow::layout(const QStringList& shapes) {
-  const QString key = shapes.join(u'\x1d');
+  const QString key = shapes.join(u'\x1d') + QStringLiteral("\x1d%1").arg(db_.journalRun());
   if (const auto found = layouts_.constFind(key); found != layouts_.cend()) return *found;
   Layout made;
   // A slot's inputs: those of every shape, an input that two shapes name
@@ -191,7 +244,7 @@ const BlockWindow::Layout& BlockWindow::layout(const QStringList& shapes) {
     procedures += QStringLiteral("DECLARE PROCEDURE P%1%2 AS\n%3BEGIN\n%4END\n")
                       .arg(kind + 1)
                       .arg(parameters.isEmpty() ? QString() : QStringLiteral(" (") + parameters.join(QStringLiteral(", ")) + u')',
-                           part.variables(), part.statementText());
+                           part.variables(db_), part.statementText(db_));
   }
   made.slotInputs = slotInputs.size();
   made.slots = slotsFor(shapes);

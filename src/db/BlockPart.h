@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "db/Journal.h"
 
 namespace conversor::db {
 
@@ -30,7 +31,12 @@ class BlockPart {
   // "DECLARE AREA TYPE OF COLUMN IP_CAD_AREAS.COD_ARE;"
   BlockPart& variable(const QString& declaration);
   // One or more statements, each ending in ";\n", naming the inputs as :NAME.
+  // They write nothing the journal keeps: a write goes by write().
   BlockPart& statements(const QString& text);
+  // A write, naming the inputs as :NAME: while the connection journals a
+  // run, in the form that keeps what it replaced.
+  BlockPart& write(const Write& write);
+  BlockPart& write(const std::vector<Write>& writes);
   // Another part's inputs, variables and statements after this one's.
   BlockPart& append(const BlockPart& other);
 
@@ -38,9 +44,15 @@ class BlockPart {
   const std::vector<BlockInput>& inputs() const { return inputs_; }
   const QString& variables() const { return variables_; }
   const QString& statementText() const { return statements_; }
+  // What the part declares and runs on this connection: while it journals
+  // a run, its writes in the form that keeps what they replaced, and its
+  // journal text kept last.
+  QString variables(Connection& db) const;
+  QString statementText(Connection& db) const;
 
   // The part as a block of its own, and its parameters.
   QString block() const;
+  QString block(Connection& db) const;
   Params params() const;
   // Two parts of the same shape differ only in their values: one
   // sub-procedure of a folded block serves both.
@@ -51,6 +63,13 @@ class BlockPart {
   mutable QString shape_;  // made at its first use
   QString variables_;
   QString statements_;
+  // The statements again, a write apart from the text around it.
+  struct Step {
+    QString text;
+    std::shared_ptr<const Write> write;
+  };
+  std::vector<Step> steps_;
+  bool journaled(Connection& db) const;
 };
 
 // Runs the part on its own, as db::executeBlock does.

@@ -107,6 +107,7 @@ bool heldByAnotherProcess(const QString& engineText) {
 void Connection::attach() {
   Handles& h = *handles_;
   if (h.attachment) return;
+  tableShapes_.clear();
   const QByteArray name = databaseName(settings_.database);
   try {
     XpbBuilder dpb(h.status, fb::IXpbBuilder::DPB);

@@ -6,6 +6,7 @@
 // every run-time value is a bound parameter.
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -76,6 +77,7 @@ using Params = std::vector<Param>;
 
 class Connection;
 class Snapshot;
+struct TableShape;
 
 // What a unit may write (Unit).
 enum class UnitWrites : std::uint8_t { Several, One };
@@ -135,6 +137,9 @@ class Statement {
   QString textAt(int index) const;
 
   const QString& sql() const;
+  // Each input marker's type as a block declares it ("VARCHAR(20)
+  // CHARACTER SET UTF8", "NUMERIC(18, 2)"), as the engine describes it.
+  QStringList inputTypes() const;
   // How the engine will run it ("PLAN HASH (T NATURAL, K NATURAL)"), as
   // the engine words it.
   QString plan() const;
@@ -219,9 +224,17 @@ class Connection {
   // nothing.
   std::uint64_t prepareCount() const;
 
+  // The run whose writes (Write) this connection keeps in the journal of
+  // what they replaced; 0: none.
+  qint64 journalRun() const { return journalRun_; }
+  void setJournalRun(qint64 run) { journalRun_ = run; }
+
   // The engine's handles, for the database layer's own use.
   struct Handles;
   Handles& handles();
+  // The tables' shapes the journal asked of the catalogue, for the
+  // database layer's own use; forgotten at each attachment.
+  QHash<QString, std::shared_ptr<const TableShape>>& tableShapes() { return tableShapes_; }
 
  private:
   friend class Unit;
@@ -231,6 +244,8 @@ class Connection {
 
   ConnectionSettings settings_;
   std::unique_ptr<Handles> handles_;
+  qint64 journalRun_ = 0;
+  QHash<QString, std::shared_ptr<const TableShape>> tableShapes_;
 };
 
 // A unit of work inside the transaction (a workbook row, a window of rows):

@@ -36,6 +36,8 @@ class NamedStatement {
   const QString& sql() const { return sql_; }
   // The names it uses, each once, upper case, in the order of first use.
   const QStringList& names() const { return names_; }
+  // Per marker of sql(), the index in names() of the input it stands for.
+  const std::vector<qsizetype>& order() const { return order_; }
 
   // The values in the order of the markers of sql(); an input used twice
   // gets its value twice. Names match without regard to letter case, as

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "db/Journal.h"
+
 namespace conversor::db {
 
 namespace {
@@ -69,25 +71,19 @@ int RowBuffer::apply(QStringList* refusals) {
   try {
     for (std::size_t i = 0; i < pending_.size(); ++i) {
       const Row& row = pending_[i];
-      QString sql;
-      Params params;
-      if (row.fields.empty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_);
-      } else {
-        QStringList names;
-        QStringList marks;
-        for (const auto& [name, value] : row.fields) {
-          names << name;
-          marks << QStringLiteral("?");
-          params.push_back(value);
-        }
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table_, names.join(u", "), marks.join(u", "));
+      Write::Values values;
+      NamedParams named;
+      for (const auto& [name, value] : row.fields) {
+        const QString input = QStringLiteral("F%1").arg(values.size());
+        values.emplace_back(name, u':' + input);
+        named.push_back({input, value});
       }
+      const Write insert = Write::insert(table_, std::move(values));
       Unit unit(connection_);
       bool accepted = false;
       QString refusal;
       try {
-        connection_.statement(sql).execute(params);
+        write(connection_, insert, named);
         accepted = true;
       } catch (const Error& e) {
         // A value the column cannot take is a refusal like the engine's own.

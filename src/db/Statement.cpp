@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/EngineHandles.h"
+#include "db/Reads.h"
 
 namespace conversor::db {
 
@@ -214,6 +215,51 @@ void Statement::close() {
 }
 
 const QString& Statement::sql() const { return impl_->sql; }
+
+QStringList Statement::inputTypes() const {
+  impl_->ensurePrepared();
+  QStringList types;
+  for (const Slot& slot : impl_->declaredSlots) {
+    const auto numeric = [&slot](int precision, const char* whole) {
+      return slot.scale < 0 ? QStringLiteral("NUMERIC(%1, %2)").arg(precision).arg(-slot.scale) : QString::fromLatin1(whole);
+    };
+    const auto characters = [this, &slot]() {
+      const std::optional<QStringList> set = firstTexts(
+          *impl_->connection,
+          QStringLiteral("select trim(RDB$CHARACTER_SET_NAME) as NAME, RDB$BYTES_PER_CHARACTER as BYTES from "
+                         "RDB$CHARACTER_SETS where RDB$CHARACTER_SET_ID = ?"),
+          {std::int64_t(slot.charset & 0xFF)}, {u"NAME", u"BYTES"});
+      const int bytes = set ? std::max(set->at(1).toInt(), 1) : 1;
+      return std::pair<QString, int>(set ? set->at(0) : QStringLiteral("NONE"), int(slot.length) / bytes);
+    };
+    switch (slot.type & ~1U) {
+      case SQL_VARYING:
+      case SQL_TEXT: {
+        const auto [set, length] = characters();
+        types << QStringLiteral("%1(%2) CHARACTER SET %3")
+                     .arg(slot.type == SQL_TEXT || slot.type == SQL_TEXT + 1 ? u"CHAR" : u"VARCHAR")
+                     .arg(std::max(length, 1))
+                     .arg(set);
+        break;
+      }
+      case SQL_SHORT: types << numeric(4, "SMALLINT"); break;
+      case SQL_LONG: types << numeric(9, "INTEGER"); break;
+      case SQL_INT64: types << numeric(18, "BIGINT"); break;
+      case SQL_FLOAT: types << QStringLiteral("FLOAT"); break;
+      case SQL_DOUBLE: types << QStringLiteral("DOUBLE PRECISION"); break;
+      case SQL_TYPE_DATE: types << QStringLiteral("DATE"); break;
+      case SQL_TYPE_TIME: types << QStringLiteral("TIME"); break;
+      case SQL_TIMESTAMP: types << QStringLiteral("TIMESTAMP"); break;
+      case SQL_BOOLEAN: types << QStringLiteral("BOOLEAN"); break;
+      case SQL_BLOB:
+        types << (slot.subType == 1 ? QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET %1").arg(characters().first)
+                                    : QStringLiteral("BLOB SUB_TYPE %1").arg(slot.subType));
+        break;
+      default: throw DatabaseError(QStringLiteral("An input of this type cannot be declared in a block: %1").arg(slot.type));
+    }
+  }
+  return types;
+}
 
 QString Statement::plan() const {
   Connection::Handles& h = impl_->handles();

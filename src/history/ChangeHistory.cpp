@@ -78,11 +78,16 @@ db::BlockPart historyBlockPart(db::Connection& db, const QString& empresa, const
       .input(QStringLiteral("LOGIN"), text, usuario, column("LOGIN_ALT_IHA"))
       .input(QStringLiteral("DTA"), QStringLiteral("TIMESTAMP"), datahora)
       .input(QStringLiteral("OBS"), noteType, note)
-      .statements(QStringLiteral("insert into IP_HIS_ALTERACOES (COD_IHA, COD_EMP_IHA, COD_IPT_IHA, CAMPO_IHA, "
-                                 "VALOR_ANT_IHA, VALOR_AUT_IHA, LOGIN_ALT_IHA, DTA_ALT_IHA, OBS_IHA) values "
-                                 "(CAST(gen_id(GEN_IP_HISALTERACOES,1) AS INTEGER), :EMP, :IPT, :CAMPO, :ANT, :AUT, "
-                                 ":LOGIN, :DTA, %1);\n")
-                      .arg(noteValue));
+      .write(db::Write::insert(QStringLiteral("IP_HIS_ALTERACOES"),
+                               {{QStringLiteral("COD_IHA"), QStringLiteral("CAST(gen_id(GEN_IP_HISALTERACOES,1) AS INTEGER)")},
+                                {QStringLiteral("COD_EMP_IHA"), QStringLiteral(":EMP")},
+                                {QStringLiteral("COD_IPT_IHA"), QStringLiteral(":IPT")},
+                                {QStringLiteral("CAMPO_IHA"), QStringLiteral(":CAMPO")},
+                                {QStringLiteral("VALOR_ANT_IHA"), QStringLiteral(":ANT")},
+                                {QStringLiteral("VALOR_AUT_IHA"), QStringLiteral(":AUT")},
+                                {QStringLiteral("LOGIN_ALT_IHA"), QStringLiteral(":LOGIN")},
+                                {QStringLiteral("DTA_ALT_IHA"), QStringLiteral(":DTA")},
+                                {QStringLiteral("OBS_IHA"), noteValue}}));
   return part;
 }
 

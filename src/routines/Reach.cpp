@@ -7,45 +7,52 @@
 
 namespace conversor {
 
-CountedUpdate::CountedUpdate(QStringView table, const QStringList& assignments, QStringView condition,
-                             const QStringList& tags)
-    : update_(QStringLiteral("update %1 set %2 where %3")
-                  .arg(table, (assignments + tags).join(QStringLiteral(", ")), condition)),
-      // A row holds what the update sets when every assignment holds of it.
-      count_(QStringLiteral("select count(*) as qtd, sum(iif(%1, 1, 0)) as iguais from %2 where %3")
-                 .arg(assignments.join(QStringLiteral(" and ")), table, condition)),
-      table_(table.toString()),
-      assignments_(assignments),
-      condition_(condition.toString()),
-      tags_(tags) {}
+namespace {
 
-CountedUpdate::CountedUpdate(db::NamedStatement update, db::NamedStatement count, QString table,
-                             QStringList assignments, QString condition, QStringList tags)
+// A row holds what the update sets when every assignment holds of it.
+QString holdsAll(const db::Write::Values& assignments) {
+  QStringList holds;
+  for (const auto& [column, expression] : assignments) holds << column + QStringLiteral(" = ") + expression;
+  return holds.join(QStringLiteral(" and "));
+}
+
+db::Write::Values joined(db::Write::Values assignments, const db::Write::Values& tags) {
+  assignments.insert(assignments.end(), tags.begin(), tags.end());
+  return assignments;
+}
+
+}  // namespace
+
+CountedUpdate::CountedUpdate(QStringView table, const db::Write::Values& assignments, QStringView condition,
+                             const db::Write::Values& tags)
+    : update_(db::Write::update(table.toString(), joined(assignments, tags), condition.toString())),
+      count_(QStringLiteral("select count(*) as qtd, sum(iif(%1, 1, 0)) as iguais from %2 where %3")
+                 .arg(holdsAll(assignments), table, condition)),
+      assignments_(assignments),
+      condition_(condition.toString()) {}
+
+CountedUpdate::CountedUpdate(db::Write update, db::NamedStatement count, db::Write::Values assignments,
+                             QString condition)
     : update_(std::move(update)),
       count_(std::move(count)),
-      table_(std::move(table)),
       assignments_(std::move(assignments)),
-      condition_(std::move(condition)),
-      tags_(std::move(tags)) {}
+      condition_(std::move(condition)) {}
 
 CountedUpdate CountedUpdate::drivenBy(const QString& source, const QString& on) const {
-  // A merge is driven by its source, where an update walks its table.
-  db::NamedStatement update(QStringLiteral("merge into %1 T using %2 on %3 when matched and (%4) then update set %5")
-                                .arg(table_, source, on, condition_, (assignments_ + tags_).join(QStringLiteral(", "))));
   db::NamedStatement count(
       QStringLiteral("select count(*) as qtd, sum(iif(%1, 1, 0)) as iguais from %2 join %3 T on %4 where %5")
-          .arg(assignments_.join(QStringLiteral(" and ")), source, table_, on, condition_));
-  return CountedUpdate(std::move(update), std::move(count), table_, assignments_, condition_, tags_);
+          .arg(holdsAll(assignments_), source, update_.table(), on, condition_));
+  return CountedUpdate(update_.drivenBy(source, on), std::move(count), assignments_, condition_);
 }
 
 std::optional<Reach> CountedUpdate::run(RunScope& run, const db::NamedParams& values) const {
   std::optional<Reach> reach = countReach(run, count_, values);
-  db::execute(run.db, update_, values);
+  db::write(run.db, update_, values);
   return reach;
 }
 
 db::BlockPart CountedUpdate::part(std::vector<db::BlockInput> inputs) const {
-  for (const QString& name : update_.names())
+  for (const QString& name : update_.plain().names())
     if (std::none_of(inputs.begin(), inputs.end(),
                      [&name](const db::BlockInput& input) { return input.name.compare(name, Qt::CaseInsensitive) == 0; }))
       throw std::invalid_argument("no block input for :" + name.toStdString() + " in: " + update_.text().toStdString());
@@ -53,7 +60,7 @@ db::BlockPart CountedUpdate::part(std::vector<db::BlockInput> inputs) const {
   for (db::BlockInput& input : inputs)
     part.input(std::move(input.name), std::move(input.type), std::move(input.value), std::move(input.foldedType));
   // In a block the update's names are the block's inputs: its text as written.
-  part.statements(update_.text() + QStringLiteral(";\n"));
+  part.write(update_);
   return part;
 }
 

@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <optional>
 
+#include "db/Journal.h"
 #include "db/NamedStatement.h"
 #include "routines/Routine.h"
 
@@ -28,8 +29,8 @@ struct Reach {
 // to count as holding the values already (a login stamp).
 class CountedUpdate {
  public:
-  CountedUpdate(QStringView table, const QStringList& assignments, QStringView condition,
-                const QStringList& tags = {});
+  CountedUpdate(QStringView table, const db::Write::Values& assignments, QStringView condition,
+                const db::Write::Values& tags = {});
   // The same update and count, reaching the table's records from `source`,
   // a derived table named S of the rows that lead to them (the records a
   // key table resolved: db::recordsOf), which meet the table (named T) as
@@ -38,7 +39,7 @@ class CountedUpdate {
   // still holds of every record changed or counted.
   CountedUpdate drivenBy(const QString& source, const QString& on) const;
 
-  const db::NamedStatement& update() const { return update_; }
+  const db::Write& update() const { return update_; }
   const db::NamedStatement& count() const { return count_; }
 
   // Counts the reach when the run reports, then runs the update.
@@ -55,15 +56,12 @@ class CountedUpdate {
   KeyedRead reachByKey(const QString& key, const QString& keyType) const;
 
  private:
-  CountedUpdate(db::NamedStatement update, db::NamedStatement count, QString table, QStringList assignments,
-                QString condition, QStringList tags);
+  CountedUpdate(db::Write update, db::NamedStatement count, db::Write::Values assignments, QString condition);
 
-  db::NamedStatement update_;
+  db::Write update_;
   db::NamedStatement count_;
-  QString table_;
-  QStringList assignments_;
+  db::Write::Values assignments_;
   QString condition_;
-  QStringList tags_;
 };
 
 // Nothing when the run does not report; else the count. Throws what the

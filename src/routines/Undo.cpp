@@ -64,14 +64,13 @@ std::vector<qint64> partsOf(db::Connection& db, qint64 run) {
 std::vector<Entry> entriesOf(db::Connection& db, const std::vector<qint64>& runs) {
   std::vector<Entry> entries;
   db::Statement& select = db.statement(QStringLiteral(
-      "SELECT ID, TABELA, OPERACAO, CHAVE, COALESCE(ANTES, ANTES_LONGO) AS ANTES, COALESCE(DEPOIS, DEPOIS_LONGO) AS "
-      "DEPOIS FROM CONVERSOR_DIARIO WHERE EXECUCAO = ? ORDER BY ID"));
+      "SELECT COALESCE(TEXTO, TEXTO_LONGO) AS TEXTO FROM CONVERSOR_DIARIO WHERE EXECUCAO = ? ORDER BY ID"));
   for (const qint64 run : runs)
     for (db::Cursor c(select, {std::int64_t(run)}); !c.eof(); c.next())
-      entries.push_back({c->integer(u"ID"), c->text(u"TABELA"), c->text(u"OPERACAO").at(0),
-                         decodeJournal(c->text(u"CHAVE")), decodeJournal(c->text(u"ANTES")),
-                         decodeJournal(c->text(u"DEPOIS"))});
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.id > b.id; });
+      for (db::JournalRecord& record : db::decodeJournalRecords(c->text(u"TEXTO")))
+        entries.push_back({qint64(entries.size()), std::move(record.table), record.operation, std::move(record.key),
+                           std::move(record.before), std::move(record.after)});
+  std::reverse(entries.begin(), entries.end());
   return entries;
 }
 
@@ -138,11 +137,7 @@ class Undoer {
   }
 
  private:
-  const TableShape& shapeOf(const QString& table) {
-    auto it = shapes_.find(table);
-    if (it == shapes_.end()) it = shapes_.insert(table, tableShape(db_, table));
-    return *it;
-  }
+  const TableShape& shapeOf(const QString& table) { return tableShape(db_, table); }
 
   static std::pair<QString, db::Params> locate(const JournalValues& where) {
     QStringList conditions;
@@ -179,7 +174,6 @@ class Undoer {
   }
 
   db::Connection& db_;
-  QHash<QString, TableShape> shapes_;
 };
 
 QString runsText(const std::vector<qint64>& runs) {

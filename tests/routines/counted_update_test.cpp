@@ -38,8 +38,8 @@ class CountedUpdateTest : public test::DatabaseTest {
 // The assignment's input is not the key: run plainly and as a row's part
 // (the way a window sends it), each row gets its own name.
 TEST_F(CountedUpdateTest, AnAssignmentsInputReceivesItsOwnValueNotTheKey) {
-  const CountedUpdate rename(u"GR_CONTRIBUINTES", {QStringLiteral("NOME_CNT = :NAME")},
-                             u"COD_EMP_CNT = 1 and COD_CNT = :CODE", {QStringLiteral("LOGIN_ALT_CNT = 'RENOMEADO'")});
+  const CountedUpdate rename(u"GR_CONTRIBUINTES", {{QStringLiteral("NOME_CNT"), QStringLiteral(":NAME")}},
+                             u"COD_EMP_CNT = 1 and COD_CNT = :CODE", {{QStringLiteral("LOGIN_ALT_CNT"), QStringLiteral("'RENOMEADO'")}});
   {
     db::Connection connection(database().settings());
     db::execute(connection, rename.part({{.name = QStringLiteral("CODE"), .type = kCodeType, .value = QStringLiteral("A")},
@@ -69,8 +69,8 @@ TEST_F(CountedUpdateTest, AnAssignmentsInputReceivesItsOwnValueNotTheKey) {
 // values already.
 TEST_F(CountedUpdateTest, TheCountReadByKeyCountsTheRowsTheUpdateReaches) {
   database().exec(QStringLiteral("UPDATE GR_CONTRIBUINTES SET NOME_CNT = 'y' WHERE COD_CNT = 'B'"));
-  const CountedUpdate name(u"GR_CONTRIBUINTES", {QStringLiteral("NOME_CNT = 'x'")},
-                           u"COD_EMP_CNT = 1 and COD_CNT = :CODE", {QStringLiteral("LOGIN_ALT_CNT = 'RENOMEADO'")});
+  const CountedUpdate name(u"GR_CONTRIBUINTES", {{QStringLiteral("NOME_CNT"), QStringLiteral("'x'")}},
+                           u"COD_EMP_CNT = 1 and COD_CNT = :CODE", {{QStringLiteral("LOGIN_ALT_CNT"), QStringLiteral("'RENOMEADO'")}});
   const KeyedRead read = name.reachByKey(QStringLiteral("CODE"), kCodeType);
   const QStringList keys{u"A"_qs, u"B"_qs, u"Z"_qs};
   const QStringList expected{u"1/1"_qs, u"1/0"_qs, u"0/0"_qs};

@@ -41,8 +41,8 @@ CountedUpdate zoneUpdate(qsizetype neighbourhoods, bool narrowedToBlock, bool re
   }
   if (narrowedToBlock) condition += QStringLiteral(" and lpad(quadra_ipt,5,'0') = :BLOCK");
   condition += u')';
-  CountedUpdate update(u"IP_CAD_AREAS", {QStringLiteral("COD_ZNA_ARE = :ZONE")}, condition,
-                       {QStringLiteral("LOGIN_ALT_ARE = '#RECADA#'")});
+  CountedUpdate update(u"IP_CAD_AREAS", {{QStringLiteral("COD_ZNA_ARE"), QStringLiteral(":ZONE")}}, condition,
+                       {{QStringLiteral("LOGIN_ALT_ARE"), QStringLiteral("'#RECADA#'")}});
   if (!resolved) return update;
   // The street's lots reached through its properties, by the areas' index.
   return update.drivenBy(QStringLiteral("(SELECT P.COD_EMP_IPT, P.COD_IPT FROM CONVERSOR_REGISTROS R JOIN IP_CAD_IPTU "
@@ -104,7 +104,9 @@ StepWork setStreetZones() {
 
 StepWork deleteLotCharacteristic7010() {
   return [](RunScope& run) {
-    run.db.execute(QStringLiteral("DELETE FROM IP_REL_AREAS WHERE COD_EMP_REL=1 AND COD_CRT_REL='7010' "));
+    static const db::Write kDelete =
+        db::Write::remove(QStringLiteral("IP_REL_AREAS"), QStringLiteral("COD_EMP_REL=1 AND COD_CRT_REL='7010'"));
+    db::write(run.db, kDelete, {});
   };
 }
 
@@ -122,12 +124,20 @@ StepWork insertLotCharacteristic7010() {
     // trace: the row is passed over whole.
     if (!area) return run.outcome(Outcome::NotFound, QStringLiteral("imóvel sem área de lote"));
     const Currency quantity = run.currencyCell(u"E");
-    run.db.execute(QStringLiteral("INSERT INTO IP_REL_AREAS (COD_EMP_REL, COD_REL, COD_ARE_REL, TP_ARE_REL, "
-                                  "COD_CRT_REL, COD_DCR_REL, QTD_REL, LOGIN_INC_REL) VALUES (1, "
-                                  "GEN_ID(GEN_IP_REL_AREAS,1), ?, 'T', '7010', '0001', ?, 'RECADASTRA')"),
-                   {area->toLongLong(), quantity});
-    run.db.execute(QStringLiteral("update IP_CAD_IPTU set COD_STR_IPT = '0002' where COD_EMP_IPT = 1 and COD_IPT = ?"),
-                   {code});
+    static const db::Write kInsert = db::Write::insert(
+        QStringLiteral("IP_REL_AREAS"), {{QStringLiteral("COD_EMP_REL"), QStringLiteral("1")},
+                                         {QStringLiteral("COD_REL"), QStringLiteral("GEN_ID(GEN_IP_REL_AREAS,1)")},
+                                         {QStringLiteral("COD_ARE_REL"), QStringLiteral(":AREA")},
+                                         {QStringLiteral("TP_ARE_REL"), QStringLiteral("'T'")},
+                                         {QStringLiteral("COD_CRT_REL"), QStringLiteral("'7010'")},
+                                         {QStringLiteral("COD_DCR_REL"), QStringLiteral("'0001'")},
+                                         {QStringLiteral("QTD_REL"), QStringLiteral(":QUANTITY")},
+                                         {QStringLiteral("LOGIN_INC_REL"), QStringLiteral("'RECADASTRA'")}});
+    static const db::Write kSurveyed =
+        db::Write::update(QStringLiteral("IP_CAD_IPTU"), {{QStringLiteral("COD_STR_IPT"), QStringLiteral("'0002'")}},
+                          QStringLiteral("COD_EMP_IPT = 1 and COD_IPT = :CODE"));
+    db::write(run.db, kInsert, {{QStringLiteral("AREA"), area->toLongLong()}, {QStringLiteral("QUANTITY"), quantity}});
+    db::write(run.db, kSurveyed, {{QStringLiteral("CODE"), code}});
     run.outcome(Outcome::Created, QStringLiteral("característica 7010 com quantidade %1").arg(quantity.toText()));
   };
 }
@@ -140,7 +150,7 @@ StepWork setLotBase() {
     // zeros are added, so a shortened code matches nothing.
     const QString code = run.cell(u"A");
     run.setRowKey(code);
-    static const CountedUpdate kUpdate(u"IP_CAD_AREA", {QStringLiteral("BASE = :BASE")},
+    static const CountedUpdate kUpdate(u"IP_CAD_AREA", {{QStringLiteral("BASE"), QStringLiteral(":BASE")}},
                                        u"COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = :CODE");
     static const CountedUpdate kResolved = kUpdate.drivenBy(
         QStringLiteral("(%1) S").arg(db::recordsOf(lotAreasByProperty(), u":CODE")), QStringLiteral("T.RDB$DB_KEY = S.REGISTRO"));

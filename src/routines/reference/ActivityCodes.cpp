@@ -1,3 +1,4 @@
+#include "db/Journal.h"
 #include "db/Reads.h"
 #include "routines/reference/Reference.h"
 #include "util/UnitFuncoes.h"
@@ -11,13 +12,14 @@ constexpr int kLastReloadRow = 29999;
 // A table that the workbook rebuilds whole: emptied once the workbook is
 // open, filled row by row, all in one transaction, so that a run that stops
 // early never leaves the register with half a table.
-Routine reload(std::string_view name, std::string_view description, QStringView lastColumn, QString emptying,
+Routine reload(std::string_view name, std::string_view description, QStringView lastColumn, QString table,
                StepWork row) {
+  const db::Write emptying = db::Write::remove(std::move(table), {});
   return Routine{.name = name,
                  .description = description,
                  .lastRow = kLastReloadRow,
                  .lastColumn = lastColumn,
-                 .start = [emptying](RunScope& run) { run.db.execute(emptying); },
+                 .start = [emptying](RunScope& run) { db::write(run.db, emptying, {}); },
                  .row = std::move(row),
                  .transactions = Transactions::WholeRun};
 }
@@ -28,16 +30,19 @@ bool addActivityCode(RunScope& run, const QString& code, const QString& descript
   if (db::hasRow(run.db, QStringLiteral("select COD_CNA from LI_CNAE where COD_EMP_CNA = 1 and COD_CNA = ?"),
                  {code}))
     return false;
-  run.db.execute(QStringLiteral("insert into LI_CNAE (COD_EMP_CNA, COD_CNA, DESCRICAO_CNA, TITULO_CNA) "
-                                "values (1, ?, ?, 'N')"),
-                 {code, description});
+  static const db::Write kInsert = db::Write::insert(QStringLiteral("LI_CNAE"),
+                                                     {{QStringLiteral("COD_EMP_CNA"), QStringLiteral("1")},
+                                                      {QStringLiteral("COD_CNA"), QStringLiteral(":CODE")},
+                                                      {QStringLiteral("DESCRICAO_CNA"), QStringLiteral(":DESCRIPTION")},
+                                                      {QStringLiteral("TITULO_CNA"), QStringLiteral("'N'")}});
+  db::write(run.db, kInsert, {{QStringLiteral("CODE"), code}, {QStringLiteral("DESCRIPTION"), description}});
   return true;
 }
 
 }  // namespace
 
 Routine activityCodes() {
-  return reload("cnae", "Reloads the activity codes (F) with their descriptions (G), in one transaction", u"G", QStringLiteral("delete from LI_CNAE"), [](RunScope& run) {
+  return reload("cnae", "Reloads the activity codes (F) with their descriptions (G), in one transaction", u"G", QStringLiteral("LI_CNAE"), [](RunScope& run) {
     const QString printed = run.cell(u"F");
     run.setRowKey(printed);
     if (printed.isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
@@ -56,7 +61,7 @@ Routine activityCodes() {
 Routine activityServiceLinks() {
   return reload("cnaexservicos",
                 "Reloads the links of activity codes (A) to service items (C); adds missing codes (description B), "
-                "in one transaction", u"C", QStringLiteral("delete from LI_CNAE_ATIVDESDO"), [](RunScope& run) {
+                "in one transaction", u"C", QStringLiteral("LI_CNAE_ATIVDESDO"), [](RunScope& run) {
     run.setRowKey(run.cell(u"A"));
     if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("código vazio"));
     const QString code = SomenteNumeros(run.cell(u"A"), run.decimalSeparator());
@@ -72,9 +77,13 @@ Routine activityServiceLinks() {
                                   "COD_CNA_CAT = ? and COD_ATV_CAT = ? and COD_ATD_CAT = ?"),
                    {code, group, item}))
       return run.outcome(Outcome::Unchanged, link + QStringLiteral(" já carregado por uma linha anterior"));
-    run.db.execute(QStringLiteral("insert into LI_CNAE_ATIVDESDO (COD_EMP_CAT, COD_CNA_CAT, COD_ATV_CAT, COD_ATD_CAT) "
-                                  "values (1, ?, ?, ?)"),
-                   {code, group, item});
+    static const db::Write kInsert = db::Write::insert(QStringLiteral("LI_CNAE_ATIVDESDO"),
+                                                       {{QStringLiteral("COD_EMP_CAT"), QStringLiteral("1")},
+                                                        {QStringLiteral("COD_CNA_CAT"), QStringLiteral(":CODE")},
+                                                        {QStringLiteral("COD_ATV_CAT"), QStringLiteral(":GROUP_")},
+                                                        {QStringLiteral("COD_ATD_CAT"), QStringLiteral(":ITEM")}});
+    db::write(run.db, kInsert,
+              {{QStringLiteral("CODE"), code}, {QStringLiteral("GROUP_"), group}, {QStringLiteral("ITEM"), item}});
     run.outcome(Outcome::Created, codeAdded ? link + QStringLiteral("; código criado") : link);
   });
 }
@@ -90,14 +99,14 @@ StepWork linkBusinessToProperty() {
     // The business's current property is read, for the report, from the
     // rows the update reaches: one condition for both.
     static const QString kBusiness = QStringLiteral("COD_EMP_MBL = 1 and COD_MBL = :BUSINESS");
-    static const db::NamedStatement kUpdate(QStringLiteral("update LI_MOBIL set COD_IPT_MBL = :PROPERTY where ") +
-                                            kBusiness);
+    static const db::Write kUpdate =
+        db::Write::update(QStringLiteral("LI_MOBIL"), {{QStringLiteral("COD_IPT_MBL"), QStringLiteral(":PROPERTY")}}, kBusiness);
     static const db::NamedStatement kBefore(QStringLiteral("select COD_IPT_MBL from LI_MOBIL where ") + kBusiness);
     const db::NamedParams values{{QStringLiteral("PROPERTY"), property}, {QStringLiteral("BUSINESS"), business}};
     // A business that is not registered changes nothing and is not listed;
     // the report names it. Read first, as the update does not say.
     const std::optional<QString> before = db::firstText(run.db, kBefore, values, u"COD_IPT_MBL");
-    db::execute(run.db, kUpdate, values);
+    db::write(run.db, kUpdate, values);
     if (!before) return run.outcome(Outcome::NotFound, QStringLiteral("empresa não cadastrada"));
     if (*before == property)
       return run.outcome(Outcome::Unchanged, QStringLiteral("já no imóvel %1").arg(property));

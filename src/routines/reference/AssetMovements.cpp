@@ -1,3 +1,4 @@
+#include "db/Journal.h"
 #include "db/Reads.h"
 #include "routines/reference/Reference.h"
 #include "util/UnitFuncoes.h"
@@ -22,10 +23,21 @@ StepWork recordAssetMovement() {
     const Currency value = run.currencyCell(u"E");
     const QStringList& a = *asset;
     // No existing movement is looked for: a tag listed twice moves twice.
-    run.db.execute(QStringLiteral("insert into PT_MOVBEM (CODIGO_MOV, EMPRESA_MOV, CODIGO_PAT_MOV, DATA_MOV, "
-                                  "TIPO_MOV, CODIGO_CPL_MOV, CODIGO_SET_MOV, VALOR_MOV) values "
-                                  "(GEN_ID(gen_pt_movbem_id, 1), ?, ?, '06.11.2018', 'R', ?, ?, ?)"),
-                   {a[1], a[0], a[2], a[3], value});
+    static const db::Write kMovement = db::Write::insert(
+        QStringLiteral("PT_MOVBEM"), {{QStringLiteral("CODIGO_MOV"), QStringLiteral("GEN_ID(gen_pt_movbem_id, 1)")},
+                                      {QStringLiteral("EMPRESA_MOV"), QStringLiteral(":COMPANY")},
+                                      {QStringLiteral("CODIGO_PAT_MOV"), QStringLiteral(":ASSET")},
+                                      {QStringLiteral("DATA_MOV"), QStringLiteral("'06.11.2018'")},
+                                      {QStringLiteral("TIPO_MOV"), QStringLiteral("'R'")},
+                                      {QStringLiteral("CODIGO_CPL_MOV"), QStringLiteral(":COMPLEMENT")},
+                                      {QStringLiteral("CODIGO_SET_MOV"), QStringLiteral(":SECTOR")},
+                                      {QStringLiteral("VALOR_MOV"), QStringLiteral(":AMOUNT")}});
+    db::write(run.db, kMovement,
+              {{QStringLiteral("COMPANY"), a[1]},
+               {QStringLiteral("ASSET"), a[0]},
+               {QStringLiteral("COMPLEMENT"), a[2]},
+               {QStringLiteral("SECTOR"), a[3]},
+               {QStringLiteral("AMOUNT"), value}});
     run.outcome(Outcome::Created, QStringLiteral("movimento R do bem %1, valor %2").arg(a[0], value.toText()));
   };
 }

@@ -35,13 +35,13 @@ struct Member {
   Value value = Value::Currency;
   // Sector and block padded with zeros to this width; 0: as trimmed.
   int codeWidth = 0;
-  // What the update of IP_SECAO sets (the value is :VALUE), and the
+  // What the update of IP_SECAO sets (the value is :SECTION_VALUE), and the
   // sections it reaches besides the row's key (kSectionKey): those the map
   // reads too. Each alternative names the company and the year, so that
   // with the row's key it meets the whole key of the sections' index: an
   // alternative of years inside one condition would leave the index the
   // company alone, and the row a walk of every section.
-  QStringList assignments;
+  db::Write::Values assignments;
   QStringList sections;
   // An empty street code leaves the row alone instead of being sent.
   bool needsStreet = false;
@@ -143,7 +143,7 @@ StepWork updateSection(const Member& m) {
     const QString sectorCode = code(u"A");
     const QString blockCode = code(u"B");
     const QString section = run.cell(u"C");
-    const db::NamedParams params{{QStringLiteral("VALUE"), value},
+    const db::NamedParams params{{QStringLiteral("SECTION_VALUE"), value},
                                  {QStringLiteral("STREET"), street},
                                  {QStringLiteral("SECTOR"), sectorCode},
                                  {QStringLiteral("BLOCK"), blockCode},
@@ -158,7 +158,7 @@ StepWork updateSection(const Member& m) {
       const auto found =
           number ? known.values.find(KnownSections::key(*number, sectorCode, blockCode, section)) : known.values.end();
       if (found != known.values.end()) {
-        db::execute(run.db, counted.update(), params);
+        db::write(run.db, counted.update(), params);
         // Kept only once the update went through: after a refused one the
         // section still holds its old value for the rows that follow.
         const QString before = std::exchange(found->second, shown);
@@ -194,7 +194,7 @@ Routine itbiSectionValues() {
       .valueColumn = u"E",
       .value = Value::Currency,
       .codeWidth = 3,
-      .assignments = {QStringLiteral("VALOR_SCO = :VALUE")},
+      .assignments = {{QStringLiteral("VALOR_SCO"), QStringLiteral(":SECTION_VALUE")}},
       .sections = {QStringLiteral("COD_EMP_SCO = 1 and ANO_STR_SCO = 2016 and TPDEFINICAO_SCO = 'ITBI'")},
       .needsStreet = true,
       .listsRefusedRows = true,
@@ -210,7 +210,8 @@ Routine sectionBuildingFactors() {
       .lastRow = 199,
       .valueColumn = u"F",
       .value = Value::PointText,
-      .assignments = {QStringLiteral("FATVALORIZACAOEDIF_SCO = :VALUE"), QStringLiteral("LOGIN_INC_SCO = 'ZQ'")},
+      .assignments = {{QStringLiteral("FATVALORIZACAOEDIF_SCO"), QStringLiteral(":SECTION_VALUE")},
+                      {QStringLiteral("LOGIN_INC_SCO"), QStringLiteral("'ZQ'")}},
       .sections = {QStringLiteral("COD_EMP_SCO = 1 and ANO_STR_SCO = 2015"),
                    QStringLiteral("COD_EMP_SCO = 1 and ANO_STR_SCO = 2016")}};
   return routineOf(m);

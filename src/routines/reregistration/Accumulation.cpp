@@ -74,18 +74,22 @@ struct Statements {
       : facts(builtAreaFactsRead({}, {.chosenArea = true})),
         // The difference keeps its four decimals whatever the columns' scale:
         // the sum is rounded once, by the column.
-        moveArea(QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = MEDIDA_ARE + :DIFFERENCE, "
-                                "AUTAREAE_ARE = AUTAREAE_ARE + :DIFFERENCE, LOGIN_ALT_ARE = '%1' "
-                                "where COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = :AREA_PROPERTY and "
-                                "COD_ARE = :CHOSEN;\n")
-                     .arg(m.areaLogin)),
-        setTotal(sql::setPropertyTotal(kPropertyLogin) + QStringLiteral(";\n")),
-        created(sql::insertBuiltArea({.zone = u"00001",
-                                      .description = m.areaDescription,
-                                      .constructionDate = m.date,
-                                      .inclusionDate = m.date,
-                                      .login = m.areaLogin}) +
-                QStringLiteral(";\n") + sql::characteristicInserts(m.characteristics, m.areaLogin) + setTotal) {}
+        moveArea(db::Write::update(
+            QStringLiteral("IP_CAD_AREAS"),
+            {{QStringLiteral("MEDIDA_ARE"), QStringLiteral("MEDIDA_ARE + :DIFFERENCE")},
+             {QStringLiteral("AUTAREAE_ARE"), QStringLiteral("AUTAREAE_ARE + :DIFFERENCE")},
+             {QStringLiteral("LOGIN_ALT_ARE"), QStringLiteral("'%1'").arg(m.areaLogin)}},
+            QStringLiteral("COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = :AREA_PROPERTY and COD_ARE = :CHOSEN"))),
+        setTotal(sql::setPropertyTotal(kPropertyLogin)) {
+    created.push_back(sql::insertBuiltArea({.zone = u"00001",
+                                            .description = m.areaDescription,
+                                            .constructionDate = m.date,
+                                            .inclusionDate = m.date,
+                                            .login = m.areaLogin}));
+    const std::vector<db::Write> characteristics = sql::characteristicInserts(m.characteristics, m.areaLogin);
+    created.insert(created.end(), characteristics.begin(), characteristics.end());
+    created.push_back(setTotal);
+  }
 
   const KeyedRead facts;
   // A row's writes as one block around its history. A changed area: the
@@ -93,7 +97,8 @@ struct Statements {
   // the exact numbers they are and meet their columns only in their
   // statements, as the single statements' parameters did. A new area: the
   // history, then the area, its characteristic rows and the total.
-  const QString moveArea, setTotal, created;
+  const db::Write moveArea, setTotal;
+  std::vector<db::Write> created;
 };
 
 QString propertyCode(const Member& m, const QString& cellA) { return ZerosAEsquerda(m.codeWidth, cellA); }
@@ -114,7 +119,7 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
     const Measured measured = readMeasured(run, m.measuredColumn, Written::AsWritten);
     db::BlockPart part = historyOf(measured.value, Currency());
     addNewArea(part, code, measured.written, measured.written);
-    run.write(std::move(part.statements(sql.created)));
+    run.write(std::move(part.write(sql.created)));
     return run.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(measured.value.toText()));
   }
 
@@ -130,11 +135,11 @@ void accumulateRow(const Member& m, const Statements& sql, RunScope& run) {
   part.input(QStringLiteral("DIFFERENCE"), QStringLiteral("NUMERIC(18,4)"), difference)
       .input(QStringLiteral("AREA_PROPERTY"), QStringLiteral("TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE"), code)
       .input(QStringLiteral("CHOSEN"), QStringLiteral("TYPE OF COLUMN IP_CAD_AREAS.COD_ARE"), chosen)
-      .statements(sql.moveArea)
+      .write(sql.moveArea)
       .append(historyOf(measured.value, largest))
       .input(QStringLiteral("TOTAL"), QStringLiteral("NUMERIC(18,4)"), total)
       .input(QStringLiteral("PROPERTY"), QStringLiteral("TYPE OF COLUMN IP_CAD_IPTU.COD_IPT"), code)
-      .statements(sql.setTotal);
+      .write(sql.setTotal);
   run.write(std::move(part));
   if (difference == Currency()) {
     run.outcome(Outcome::Unchanged, QStringLiteral("maior área %1 igual à medida").arg(largest.toText()));

@@ -89,28 +89,45 @@ QString builtAreaFactsWindow(int slots, QStringView condition, FactsAsked asked)
       .arg(inputs, returns, keyType, builtAreaFacts(condition, asked), into, calls);
 }
 
-QString setPropertyTotal(QStringView login) {
-  return QStringLiteral("update IP_CAD_IPTU set TOTAREAS_EDIF_IPT = :TOTAL, LOGIN_ALT_IPT = '%1' "
-                        "where COD_EMP_IPT = 1 and COD_IPT = :PROPERTY")
-      .arg(login);
+db::Write setPropertyTotal(QStringView login) {
+  return db::Write::update(QStringLiteral("IP_CAD_IPTU"),
+                           {{QStringLiteral("TOTAREAS_EDIF_IPT"), QStringLiteral(":TOTAL")},
+                            {QStringLiteral("LOGIN_ALT_IPT"), QStringLiteral("'%1'").arg(login)}},
+                           QStringLiteral("COD_EMP_IPT = 1 and COD_IPT = :PROPERTY"));
 }
 
-QString insertBuiltArea(const NewArea& area) {
-  return QStringLiteral("insert into IP_CAD_AREAS (COD_EMP_ARE, COD_ARE, TP_ARE, COD_IPT_ARE, COD_ZNA_ARE, "
-                        "TP_ZNA_ARE, DESCRI_ARE, DTA_CONSTRU_ARE, MEDIDA_ARE, AUTAREAE_ARE, NAUTAREAE_ARE, "
-                        "LOGIN_INC_ARE, DTA_INC_ARE) values (1, GEN_ID(GEN_AREAS,1), 'E', :AREA_PROPERTY, "
-                        "'%1', '01 - Edificado', '%2', '%3', :MEASURED, :AUTHORIZED, 0, '%4', '%5') returning "
-                        "COD_ARE into :AREA")
-      .arg(area.zone, area.description, area.constructionDate, area.login, area.inclusionDate);
+db::Write insertBuiltArea(const NewArea& area) {
+  const auto text = [](QStringView value) { return QStringLiteral("'%1'").arg(value); };
+  return db::Write::insert(QStringLiteral("IP_CAD_AREAS"),
+                           {{QStringLiteral("COD_EMP_ARE"), QStringLiteral("1")},
+                            {QStringLiteral("COD_ARE"), QStringLiteral("GEN_ID(GEN_AREAS,1)")},
+                            {QStringLiteral("TP_ARE"), QStringLiteral("'E'")},
+                            {QStringLiteral("COD_IPT_ARE"), QStringLiteral(":AREA_PROPERTY")},
+                            {QStringLiteral("COD_ZNA_ARE"), text(area.zone)},
+                            {QStringLiteral("TP_ZNA_ARE"), QStringLiteral("'01 - Edificado'")},
+                            {QStringLiteral("DESCRI_ARE"), text(area.description)},
+                            {QStringLiteral("DTA_CONSTRU_ARE"), text(area.constructionDate)},
+                            {QStringLiteral("MEDIDA_ARE"), QStringLiteral(":MEASURED")},
+                            {QStringLiteral("AUTAREAE_ARE"), QStringLiteral(":AUTHORIZED")},
+                            {QStringLiteral("NAUTAREAE_ARE"), QStringLiteral("0")},
+                            {QStringLiteral("LOGIN_INC_ARE"), text(area.login)},
+                            {QStringLiteral("DTA_INC_ARE"), text(area.inclusionDate)}})
+      .returning(QStringLiteral("COD_ARE"), QStringLiteral(":AREA"));
 }
 
-QString characteristicInserts(std::span<const Characteristic> characteristics, QStringView login) {
-  QString inserts;
+std::vector<db::Write> characteristicInserts(std::span<const Characteristic> characteristics, QStringView login) {
+  std::vector<db::Write> inserts;
   for (const Characteristic& characteristic : characteristics) {
-    inserts += QStringLiteral("INSERT INTO IP_REL_AREAS(COD_EMP_REL,COD_REL,COD_ARE_REL,TP_ARE_REL,COD_CRT_REL,"
-                              "COD_DCR_REL,QTD_REL,LOGIN_INC_REL)VALUES ( 1,GEN_ID(GEN_IP_REL_AREAS,1),:AREA,'E',"
-                              "'%1','%2','%3','%4' );\n")
-                   .arg(characteristic.code, characteristic.value, characteristic.quantity, login);
+    const auto text = [](QStringView value) { return QStringLiteral("'%1'").arg(value); };
+    inserts.push_back(db::Write::insert(QStringLiteral("IP_REL_AREAS"),
+                                        {{QStringLiteral("COD_EMP_REL"), QStringLiteral("1")},
+                                         {QStringLiteral("COD_REL"), QStringLiteral("GEN_ID(GEN_IP_REL_AREAS,1)")},
+                                         {QStringLiteral("COD_ARE_REL"), QStringLiteral(":AREA")},
+                                         {QStringLiteral("TP_ARE_REL"), QStringLiteral("'E'")},
+                                         {QStringLiteral("COD_CRT_REL"), text(characteristic.code)},
+                                         {QStringLiteral("COD_DCR_REL"), text(characteristic.value)},
+                                         {QStringLiteral("QTD_REL"), text(characteristic.quantity)},
+                                         {QStringLiteral("LOGIN_INC_REL"), text(login)}}));
   }
   return inserts;
 }

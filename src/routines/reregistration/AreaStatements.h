@@ -63,16 +63,16 @@ QString builtAreaFacts(QStringView condition = {}, FactsAsked asked = {});
 QString builtAreaFactsWindow(int slots, QStringView condition = {}, FactsAsked asked = {});
 // For a block with addNewArea's inputs: sets the total (:TOTAL) of the
 // property (:PROPERTY) and its login tag.
-QString setPropertyTotal(QStringView login);
+db::Write setPropertyTotal(QStringView login);
 // For a block with addNewArea's inputs and variable: inserts a built area
 // of the property (:AREA_PROPERTY) with its measured and authorised area
 // (:MEASURED, :AUTHORIZED), its COD_ARE going into :AREA.
-QString insertBuiltArea(const NewArea& area);
+db::Write insertBuiltArea(const NewArea& area);
 // A new area's characteristic rows, in the order given, for the body of a
 // caller's EXECUTE BLOCK: each draws its own code and names the area by the
 // block's variable AREA, which the area's insert returned into (reading the
 // generator back would pick up an area another connection inserted).
-QString characteristicInserts(std::span<const Characteristic> characteristics, QStringView login);
+std::vector<db::Write> characteristicInserts(std::span<const Characteristic> characteristics, QStringView login);
 
 }  // namespace sql
 

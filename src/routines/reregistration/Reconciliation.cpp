@@ -211,38 +211,37 @@ struct Statements {
     // several statements). Each input takes the type of the column its
     // value meets, so that a value is converted, rounded or refused as the
     // plain statement's parameter was.
-    updatedArea = QStringLiteral("update IP_CAD_AREAS set MEDIDA_ARE = :MEASURED, AUTAREAE_ARE = :AUTHORIZED, "
-                                 "LOGIN_ALT_ARE = '%1' where COD_EMP_ARE = 1 and TP_ARE = 'E' and "
-                                 "COD_IPT_ARE = :AREA_PROPERTY")
-                      .arg(m.updateLogin) +
-                  unmarked.toString() + QStringLiteral(";\n");
-    updatedTotal = sql::setPropertyTotal(m.updateLogin) + QStringLiteral(";\n");
+    updatedArea = db::Write::update(QStringLiteral("IP_CAD_AREAS"),
+                                    {{QStringLiteral("MEDIDA_ARE"), QStringLiteral(":MEASURED")},
+                                     {QStringLiteral("AUTAREAE_ARE"), QStringLiteral(":AUTHORIZED")},
+                                     {QStringLiteral("LOGIN_ALT_ARE"), QStringLiteral("'%1'").arg(m.updateLogin)}},
+                                    QStringLiteral("COD_EMP_ARE = 1 and TP_ARE = 'E' and COD_IPT_ARE = :AREA_PROPERTY") +
+                                        unmarked.toString());
+    updatedTotal = sql::setPropertyTotal(m.updateLogin);
     if (m.creates) {
       // The new area, its characteristic rows and the total as one block,
       // in the order they went as single statements.
-      created = sql::insertBuiltArea({.zone = m.zone,
-                                      .description = u"AREA MEDIDA PELO RECADASTRAMENTO",
-                                      .constructionDate = m.constructionDate,
-                                      .inclusionDate = m.inclusionDate,
-                                      .login = kLogin}) +
-                QStringLiteral(";\n");
+      created.push_back(sql::insertBuiltArea({.zone = m.zone,
+                                              .description = u"AREA MEDIDA PELO RECADASTRAMENTO",
+                                              .constructionDate = m.constructionDate,
+                                              .inclusionDate = m.inclusionDate,
+                                              .login = kLogin}));
       createdResolved = created;
       if (m.sets0015) {
-        created += QStringLiteral(
-            "update IP_REL_AREAS set COD_DCR_REL = '0005' where COD_EMP_REL = 1 and COD_CRT_REL = '0015' and "
-            "COD_IPT_REL = :RELATION_PROPERTY;\n");
+        const db::Write marked0015 = db::Write::update(
+            QStringLiteral("IP_REL_AREAS"), {{QStringLiteral("COD_DCR_REL"), QStringLiteral("'0005'")}},
+            QStringLiteral("COD_EMP_REL = 1 and COD_CRT_REL = '0015' and COD_IPT_REL = :RELATION_PROPERTY"));
+        created.push_back(marked0015);
         // The same records reached through the key tables: a merge is
         // driven by its source, where an update walks the whole table.
-        createdResolved +=
-            QStringLiteral("merge into IP_REL_AREAS T using (%1) S on T.RDB$DB_KEY = S.REGISTRO when matched and "
-                           "(COD_EMP_REL = 1 and COD_CRT_REL = '0015' and COD_IPT_REL = :RELATION_PROPERTY) then "
-                           "update set COD_DCR_REL = '0005';\n")
-                .arg(db::recordsOf(relationsMarked0015(), u":RELATION_PROPERTY"));
+        createdResolved.push_back(marked0015.drivenBy(
+            QStringLiteral("(%1) S").arg(db::recordsOf(relationsMarked0015(), u":RELATION_PROPERTY")),
+            QStringLiteral("T.RDB$DB_KEY = S.REGISTRO")));
       }
-      const QString rest = sql::characteristicInserts(m.characteristics, kLogin) + sql::setPropertyTotal(kLogin) +
-                           QStringLiteral(";\n");
-      created += rest;
-      createdResolved += rest;
+      std::vector<db::Write> rest = sql::characteristicInserts(m.characteristics, kLogin);
+      rest.push_back(sql::setPropertyTotal(kLogin));
+      created.insert(created.end(), rest.begin(), rest.end());
+      createdResolved.insert(createdResolved.end(), rest.begin(), rest.end());
     }
     // Members whose rows write nothing but the block of their area.
     onePart = m.landAreaColumn.isEmpty() && !m.setsLandCharacteristics;
@@ -255,17 +254,23 @@ struct Statements {
   bool onePart = false;
   bool windowed = false;
   KeyedRead facts;
-  QString updatedArea, updatedTotal, created, createdResolved;
+  db::Write updatedArea, updatedTotal;
+  std::vector<db::Write> created, createdResolved;
   // The statements of a few members of their own.
-  const QString landArea = QStringLiteral(
-      "update IP_CAD_AREAS set ARETER_ARE = ?, LOGIN_ALT_ARE = 'RECADASTRA' "
-      "where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
+  const db::Write landArea = db::Write::update(
+      QStringLiteral("IP_CAD_AREAS"),
+      {{QStringLiteral("ARETER_ARE"), QStringLiteral(":LAND_AREA")}, {QStringLiteral("LOGIN_ALT_ARE"), QStringLiteral("'RECADASTRA'")}},
+      QStringLiteral("COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = :PROPERTY"));
   const QString landAreaCode =
       QStringLiteral("select cod_are from IP_CAD_AREAS where COD_EMP_ARE = 1 and TP_ARE = 'T' and COD_IPT_ARE = ?");
-  const QString land0021 = QStringLiteral(
-      "update IP_REL_AREAS set COD_DCR_REL = '0006' where COD_EMP_REL = 1 and COD_ARE_REL = ? and COD_CRT_REL = '0021'");
-  const QString land0023 = QStringLiteral(
-      "update IP_REL_AREAS set COD_DCR_REL = '0002' where COD_EMP_REL = 1 and COD_ARE_REL = ? and COD_CRT_REL = '0023'");
+  const db::Write land0021 = landCharacteristic(u"0021", u"0006");
+  const db::Write land0023 = landCharacteristic(u"0023", u"0002");
+
+ private:
+  static db::Write landCharacteristic(QStringView characteristic, QStringView value) {
+    return db::Write::update(QStringLiteral("IP_REL_AREAS"), {{QStringLiteral("COD_DCR_REL"), QStringLiteral("'%1'").arg(value)}},
+                             QStringLiteral("COD_EMP_REL = 1 and COD_ARE_REL = :LAND and COD_CRT_REL = '%1'").arg(characteristic));
+  }
 };
 
 // 00001234567 -> 0000.1234.567
@@ -355,7 +360,8 @@ class Reconciler {
   }
 
   void updateLandArea() {
-    if (landArea_) db_.execute(sql_.landArea, {*landArea_, code_});
+    if (landArea_)
+      db::write(db_, sql_.landArea, {{QStringLiteral("LAND_AREA"), *landArea_}, {QStringLiteral("PROPERTY"), code_}});
   }
 
   void update() {
@@ -377,11 +383,11 @@ class Reconciler {
     part.input(QStringLiteral("MEASURED"), QStringLiteral("TYPE OF COLUMN IP_CAD_AREAS.MEDIDA_ARE"), area.written)
         .input(QStringLiteral("AUTHORIZED"), QStringLiteral("TYPE OF COLUMN IP_CAD_AREAS.AUTAREAE_ARE"), area.written)
         .input(QStringLiteral("AREA_PROPERTY"), QStringLiteral("TYPE OF COLUMN IP_CAD_AREAS.COD_IPT_ARE"), code_)
-        .statements(sql_.updatedArea)
+        .write(sql_.updatedArea)
         .append(historyChange(db_, code_, area.value, old))
         .input(QStringLiteral("TOTAL"), QStringLiteral("TYPE OF COLUMN IP_CAD_IPTU.TOTAREAS_EDIF_IPT"), total)
         .input(QStringLiteral("PROPERTY"), QStringLiteral("TYPE OF COLUMN IP_CAD_IPTU.COD_IPT"), code_)
-        .statements(sql_.updatedTotal);
+        .write(sql_.updatedTotal);
     run_.write(std::move(part));
     if (area.value == old) {
       run_.outcome(Outcome::Unchanged, QStringLiteral("área %1 mantida").arg(old.toText()));
@@ -393,8 +399,8 @@ class Reconciler {
   void create() {
     if (m_.setsLandCharacteristics) {
       if (const std::optional<QString> land = db::firstText(db_, sql_.landAreaCode, {code_}, u"COD_ARE")) {
-        db_.execute(sql_.land0021, {*land});
-        db_.execute(sql_.land0023, {*land});
+        db::write(db_, sql_.land0021, {{QStringLiteral("LAND"), *land}});
+        db::write(db_, sql_.land0023, {{QStringLiteral("LAND"), *land}});
       }
     }
     updateLandArea();
@@ -405,7 +411,7 @@ class Reconciler {
     // start, before).
     db::BlockPart part = historyChange(db_, code_, area.value, Currency());
     addNewArea(part, code_, area.written, area.written, m_.sets0015);
-    part.statements(run_.resolved(relationsMarked0015()) ? sql_.createdResolved : sql_.created);
+    part.write(run_.resolved(relationsMarked0015()) ? sql_.createdResolved : sql_.created);
     run_.write(std::move(part));
     run_.outcome(Outcome::Created, QStringLiteral("área %1 criada").arg(area.value.toText()));
   }

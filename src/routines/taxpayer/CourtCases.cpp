@@ -40,15 +40,28 @@ const QString kProcessByCase = QStringLiteral(
 
 // The old notes, a carriage return, the first note, a carriage return and
 // the second; a process without notes starts with the first. Decided in the
-// statement, so the old notes never travel to us and back. Takes G, I, G, I.
-const QString kNotes = QStringLiteral(
-    "OBS_PROC_FDT = iif(OBS_PROC_FDT is not null, OBS_PROC_FDT || ascii_char(13) || ? || ascii_char(13) || ?, "
-    "? || ascii_char(13) || ?)");
+// statement, so the old notes never travel to us and back.
+db::Write::Values withNotes(db::Write::Values assignments) {
+  assignments.insert(assignments.begin(),
+                     {QStringLiteral("OBS_PROC_FDT"),
+                      QStringLiteral("iif(OBS_PROC_FDT is not null, OBS_PROC_FDT || ascii_char(13) || :NOTE1 || "
+                                     "ascii_char(13) || :NOTE2, :NOTE1B || ascii_char(13) || :NOTE2B)")});
+  return assignments;
+}
 
-const QString kUpdateByCase =
-    QStringLiteral("update FI_DVAT_PROCESSO set ") + kNotes +
-    QStringLiteral(", ANO_PRO_FORUM_FDT = ?, NRO_PRO_FORUM_FDT = ?, COD_SITU_FDT = ? "
-    "where COD_EMP_FDT + 0 = 1 and NPROCESSOCNJ_FDT = ?");
+db::NamedParams notes(const QString& first, const QString& second) {
+  return {{QStringLiteral("NOTE1"), first},
+          {QStringLiteral("NOTE2"), second},
+          {QStringLiteral("NOTE1B"), first},
+          {QStringLiteral("NOTE2B"), second}};
+}
+
+const db::Write kUpdateByCase = db::Write::update(
+    QStringLiteral("FI_DVAT_PROCESSO"),
+    withNotes({{QStringLiteral("ANO_PRO_FORUM_FDT"), QStringLiteral(":FORUM_YEAR")},
+               {QStringLiteral("NRO_PRO_FORUM_FDT"), QStringLiteral(":FORUM")},
+               {QStringLiteral("COD_SITU_FDT"), QStringLiteral(":SITUATION")}}),
+    QStringLiteral("COD_EMP_FDT + 0 = 1 and NPROCESSOCNJ_FDT = :CASE_NUMBER"));
 
 // Found by the taxpayer's name and the year: the taxpayers by the index on
 // the name, their processes by the one on the taxpayer. With the company
@@ -62,10 +75,13 @@ const QString kProcessByCode = QStringLiteral(
     "NPROCESSOCNJ_FDT as cnjold "
     "from FI_DVAT_PROCESSO inner join FI_DVAT_SITUACAO on COD_EMP_FDS = COD_EMP_FDT and COD_FDS = COD_SITU_FDT "
     "where COD_EMP_FDT = 1 and COD_PRO_FDT = ? and ANO_PRO_FDT = ?");
-const QString kUpdateByCode =
-    QStringLiteral("update FI_DVAT_PROCESSO set ") + kNotes +
-    QStringLiteral(", NPROCESSOCNJ_FDT = ?, COD_SITU_FDT = ?, NRO_PRO_FORUM_FDT = ?, "
-    "ANO_PRO_FORUM_FDT = ? where COD_EMP_FDT = 1 and COD_PRO_FDT = ? and ANO_PRO_FDT = ?");
+const db::Write kUpdateByCode = db::Write::update(
+    QStringLiteral("FI_DVAT_PROCESSO"),
+    withNotes({{QStringLiteral("NPROCESSOCNJ_FDT"), QStringLiteral(":CASE_NUMBER")},
+               {QStringLiteral("COD_SITU_FDT"), QStringLiteral(":SITUATION")},
+               {QStringLiteral("NRO_PRO_FORUM_FDT"), QStringLiteral(":FORUM")},
+               {QStringLiteral("ANO_PRO_FORUM_FDT"), QStringLiteral(":FORUM_YEAR")}}),
+    QStringLiteral("COD_EMP_FDT = 1 and COD_PRO_FDT = :CODE and ANO_PRO_FDT = :PROCESS_YEAR"));
 
 // The instalments on the certificates of the processes that `condition`
 // selects; `processCompany` is how the process's company is compared: by
@@ -90,29 +106,53 @@ const QString kInstalmentsByCode = instalmentsOf(u"P.COD_EMP_FDT", u"P.COD_PRO_F
 
 // Each takes the debt, the instalment and its type. An instalment in
 // situation 5 keeps it and only loses its executed mark.
-const QString kReopen[] = {
-    QStringLiteral("update FI_PARCELA set SITUACAO_PAR = 2, EXECUTADA_PAR = 'N', LOGIN_ALT_PAR = 'GVOLTAEXEC' "
-                   "where COD_EMP_PAR = 1 and COD_DIV_PAR = ? and PARCELA_PAR = ? and TP_PAR = ? and SITUACAO_PAR = 3"),
-    QStringLiteral("update FI_PARCELA set EXECUTADA_PAR = 'N', LOGIN_ALT_PAR = 'GVOLTAEXEC' "
-                   "where COD_EMP_PAR = 1 and COD_DIV_PAR = ? and PARCELA_PAR = ? and TP_PAR = ? and SITUACAO_PAR = 5"),
-    QStringLiteral("update FI_RECEITAS set SITUACAO_FRC = 2, LOGIN_ALT_FRC = 'GVOLTAEXEC' "
-                   "where COD_EMP_FRC = 1 and COD_DIV_FRC = ? and PARCELA_PAR_FRC = ? and TP_PAR_FRC = ? and "
-                   "SITUACAO_FRC = 3"),
-    QStringLiteral("update FI_ITENS set SITUACAO_ITS = 2, LOGIN_ALT_ITS = 'GVOLTAEXEC' "
-                   "where COD_EMP_ITS = 1 and COD_DIV_ITS = ? and PARCELA_ITS = ? and TP_ITS = ? and SITUACAO_ITS = 3"),
-    QStringLiteral("update FI_ITENSRECEITAS set SITUACAO_IRE = 2, LOGIN_ALT_IRE = 'GVOLTAEXEC' "
-                   "where COD_EMP_IRE = 1 and COD_DIV_IRE = ? and PARCELA_PAR_IRE = ? and TP_PAR_IRE = ? and "
-                   "SITUACAO_IRE = 3"),
+db::Write reopen(const char* table, db::Write::Values assignments, const char* condition) {
+  return db::Write::update(QString::fromLatin1(table), std::move(assignments), QString::fromLatin1(condition));
+}
+const db::Write kReopen[] = {
+    reopen("FI_PARCELA",
+           {{QStringLiteral("SITUACAO_PAR"), QStringLiteral("2")},
+            {QStringLiteral("EXECUTADA_PAR"), QStringLiteral("'N'")},
+            {QStringLiteral("LOGIN_ALT_PAR"), QStringLiteral("'GVOLTAEXEC'")}},
+           "COD_EMP_PAR = 1 and COD_DIV_PAR = :DEBT and PARCELA_PAR = :INSTALMENT and TP_PAR = :INSTALMENT_KIND and "
+           "SITUACAO_PAR = 3"),
+    reopen("FI_PARCELA",
+           {{QStringLiteral("EXECUTADA_PAR"), QStringLiteral("'N'")},
+            {QStringLiteral("LOGIN_ALT_PAR"), QStringLiteral("'GVOLTAEXEC'")}},
+           "COD_EMP_PAR = 1 and COD_DIV_PAR = :DEBT and PARCELA_PAR = :INSTALMENT and TP_PAR = :INSTALMENT_KIND and "
+           "SITUACAO_PAR = 5"),
+    reopen("FI_RECEITAS",
+           {{QStringLiteral("SITUACAO_FRC"), QStringLiteral("2")},
+            {QStringLiteral("LOGIN_ALT_FRC"), QStringLiteral("'GVOLTAEXEC'")}},
+           "COD_EMP_FRC = 1 and COD_DIV_FRC = :DEBT and PARCELA_PAR_FRC = :INSTALMENT and TP_PAR_FRC = :INSTALMENT_KIND and "
+           "SITUACAO_FRC = 3"),
+    reopen("FI_ITENS",
+           {{QStringLiteral("SITUACAO_ITS"), QStringLiteral("2")},
+            {QStringLiteral("LOGIN_ALT_ITS"), QStringLiteral("'GVOLTAEXEC'")}},
+           "COD_EMP_ITS = 1 and COD_DIV_ITS = :DEBT and PARCELA_ITS = :INSTALMENT and TP_ITS = :INSTALMENT_KIND and "
+           "SITUACAO_ITS = 3"),
+    reopen("FI_ITENSRECEITAS",
+           {{QStringLiteral("SITUACAO_IRE"), QStringLiteral("2")},
+            {QStringLiteral("LOGIN_ALT_IRE"), QStringLiteral("'GVOLTAEXEC'")}},
+           "COD_EMP_IRE = 1 and COD_DIV_IRE = :DEBT and PARCELA_PAR_IRE = :INSTALMENT and TP_PAR_IRE = :INSTALMENT_KIND and "
+           "SITUACAO_IRE = 3"),
 };
 
-// One row of the process history; takes the process code and year, the
-// field's name, its old and its new value. Every row of a conversion carries
-// the same time and note.
-const QString kHistory = QStringLiteral(
-    "insert into FI_DVAT_PROCESSO_ALTERACOES (COD_FHA, COD_EMP_FHA, COD_PRO_FHA, ANO_PRO_FHA, CAMPO_FHA, "
-    "VALOR_ANT_FHA, VALOR_AUT_FHA, LOGIN_ALT_FHA, DTA_ALT_FHA, OBS_FHA) values "
-    "(GEN_ID(GEN_FI_DVAT_PROCESSO_ALTERACOES, 1), 1, ?, ?, ?, ?, ?, 'CONVERSOR', '2019-05-30 19:02:28', "
-    "'INFORMACAO INCLUIDA DE ACORDO COM PLANILHA FORNECIDA PELA PREFEITURA')");
+// One row of the process history: the process code and year, the field's
+// name, its old and its new value. Every row of a conversion carries the
+// same time and note.
+const db::Write kHistory = db::Write::insert(
+    QStringLiteral("FI_DVAT_PROCESSO_ALTERACOES"),
+    {{QStringLiteral("COD_FHA"), QStringLiteral("GEN_ID(GEN_FI_DVAT_PROCESSO_ALTERACOES, 1)")},
+     {QStringLiteral("COD_EMP_FHA"), QStringLiteral("1")},
+     {QStringLiteral("COD_PRO_FHA"), QStringLiteral(":CODE")},
+     {QStringLiteral("ANO_PRO_FHA"), QStringLiteral(":PROCESS_YEAR")},
+     {QStringLiteral("CAMPO_FHA"), QStringLiteral(":FIELD_NAME")},
+     {QStringLiteral("VALOR_ANT_FHA"), QStringLiteral(":OLD_VALUE")},
+     {QStringLiteral("VALOR_AUT_FHA"), QStringLiteral(":NEW_VALUE")},
+     {QStringLiteral("LOGIN_ALT_FHA"), QStringLiteral("'CONVERSOR'")},
+     {QStringLiteral("DTA_ALT_FHA"), QStringLiteral("'2019-05-30 19:02:28'")},
+     {QStringLiteral("OBS_FHA"), QStringLiteral("'INFORMACAO INCLUIDA DE ACORDO COM PLANILHA FORNECIDA PELA PREFEITURA'")}});
 
 constexpr QStringView kExtinct = u"EXTINTO";
 
@@ -168,8 +208,12 @@ class CourtCase {
     const QStringList old =
         db::firstTexts(db_, kProcessByCase, {caseNumber_}, {u"situacaoantiga1", u"codpro1", u"anoprocesso1"})
             .value_or(QStringList{{}, {}, {}});
-    db_.execute(kUpdateByCase,
-                {firstNote_, secondNote_, firstNote_, secondNote_, year_, forum_, situation_, caseNumber_});
+    db::NamedParams values = notes(firstNote_, secondNote_);
+    values.insert(values.end(), {{QStringLiteral("FORUM_YEAR"), year_},
+                                 {QStringLiteral("FORUM"), forum_},
+                                 {QStringLiteral("SITUATION"), situation_},
+                                 {QStringLiteral("CASE_NUMBER"), caseNumber_}});
+    db::write(db_, kUpdateByCase, values);
     if (newAction_ == kExtinct) reopenInstalments(kInstalmentsByCase, {caseNumber_});
     const QString& code = old[1];
     const QString& year = old[2];
@@ -209,8 +253,14 @@ class CourtCase {
     const QStringList old = db::firstTexts(db_, kProcessByCode, {code, year_},
                                            {u"situacaoantiga", u"proforumold", u"anoforumold", u"cnjold"})
                                 .value_or(QStringList{{}, {}, {}, {}});
-    db_.execute(kUpdateByCode, {firstNote_, secondNote_, firstNote_, secondNote_, caseNumber_, situation_, forum_,
-                                year_, code, year_});
+    db::NamedParams values = notes(firstNote_, secondNote_);
+    values.insert(values.end(), {{QStringLiteral("CASE_NUMBER"), caseNumber_},
+                                 {QStringLiteral("SITUATION"), situation_},
+                                 {QStringLiteral("FORUM"), forum_},
+                                 {QStringLiteral("FORUM_YEAR"), year_},
+                                 {QStringLiteral("CODE"), code},
+                                 {QStringLiteral("PROCESS_YEAR"), year_}});
+    db::write(db_, kUpdateByCode, values);
     if (newAction_ == kExtinct) reopenInstalments(kInstalmentsByCode, {code, year_});
     record(code, year_, u"DESCR_FDS", old[0], newDescription_);
     record(code, year_, u"NPROCESSOCNJ_FDT", old[3], caseNumber_);
@@ -224,14 +274,20 @@ class CourtCase {
   // frame commits only between rows, so nothing closes it under the walk.
   void reopenInstalments(const QString& listSql, const db::Params& process) {
     for (db::Cursor list(db_, listSql, process); !list.eof(); list.next()) {
-      const db::Params instalment = {list->text(u"divida"), list->text(u"parcela"), list->text(u"tipo")};
-      for (const QString& update : kReopen) db_.execute(update, instalment);
+      const db::NamedParams instalment = {{QStringLiteral("DEBT"), list->text(u"divida")},
+                                          {QStringLiteral("INSTALMENT"), list->text(u"parcela")},
+                                          {QStringLiteral("INSTALMENT_KIND"), list->text(u"tipo")}};
+      for (const db::Write& update : kReopen) db::write(db_, update, instalment);
     }
   }
 
   void record(const QString& code, const QString& year, QStringView field, const QString& before,
               const QString& after) {
-    db_.execute(kHistory, {code, year, field.toString(), before, after});
+    db::write(db_, kHistory, {{QStringLiteral("CODE"), code},
+                              {QStringLiteral("PROCESS_YEAR"), year},
+                              {QStringLiteral("FIELD_NAME"), field.toString()},
+                              {QStringLiteral("OLD_VALUE"), before},
+                              {QStringLiteral("NEW_VALUE"), after}});
   }
 
   RunScope& run_;
@@ -243,7 +299,7 @@ class CourtCase {
 }  // namespace
 
 QStringList courtCaseLookups() {
-  return {kCountByCase, kForumByCase, kProcessByCase, kUpdateByCase, kSearchByName, kInstalmentsByCase};
+  return {kCountByCase, kForumByCase, kProcessByCase, kUpdateByCase.plain().sql(), kSearchByName, kInstalmentsByCase};
 }
 
 Routine courtCases() {

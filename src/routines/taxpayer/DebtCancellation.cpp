@@ -12,7 +12,7 @@ StepWork markDebtsForCancellation() {
     const QString code = run.cell(u"A");
     run.showKey(code);
     if (run.cell(u"A").isEmpty()) return run.outcome(Outcome::Skipped, QStringLiteral("cadastro vazio"));
-    static const CountedUpdate kUpdate(u"FI_DIVIDA", {QStringLiteral("LOGIN_ALT_DIV = 'CANCELAR'")},
+    static const CountedUpdate kUpdate(u"FI_DIVIDA", {{QStringLiteral("LOGIN_ALT_DIV"), QStringLiteral("'CANCELAR'")}},
                                        u"COD_EMP_DIV = 1 and COD_MOD_DIV = 1 and COD_CAD_DIV = :CODE");
     const std::optional<Reach> reach = kUpdate.run(run, {{QStringLiteral("CODE"), code}});
     const qint64 debts = reach ? reach->rows : 0;

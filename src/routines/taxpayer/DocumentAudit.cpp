@@ -22,7 +22,7 @@ bool validDocument(const QString& number) {
 
 // Only company 1's taxpayers are tagged.
 const CountedUpdate& tagInvalid() {
-  static const CountedUpdate update(u"GR_CONTRIBUINTES", {QStringLiteral("LOGIN_ALT_CNT = 'INVALIDO'")},
+  static const CountedUpdate update(u"GR_CONTRIBUINTES", {{QStringLiteral("LOGIN_ALT_CNT"), QStringLiteral("'INVALIDO'")}},
                                     u"COD_EMP_CNT = 1 and COD_CNT = :CODE");
   return update;
 }

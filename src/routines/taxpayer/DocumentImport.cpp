@@ -11,7 +11,7 @@ namespace {
 // stale statistics would have it combine the key that leads with the
 // company (the whole table) with it.
 const CountedUpdate& documentUpdate() {
-  static const CountedUpdate update(u"GR_CONTRIBUINTES", {QStringLiteral("CNPJ_CNT = :DOCUMENT")},
+  static const CountedUpdate update(u"GR_CONTRIBUINTES", {{QStringLiteral("CNPJ_CNT"), QStringLiteral(":DOCUMENT")}},
                                     u"COD_EMP_CNT + 0 = 1 and NOME_CNT = :NAME");
   return update;
 }
@@ -37,7 +37,7 @@ StepWork importDocumentNumbers(int width, QString nameColumn) {
 }  // namespace
 
 QStringList documentImportStatements() {
-  return {documentUpdate().update().sql(), documentUpdate().count().sql()};
+  return {documentUpdate().update().plain().sql(), documentUpdate().count().sql()};
 }
 
 Routine individualDocumentImport() {

@@ -90,9 +90,11 @@
         <source>Usage:
   conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]
                 [--charset NAME] [--config FILE] [--dry-run] [--report FILE]
-                [--resume] [--from-row N] [--last-row N] [--no-run-log]
+                [--resume] [--from-row N] [--last-row N] [--no-run-log] [--no-journal]
                 [--max-errors N] [--failed-rows FILE.xlsx] [--recompute-statistics]
-  conversor runs [--routine NAME] [--limit N] [--database DSN] [--user NAME] [--config FILE]
+  conversor runs [--routine NAME] [--limit N] [--forget-before YYYY-MM-DD] [--database DSN]
+                 [--user NAME] [--config FILE]
+  conversor undo RUN [--dry-run] [--database DSN] [--user NAME] [--config FILE]
   conversor list
   conversor init-db FILE
   conversor cells WORKBOOK [RANGE]
@@ -147,9 +149,19 @@ run      runs a conversion routine on a workbook against the target database;
          a whole table for every row), with the statements that recompute
          them; --recompute-statistics (or RecomputeStatistics=1 in the
          settings) recomputes them first, where the user may.
+         Beside the log, a journal keeps what each run replaced, so that
+         the run can be undone (conversor undo); --no-journal (or Journal=0
+         in the settings) runs without one, and the run cannot be undone.
          Each routine reads its workbook up to a row of its own; the rows
          past it are counted and said, and --last-row N reads up to row N.
-runs     lists the recent runs of the run log, newest first.
+runs     lists the recent runs of the run log, newest first, and whether each
+         can be undone. --forget-before DATE drops the journals of the runs
+         started before DATE: they can no longer be undone.
+undo     takes run RUN back, in one transaction: deletes what it inserted,
+         restores what it updated, inserts again what it deleted (both parts
+         of a resumed run). A record changed since the run wrote it is a
+         conflict: each is listed and nothing is changed. Generator values
+         are not given back. --dry-run lists what the undo would do.
 list     lists the routines.
 init-db  creates a database holding every table and generator the routines use.
          Its indexes are made on empty tables, where the engine computes no
@@ -166,9 +178,11 @@ shipped settings (/usr/share/doc/conversor/ once installed).
         <translation>Uso:
   conversor run [ROTINA [PLANILHA]] [--database DSN] [--user NOME] [--role NOME]
                 [--charset NOME] [--config ARQUIVO] [--dry-run] [--report ARQUIVO]
-                [--resume] [--from-row N] [--last-row N] [--no-run-log]
+                [--resume] [--from-row N] [--last-row N] [--no-run-log] [--no-journal]
                 [--max-errors N] [--failed-rows ARQUIVO.xlsx] [--recompute-statistics]
-  conversor runs [--routine NOME] [--limit N] [--database DSN] [--user NOME] [--config ARQUIVO]
+  conversor runs [--routine NOME] [--limit N] [--forget-before AAAA-MM-DD] [--database DSN]
+                 [--user NOME] [--config ARQUIVO]
+  conversor undo EXECUCAO [--dry-run] [--database DSN] [--user NOME] [--config ARQUIVO]
   conversor list
   conversor init-db ARQUIVO
   conversor cells PLANILHA [INTERVALO]
@@ -225,9 +239,21 @@ run      executa uma rotina de conversão sobre uma planilha no banco de destino
          então ler uma tabela inteira para cada linha), com os comandos que as
          recalculam; --recompute-statistics (ou RecomputeStatistics=1 nas
          configurações) as recalcula antes, onde o usuário pode.
+         Ao lado do registro, um diário guarda o que cada execução substituiu,
+         para que ela possa ser desfeita (conversor undo); --no-journal (ou
+         Journal=0 nas configurações) executa sem ele, e a execução não pode
+         ser desfeita.
          Cada rotina lê a planilha até uma linha própria; as linhas depois
          dela são contadas e informadas, e --last-row N lê até a linha N.
-runs     lista as execuções recentes do registro, da mais nova à mais antiga.
+runs     lista as execuções recentes do registro, da mais nova à mais antiga, e
+         se cada uma pode ser desfeita. --forget-before DATA apaga os diários
+         das execuções iniciadas antes de DATA: elas não podem mais ser desfeitas.
+undo     desfaz a execução EXECUCAO, em uma transação: apaga o que ela incluiu,
+         restaura o que ela alterou, inclui de novo o que ela apagou (as duas
+         partes de uma execução continuada). Um registro alterado depois que a
+         execução o gravou é um conflito: cada um é listado e nada é alterado.
+         Os valores de geradores não são devolvidos. --dry-run lista o que o
+         desfazer faria.
 list     lista as rotinas.
 init-db  cria um banco com todas as tabelas e geradores que as rotinas usam.
          Seus índices são criados em tabelas vazias, onde o banco não calcula
@@ -442,172 +468,6 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
     <message>
         <source>Run %1 undone: %2 record(s) taken back, recorded as run %3</source>
         <translation>Execução %1 desfeita: %2 registro(s) desfeito(s), registrado como execução %3</translation>
-    </message>
-    <message>
-        <source>Usage:
-  conversor run [ROUTINE [WORKBOOK]] [--database DSN] [--user NAME] [--role NAME]
-                [--charset NAME] [--config FILE] [--dry-run] [--report FILE]
-                [--resume] [--from-row N] [--last-row N] [--no-run-log] [--no-journal]
-                [--max-errors N] [--failed-rows FILE.xlsx]
-  conversor runs [--routine NAME] [--limit N] [--forget-before YYYY-MM-DD] [--database DSN]
-                 [--user NAME] [--config FILE]
-  conversor undo RUN [--dry-run] [--database DSN] [--user NAME] [--config FILE]
-  conversor list
-  conversor init-db FILE
-  conversor cells WORKBOOK [RANGE]
-  conversor --help | --version
-
-run      runs a conversion routine on a workbook against the target database;
-         with no routine, the build&apos;s routine and workbook of the settings.
-         The database is a file path (embedded engine) or host[/port]:path.
-         The password comes from the settings or CONVERSOR_PASSWORD, never
-         from the command line.
-         --dry-run     does everything a real run does (the same statements,
-                       texts and exit status) in one transaction that is
-                       rolled back at its end, whatever happens: the
-                       database is left as it was. Generator values that
-                       the run drew are not given back (the engine never
-                       returns them): later codes skip them.
-                       A row that fails is undone, listed on stdout with
-                       the text a real run would stop with, reported
-                       failed, and the dry run goes on with the next row:
-                       one pass shows every failing row. Later rows see
-                       the database without the failed rows&apos; writes, as
-                       if those rows were left out, so where a row depends
-                       on an earlier row of the same property a real run
-                       can differ. The exit status is 1 when a row failed.
-                       A real run stops at the first failing row.
-         --max-errors N  a dry run stops after N failed rows (default
-                       1000; 0: no limit).
-         --failed-rows FILE.xlsx  the workbook rows that failed or were
-                       refused, every cell as read in its own column,
-                       under the workbook&apos;s heading rows, with their reason
-                       in one more column, &quot;Motivo&quot;. Fixed, it can be run
-                       as the workbook (see the README for the routines
-                       whose rows do not depend on their place). Written
-                       however the run ends.
-         --report FILE one line per row (per item for the routines without
-                       a workbook): the row, its key, the outcome (updated,
-                       created, counted, not found, skipped, refused,
-                       failed, unchanged) and a detail. The format follows
-                       the name: .csv (UTF-8, &apos;;&apos; between fields), .xlsx or
-                       .jsonl. Written however the run ends; it may not
-                       name the workbook, the database or the settings.
-         After every run one line on stderr sums the rows up by outcome;
-         on a terminal, stderr also shows the progress with the time left.
-         stdout holds only the routine&apos;s own messages and list lines.
-         Every run is recorded in the database&apos;s run log (made on the first
-         run); one run of a routine at a time. --resume goes on after the last
-         row committed by the last run of the routine on the same workbook
-         that did not finish; --from-row N starts at row N; --no-run-log (or
-         RunLog=0 in the settings) keeps the database free of the log.
-         Beside the log, a journal keeps what each run replaced, so that
-         the run can be undone (conversor undo); --no-journal (or Journal=0
-         in the settings) runs without one, and the run cannot be undone.
-         Each routine reads its workbook up to a row of its own; the rows
-         past it are counted and said, and --last-row N reads up to row N.
-runs     lists the recent runs of the run log, newest first, and whether each
-         can be undone. --forget-before DATE drops the journals of the runs
-         started before DATE: they can no longer be undone.
-undo     takes run RUN back, in one transaction: deletes what it inserted,
-         restores what it updated, inserts again what it deleted (both parts
-         of a resumed run). A record changed since the run wrote it is a
-         conflict: each is listed and nothing is changed. Generator values
-         are not given back. --dry-run lists what the undo would do.
-list     lists the routines.
-init-db  creates a database holding every table and generator the routines use.
-cells    prints the text of every non-empty cell of the first sheet (or RANGE,
-         such as A1:K20): address, a tab, the text.
-
-Settings: --config FILE, else $CONVERSOR_CONFIG, else ./conversor.ini, else
-~/.config/conversor/conversor.ini, else conversor.ini beside the program.
-CONVERSOR_DATABASE overrides the database. conversor.example.ini holds the
-shipped settings (/usr/share/doc/conversor/ once installed).
-</source>
-        <translation>Uso:
-  conversor run [ROTINA [PLANILHA]] [--database DSN] [--user NOME] [--role NOME]
-                [--charset NOME] [--config ARQUIVO] [--dry-run] [--report ARQUIVO]
-                [--resume] [--from-row N] [--last-row N] [--no-run-log] [--no-journal]
-                [--max-errors N] [--failed-rows ARQUIVO.xlsx]
-  conversor runs [--routine NOME] [--limit N] [--forget-before AAAA-MM-DD] [--database DSN]
-                 [--user NOME] [--config ARQUIVO]
-  conversor undo EXECUCAO [--dry-run] [--database DSN] [--user NOME] [--config ARQUIVO]
-  conversor list
-  conversor init-db ARQUIVO
-  conversor cells PLANILHA [INTERVALO]
-  conversor --help | --version
-
-run      executa uma rotina de conversão sobre uma planilha no banco de destino;
-         sem rotina, a rotina e a planilha do build, das configurações.
-         O banco é o caminho de um arquivo (motor embutido) ou host[/porta]:caminho.
-         A senha vem das configurações ou de CONVERSOR_PASSWORD, nunca
-         da linha de comando.
-         --dry-run     faz tudo o que uma execução real faz (os mesmos comandos,
-                       textos e código de saída) em uma transação desfeita
-                       ao final, aconteça o que acontecer: o banco fica
-                       como estava. Os valores de geradores que a execução
-                       tirou não são devolvidos (o motor nunca os devolve):
-                       os códigos seguintes os pulam.
-                       Uma linha que falha é desfeita, listada em stdout com
-                       o texto com que uma execução real pararia, registrada
-                       como failed, e a simulação segue com a linha
-                       seguinte: uma passada mostra todas as linhas com
-                       erro. As linhas seguintes veem o banco sem as
-                       gravações das linhas com erro, como se elas tivessem
-                       sido retiradas; onde uma linha depende de uma linha
-                       anterior do mesmo imóvel, a execução real pode
-                       diferir. O código de saída é 1 quando uma linha falhou.
-                       Uma execução real para na primeira linha com erro.
-         --max-errors N  a simulação para depois de N linhas com erro
-                       (padrão 1000; 0: sem limite).
-         --failed-rows ARQUIVO.xlsx  as linhas da planilha que falharam ou
-                       foram recusadas, cada célula como lida na sua coluna,
-                       abaixo das linhas de título da planilha, com o motivo
-                       em mais uma coluna, &quot;Motivo&quot;. Corrigido, pode ser
-                       executado como a planilha (veja no README as rotinas
-                       cujas linhas não dependem da sua posição). Gravado
-                       qualquer que seja o fim da execução.
-         --report ARQUIVO uma linha por linha da planilha (por item nas rotinas
-                       sem planilha): a linha, sua chave, o resultado (updated,
-                       created, counted, not found, skipped, refused,
-                       failed, unchanged) e um detalhe. O formato segue
-                       o nome: .csv (UTF-8, &apos;;&apos; entre campos), .xlsx ou
-                       .jsonl. Gravado qualquer que seja o fim da execução;
-                       não pode ser a planilha, o banco nem as configurações.
-         Depois de cada execução, uma linha em stderr soma as linhas por
-         resultado; em um terminal, stderr mostra também o progresso e o
-         tempo restante. stdout traz só as mensagens e linhas da própria rotina.
-         Cada execução fica registrada no registro de execuções do banco (criado
-         na primeira execução); uma execução de cada rotina por vez. --resume
-         continua depois da última linha gravada pela última execução não
-         concluída da rotina sobre a mesma planilha; --from-row N começa na
-         linha N; --no-run-log (ou RunLog=0 nas configurações) deixa o banco
-         sem o registro.
-         Ao lado do registro, um diário guarda o que cada execução substituiu,
-         para que ela possa ser desfeita (conversor undo); --no-journal (ou
-         Journal=0 nas configurações) executa sem ele, e a execução não pode
-         ser desfeita.
-         Cada rotina lê a planilha até uma linha própria; as linhas depois
-         dela são contadas e informadas, e --last-row N lê até a linha N.
-runs     lista as execuções recentes do registro, da mais nova à mais antiga, e
-         se cada uma pode ser desfeita. --forget-before DATA apaga os diários
-         das execuções iniciadas antes de DATA: elas não podem mais ser desfeitas.
-undo     desfaz a execução EXECUCAO, em uma transação: apaga o que ela incluiu,
-         restaura o que ela alterou, inclui de novo o que ela apagou (as duas
-         partes de uma execução continuada). Um registro alterado depois que a
-         execução o gravou é um conflito: cada um é listado e nada é alterado.
-         Os valores de geradores não são devolvidos. --dry-run lista o que o
-         desfazer faria.
-list     lista as rotinas.
-init-db  cria um banco com todas as tabelas e geradores que as rotinas usam.
-cells    mostra o texto de cada célula não vazia da primeira planilha (ou do
-         INTERVALO, como A1:K20): endereço, uma tabulação, o texto.
-
-Configurações: --config ARQUIVO, senão $CONVERSOR_CONFIG, senão ./conversor.ini,
-senão ~/.config/conversor/conversor.ini, senão conversor.ini ao lado do programa.
-CONVERSOR_DATABASE substitui o banco. conversor.example.ini traz as configurações
-de fábrica (em /usr/share/doc/conversor/ depois de instalado).
-</translation>
     </message>
 </context>
 <context>
@@ -1190,6 +1050,10 @@ de fábrica (em /usr/share/doc/conversor/ depois de instalado).
 </context>
 <context>
     <name>UndoJournal</name>
+    <message>
+        <source>Table unknown: %1</source>
+        <translation>Tabela desconhecida: %1</translation>
+    </message>
     <message>
         <source>The journal holds a record it cannot read: %1</source>
         <translation>O diário tem um registro que não pode ser lido: %1</translation>

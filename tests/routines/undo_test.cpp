@@ -448,3 +448,74 @@ TEST_F(UndoTest, AKilledUndoLeavesTheDatabaseAsBeforeIt) {
 }
 
 }  // namespace
+
+// What one statement keeps, whatever it reaches: every record it changed,
+// in order, across as many journal rows as its text needs, the values
+// exactly as they were (NULL, blanks, an apostrophe, a date, a scale), and
+// a value too long for a string kept whole.
+TEST_F(UndoTest, AStatementKeepsEveryRecordItChangedExactly) {
+  database().exec(QStringLiteral("CREATE TABLE JOURNALED (K INTEGER NOT NULL PRIMARY KEY, C VARCHAR(60), "
+                                 "F CHAR(6), N NUMERIC(15,2), D DATE, B BLOB SUB_TYPE TEXT)"));
+  db::Connection connection(database().settings());
+  UndoJournal(connection).create();
+  constexpr int kRecords = 400;
+  {
+    const JournalSession session(connection, 777);
+    connection.startTransaction();
+    const db::Write insert = db::Write::insert(QStringLiteral("JOURNALED"),
+                                               {{QStringLiteral("K"), QStringLiteral(":K")},
+                                                {QStringLiteral("C"), QStringLiteral(":C")},
+                                                {QStringLiteral("F"), QStringLiteral("'ab'")},
+                                                {QStringLiteral("N"), QStringLiteral("1.5")},
+                                                {QStringLiteral("D"), QStringLiteral("'2001-02-03'")}});
+    for (int k = 1; k <= kRecords; ++k)
+      db::write(connection, insert,
+                {{QStringLiteral("K"), std::int64_t(k)},
+                 {QStringLiteral("C"), k == 7 ? db::Param(nullptr) : db::Param(QStringLiteral("d'água %1 ").arg(k))}});
+    db::write(connection,
+              db::Write::update(QStringLiteral("JOURNALED"),
+                                {{QStringLiteral("C"), QStringLiteral("'x' || K")}, {QStringLiteral("N"), QStringLiteral("N * 3")}},
+                                QStringLiteral("K > :FROM_")),
+              {{QStringLiteral("FROM_"), std::int64_t(0)}});
+    db::write(connection,
+              db::Write::update(QStringLiteral("JOURNALED"), {{QStringLiteral("B"), QStringLiteral(":LONG_TEXT")}},
+                                QStringLiteral("K = 1")),
+              {{QStringLiteral("LONG_TEXT"), QString(10000, u'é')}});
+    db::write(connection, db::Write::remove(QStringLiteral("JOURNALED"), QStringLiteral("K = 1")), {});
+    connection.commit();
+  }
+  std::vector<db::JournalRecord> records;
+  int rows = 0;
+  for (db::Cursor c(connection,
+                    QStringLiteral("SELECT COALESCE(TEXTO, TEXTO_LONGO) AS T, REGISTROS FROM CONVERSOR_DIARIO "
+                                   "WHERE EXECUCAO = 777 ORDER BY ID"));
+       !c.eof(); c.next(), ++rows) {
+    const std::vector<db::JournalRecord> some = db::decodeJournalRecords(c->text(u"T"));
+    EXPECT_EQ(qint64(some.size()), c->integer(u"REGISTROS"));
+    records.insert(records.end(), some.begin(), some.end());
+  }
+  connection.detach();
+  database().exec(QStringLiteral("DROP TABLE JOURNALED"));
+  database().exec(QStringLiteral("DELETE FROM CONVERSOR_DIARIO"));
+
+  // One row per insert; the update's 400 records over several rows.
+  ASSERT_EQ(records.size(), std::size_t(2 * kRecords + 2));
+  EXPECT_GT(rows, kRecords + 2);
+  const db::JournalRecord& seventh = records[6];
+  EXPECT_EQ(seventh.operation, u'I');
+  EXPECT_EQ(encodeJournal(seventh.key), QStringLiteral("K=1:7"));
+  EXPECT_EQ(encodeJournal(seventh.after), QStringLiteral("K=1:7C-F=6:ab    N=4:1.50D=10:2001-02-03"));
+  const db::JournalRecord& updated = records[kRecords + 1];
+  EXPECT_EQ(updated.operation, u'U');
+  EXPECT_EQ(encodeJournal(updated.key), QStringLiteral("K=1:2"));
+  EXPECT_EQ(encodeJournal(updated.before), QStringLiteral("C=9:d'água 2 N=4:1.50"));
+  EXPECT_EQ(encodeJournal(updated.after), QStringLiteral("C=2:x2N=4:4.50"));
+  EXPECT_EQ(records[2 * kRecords - 1].key.front().value, QStringLiteral("%1").arg(kRecords));
+  const db::JournalRecord& blob = records[2 * kRecords];
+  EXPECT_EQ(blob.after.front().value, QString(10000, u'é'));
+  const db::JournalRecord& deleted = records.back();
+  EXPECT_EQ(deleted.operation, u'D');
+  ASSERT_EQ(deleted.before.size(), std::size_t(6));
+  EXPECT_EQ(deleted.before[5].value, QString(10000, u'é'));
+  EXPECT_TRUE(deleted.after.empty());
+}

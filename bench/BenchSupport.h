@@ -77,19 +77,19 @@ struct PassJournal {
     journal.recordRun(1, true, 0);
     session.emplace(db, 1);
   }
-  // On stderr: how many records the journal holds and the bytes of their
-  // texts (key, values before and after, table), per row of `rows`.
+  // On stderr: how many records the journal holds, in how many rows, and
+  // the bytes of their texts, per row of `rows`.
   static void tell(db::Connection& db, const char* what, qint64 rows) {
     db::Statement& size = db.statement(QStringLiteral(
-        "SELECT COUNT(*) AS N, SUM(OCTET_LENGTH(TABELA) + COALESCE(OCTET_LENGTH(CHAVE), 0) + "
-        "COALESCE(OCTET_LENGTH(ANTES), 0) + COALESCE(OCTET_LENGTH(DEPOIS), 0) + COALESCE(OCTET_LENGTH(ANTES_LONGO), 0) "
-        "+ COALESCE(OCTET_LENGTH(DEPOIS_LONGO), 0)) AS BYTES FROM CONVERSOR_DIARIO"));
+        "SELECT COUNT(*) AS N, COALESCE(SUM(REGISTROS), 0) AS R, COALESCE(SUM(OCTET_LENGTH(TEXTO)), 0) AS BYTES FROM CONVERSOR_DIARIO"));
     size.openSingleRow();
-    const qint64 records = size.integer(u"N");
+    const qint64 journalRows = size.integer(u"N");
+    const qint64 records = size.integer(u"R");
     const qint64 bytes = size.integer(u"BYTES");
-    std::fprintf(stderr, "%s journal: %lld records, %lld bytes of text; per row %.2f records, %.0f bytes\n", what,
-                 static_cast<long long>(records), static_cast<long long>(bytes),
-                 rows > 0 ? double(records) / double(rows) : 0.0, rows > 0 ? double(bytes) / double(rows) : 0.0);
+    std::fprintf(stderr, "%s journal: %lld records in %lld rows, %lld bytes of text; per row %.2f records, %.0f bytes\n",
+                 what, static_cast<long long>(records), static_cast<long long>(journalRows),
+                 static_cast<long long>(bytes), rows > 0 ? double(records) / double(rows) : 0.0,
+                 rows > 0 ? double(bytes) / double(rows) : 0.0);
   }
   std::optional<JournalSession> session;
 };

@@ -84,6 +84,12 @@ QString BlockPart::statementText(Connection& db) const {
 
 QString BlockPart::block(Connection& db) const {
   if (!journaled(db)) return block();
+  // A row's part has the same shape row after row: its block is made once.
+  // The shape names the inputs' folded types; the block declares their own.
+  QString key = shape();
+  for (const BlockInput& input : inputs_) key += u'\x1f' + input.type;
+  QString& made = db.journaledBlocks()[key];
+  if (!made.isEmpty()) return made;
   QString text = QStringLiteral("EXECUTE BLOCK ");
   if (!inputs_.empty()) {
     text += u'(';
@@ -93,7 +99,8 @@ QString BlockPart::block(Connection& db) const {
     }
     text += QStringLiteral(") ");
   }
-  return text + QStringLiteral("AS\n") + variables(db) + QStringLiteral("BEGIN\n") + statementText(db) + QStringLiteral("END");
+  made = text + QStringLiteral("AS\n") + variables(db) + QStringLiteral("BEGIN\n") + statementText(db) + QStringLiteral("END");
+  return made;
 }
 
 QString BlockPart::block() const {

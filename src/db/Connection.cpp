@@ -108,6 +108,7 @@ void Connection::attach() {
   Handles& h = *handles_;
   if (h.attachment) return;
   tableShapes_.clear();
+  journaledBlocks_.clear();
   const QByteArray name = databaseName(settings_.database);
   try {
     XpbBuilder dpb(h.status, fb::IXpbBuilder::DPB);

@@ -227,7 +227,10 @@ class Connection {
   // The run whose writes (Write) this connection keeps in the journal of
   // what they replaced; 0: none.
   qint64 journalRun() const { return journalRun_; }
-  void setJournalRun(qint64 run) { journalRun_ = run; }
+  void setJournalRun(qint64 run) {
+    journalRun_ = run;
+    journaledBlocks_.clear();
+  }
 
   // The engine's handles, for the database layer's own use.
   struct Handles;
@@ -235,6 +238,9 @@ class Connection {
   // The tables' shapes the journal asked of the catalogue, for the
   // database layer's own use; forgotten at each attachment.
   QHash<QString, std::shared_ptr<const TableShape>>& tableShapes() { return tableShapes_; }
+  // The blocks of journaled parts, by the part's shape, made once per
+  // attachment and run; for the database layer's own use.
+  QHash<QString, QString>& journaledBlocks() { return journaledBlocks_; }
 
  private:
   friend class Unit;
@@ -246,6 +252,7 @@ class Connection {
   std::unique_ptr<Handles> handles_;
   qint64 journalRun_ = 0;
   QHash<QString, std::shared_ptr<const TableShape>> tableShapes_;
+  QHash<QString, QString> journaledBlocks_;
 };
 
 // A unit of work inside the transaction (a workbook row, a window of rows):

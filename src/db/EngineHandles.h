@@ -159,6 +159,7 @@ struct Statement::Impl {
   std::vector<Slot> declaredSlots;
   std::vector<Slot> boundSlots;
   std::vector<unsigned char> inputBuffer;
+  QStringList inputTypes;  // as a block declares them; made at the first ask
 
   // Output.
   struct Column {

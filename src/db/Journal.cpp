@@ -20,9 +20,10 @@ constexpr int kBlob = 261;
 // A part's journal text, and each piece of a record, is a string while it
 // fits one; a record of a table that a string may not hold (a text blob, a
 // long note) is kept as a blob of its own. A string costs the engine far
-// less than a blob.
-constexpr int kJournalText = 8000;
-constexpr int kPieceText = 2500;
+// less than a blob, and the widths are kept so that no expression of the
+// journal can pass the engine's longest string (32,765 bytes, 8,191
+// characters of UTF8): a concatenation that could is made a blob.
+constexpr int kJournalText = 4000;
 
 QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
@@ -36,6 +37,10 @@ QString piece(const std::optional<QString>& text) {
   return QStringLiteral("=%1:").arg(text->toUcs4().size()) + *text;
 }
 
+// Ends a record's list of columns (its key, its values before and after):
+// no name holds it, and a value's length tells where the value ends.
+constexpr char16_t kListEnd = u'|';
+
 QString pieceExpression(const QString& value) {
   return QStringLiteral("COALESCE('=' || CHAR_LENGTH(%1) || ':' || %1, '-')").arg(value);
 }
@@ -45,11 +50,25 @@ class PieceReader {
  public:
   explicit PieceReader(const QString& text) : text_(text), chars_(text.toUcs4()) {}
   bool atEnd() const { return i_ >= chars_.size(); }
-  QChar peek() const { return QChar(char16_t(chars_[i_])); }
+
+  // Columns up to the list's end mark, or the text's end.
+  JournalValues list(bool marked) {
+    JournalValues values;
+    while (!atEnd() && !(marked && chars_[i_] == kListEnd)) {
+      QString name = this->name();
+      values.push_back({std::move(name), value()});
+    }
+    if (marked) {
+      if (atEnd()) throw bad();
+      ++i_;
+    }
+    return values;
+  }
 
   QString name() {
     QString name;
-    while (i_ < chars_.size() && chars_[i_] != u'-' && chars_[i_] != u'=') name += QChar(char16_t(chars_[i_++]));
+    while (i_ < chars_.size() && chars_[i_] != u'-' && chars_[i_] != u'=' && chars_[i_] != u'#' && chars_[i_] != u'~' && chars_[i_] != kListEnd)
+      name += QChar(char16_t(chars_[i_++]));
     if (name.isEmpty()) throw bad();
     return name;
   }
@@ -60,7 +79,15 @@ class PieceReader {
       ++i_;
       return std::nullopt;
     }
-    if (chars_[i_] != u'=') throw bad();
+    if (chars_[i_] == u'~') {
+      const qsizetype end = chars_.indexOf(uint(u';'), i_ + 1);
+      if (end < 0) throw bad();
+      const QList<uint> value = chars_.mid(i_ + 1, end - i_ - 1);
+      i_ = end + 1;
+      return QString::fromUcs4(reinterpret_cast<const char32_t*>(value.constData()), value.size());
+    }
+    if (chars_[i_] != u'=' && chars_[i_] != u'#') throw bad();
+    const bool inBytes = chars_[i_] == u'#';
     ++i_;
     qsizetype length = 0;
     bool digits = false;
@@ -68,8 +95,20 @@ class PieceReader {
       length = length * 10 + qsizetype(chars_[i_++] - u'0');
       digits = true;
     }
-    if (!digits || i_ == chars_.size() || chars_[i_] != u':' || i_ + 1 + length > chars_.size()) throw bad();
+    if (!digits || i_ == chars_.size() || chars_[i_] != u':') throw bad();
     ++i_;
+    if (inBytes) {
+      // As many characters as make that many UTF-8 bytes.
+      qsizetype characters = 0;
+      for (qsizetype bytes = 0; bytes < length; ++characters) {
+        if (i_ + characters >= chars_.size()) throw bad();
+        const uint c = chars_[i_ + characters];
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes > length) throw bad();
+      }
+      length = characters;
+    }
+    if (i_ + length > chars_.size()) throw bad();
     const QList<uint> value = chars_.mid(i_, length);
     i_ += length;
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(value.constData()), value.size());
@@ -94,7 +133,7 @@ QString piecesOf(const QString& row, const std::vector<const JournalColumn*>& co
 int widestText(const std::vector<const JournalColumn*>& columns) {
   int width = 0;
   for (const JournalColumn* c : columns) {
-    if (c->fieldType == kBlob) return kPieceText + 1;
+    if (c->fieldType == kBlob) return kJournalText + 1;
     width += int(c->name.size()) + 8 + (c->width > 0 ? c->width : 64);
   }
   return width;
@@ -108,15 +147,7 @@ QString encodeJournal(const JournalValues& values) {
   return text;
 }
 
-JournalValues decodeJournal(const QString& text) {
-  PieceReader reader(text);
-  JournalValues values;
-  while (!reader.atEnd()) {
-    QString name = reader.name();
-    values.push_back({std::move(name), reader.value()});
-  }
-  return values;
-}
+JournalValues decodeJournal(const QString& text) { return PieceReader(text).list(false); }
 
 std::vector<JournalRecord> decodeJournalRecords(const QString& text) {
   PieceReader reader(text);
@@ -126,9 +157,9 @@ std::vector<JournalRecord> decodeJournalRecords(const QString& text) {
     record.table = reader.value().value_or(QString());
     const QString operation = reader.value().value_or(QString());
     record.operation = operation.isEmpty() ? QChar() : operation.front();
-    record.key = decodeJournal(reader.value().value_or(QString()));
-    record.before = decodeJournal(reader.value().value_or(QString()));
-    record.after = decodeJournal(reader.value().value_or(QString()));
+    record.key = reader.list(true);
+    record.before = reader.list(true);
+    record.after = reader.list(true);
     if (record.table.isEmpty() || !QStringLiteral("IUD").contains(record.operation))
       throw Error(Texts::tr("The journal holds a record it cannot read: %1").arg(text.left(200)));
     records.push_back(std::move(record));
@@ -139,19 +170,22 @@ std::vector<JournalRecord> decodeJournalRecords(const QString& text) {
 QString encodeJournalRecords(const std::vector<JournalRecord>& records) {
   QString text;
   for (const JournalRecord& r : records)
-    text += piece(r.table) + piece(QString(r.operation)) + piece(encodeJournal(r.key)) +
-            piece(r.operation == u'I' ? std::nullopt : std::optional<QString>(encodeJournal(r.before))) +
-            piece(r.operation == u'D' ? std::nullopt : std::optional<QString>(encodeJournal(r.after)));
+    text += piece(r.table) + piece(QString(r.operation)) + encodeJournal(r.key) + kListEnd + encodeJournal(r.before) +
+            kListEnd + encodeJournal(r.after) + kListEnd;
   return text;
 }
 
 QString journalPiece(const QString& row, const JournalColumn& column) {
   const QString field = row.isEmpty() ? quoted(column.name) : row + u'.' + quoted(column.name);
   // Strings and text blobs as they are (a CHAR with its blanks); anything
-  // else as the engine writes it, which it reads back exactly.
+  // else as the engine writes it, which it reads back exactly: a text of
+  // its own with no ';', so ended by one rather than told its length.
   const bool text = column.fieldType == kChar || column.fieldType == kVarchar || column.fieldType == kCstring ||
                     column.fieldType == kBlob;
-  return pieceExpression(text ? field : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(field));
+  if (!text) return QStringLiteral("COALESCE('~' || CAST(%1 AS VARCHAR(64) CHARACTER SET ASCII) || ';', '-')").arg(field);
+  if (column.utf8 && column.fieldType != kBlob)
+    return QStringLiteral("COALESCE('#' || OCTET_LENGTH(%1) || ':' || %1, '-')").arg(field);
+  return pieceExpression(field);
 }
 
 const JournalColumn* TableShape::column(const QString& name) const {
@@ -167,7 +201,8 @@ const TableShape& tableShape(Connection& db, const QString& table) {
   for (Cursor c(db,
                 QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME) AS NAME, F.RDB$FIELD_TYPE AS FTYPE, "
                                "F.RDB$FIELD_SUB_TYPE AS SUBTYPE, IIF(F.RDB$COMPUTED_BLR IS NULL, 0, 1) AS COMPUTED, "
-                               "COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH) AS WIDTH "
+                               "COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH) AS WIDTH, "
+                               "IIF(F.RDB$CHARACTER_SET_ID IN (3, 4), 1, 0) AS UTF8 "
                                "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
                                "RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION"),
                 {table});
@@ -175,8 +210,8 @@ const TableShape& tableShape(Connection& db, const QString& table) {
     if (c->integer(u"COMPUTED") != 0) continue;
     const int type = int(c->integer(u"FTYPE"));
     const bool text = type == kChar || type == kVarchar || type == kCstring;
-    shape->columns.push_back(
-        {c->text(u"NAME"), type, text ? int(c->integer(u"WIDTH")) : 0, type != kBlob || c->integer(u"SUBTYPE") == 1});
+    shape->columns.push_back({c->text(u"NAME"), type, text ? int(c->integer(u"WIDTH")) : 0,
+                              c->integer(u"UTF8") == 1, type != kBlob || c->integer(u"SUBTYPE") == 1});
   }
   for (Cursor c(db,
                 QStringLiteral("SELECT TRIM(S.RDB$FIELD_NAME) AS NAME FROM RDB$RELATION_CONSTRAINTS RC JOIN "
@@ -250,7 +285,7 @@ Write Write::returning(QString values, QString into) const {
 
 QString journalVariables() {
   return QStringLiteral("DECLARE J$T VARCHAR(%1) CHARACTER SET UTF8 = '';\nDECLARE J$N INTEGER = 0;\n"
-                        "DECLARE J$D CHAR(8) CHARACTER SET OCTETS;\n")
+                        "DECLARE J$L INTEGER = 0;\nDECLARE J$D CHAR(8) CHARACTER SET OCTETS;\n")
       .arg(kJournalText);
 }
 
@@ -262,8 +297,7 @@ QString journalFlush(qint64 run) {
 
 QString Write::journaled(Connection& db, int step, QString& variables) const {
   const TableShape& shape = tableShape(db, table_);
-  if (shape.columns.empty())
-    throw DatabaseError(Texts::tr("Table unknown: %1").arg(table_));
+  if (shape.columns.empty()) throw DatabaseError(Texts::tr("Table unknown: %1").arg(table_));
   std::vector<const JournalColumn*> keyColumns, all, set;
   for (const QString& k : shape.key)
     if (const JournalColumn* c = shape.column(k)) keyColumns.push_back(c);
@@ -280,42 +314,49 @@ QString Write::journaled(Connection& db, int step, QString& variables) const {
   // What a record's values are kept of: the columns the write sets, or all
   // of them where the values are the record's only name.
   const std::vector<const JournalColumn*>& kept = kind_ == Kind::Delete || !keyed ? all : set;
-  const bool longText = widestText(kept) > kPieceText;
-  const QString pieceType = longText ? QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET UTF8")
-                                     : QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(kPieceText);
+  const QString operation = kind_ == Kind::Insert ? QStringLiteral("I") : kind_ == Kind::Update ? QStringLiteral("U") : QStringLiteral("D");
+  const QString head = literal(piece(table_) + piece(operation));
+  // The widest text each piece can take, known from the catalogue: the
+  // variables are declared that wide and no wider (the engine clears and
+  // moves their whole width at every statement), and the part's text is
+  // kept as a row of the journal before a record could overflow it, without
+  // counting its characters.
+  const int keyWidth = std::max(widestText(keyColumns), 1);
+  const int keptWidth = std::max(widestText(kept), 1);
+  const int recordWidth = int(head.size()) + keyWidth + 2 * keptWidth + 3;
+  const bool longText = recordWidth > kJournalText;
   const QString k = QStringLiteral("J$K%1").arg(step);
   const QString b = QStringLiteral("J$B%1").arg(step);
   const QString a = QStringLiteral("J$A%1").arg(step);
-  const QString r = QStringLiteral("J$R%1").arg(step);
-  variables += QStringLiteral("DECLARE %1 VARCHAR(%3) CHARACTER SET UTF8;\nDECLARE %2 %4;\n").arg(k, b).arg(kPieceText).arg(pieceType);
-  variables += QStringLiteral("DECLARE %1 %3;\nDECLARE %2 %4;\n")
-                   .arg(a, r, pieceType,
-                        longText ? pieceType : QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(kJournalText));
-  const QString operation = kind_ == Kind::Insert ? QStringLiteral("I") : kind_ == Kind::Update ? QStringLiteral("U") : QStringLiteral("D");
-  const QString record =
-      QStringLiteral("%1 = %2 || %3 || %4 || %5;\n")
-          .arg(r, literal(piece(table_) + piece(operation)), pieceExpression(u':' + k),
-               kind_ == Kind::Insert ? QStringLiteral("'-'") : pieceExpression(u':' + b),
-               kind_ == Kind::Delete ? QStringLiteral("'-'") : pieceExpression(u':' + a));
-  // Kept in the part's text while it fits; a long record as a row of its
-  // own, after what the text held.
-  const QString flush = journalFlush(db.journalRun()) + QStringLiteral("J$T = '';\nJ$N = 0;\n");
+  const auto declared = [longText](int width) {
+    return longText ? QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET UTF8")
+                    : QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(width);
+  };
+  variables += QStringLiteral("DECLARE %1 %2;\n").arg(k, declared(keyWidth));
+  if (kind_ != Kind::Insert) variables += QStringLiteral("DECLARE %1 %2;\n").arg(b, declared(keptWidth));
+  if (kind_ != Kind::Delete) variables += QStringLiteral("DECLARE %1 %2;\n").arg(a, declared(keptWidth));
+  const QString record = QStringLiteral("%1 || %2 || '|' || %3 || '|' || %4 || '|'")
+                             .arg(head, u':' + k, kind_ == Kind::Insert ? QStringLiteral("''") : u':' + b,
+                                  kind_ == Kind::Delete ? QStringLiteral("''") : u':' + a);
+  const QString flush = journalFlush(db.journalRun()) + QStringLiteral("J$T = '';\nJ$N = 0;\nJ$L = 0;\n");
+  // A record too long for the part's text is a row of its own, after what
+  // the text held.
   const QString keep =
-      longText ? flush + QStringLiteral("INSERT INTO CONVERSOR_DIARIO (ID, EXECUCAO, REGISTROS, TEXTO_LONGO) VALUES "
-                                        "(NEXT VALUE FOR GEN_CONVERSOR_DIARIO, %1, 1, :%2);\n")
+      longText ? flush + QStringLiteral("INSERT INTO CONVERSOR_DIARIO (ID, EXECUCAO, REGISTROS, TEXTO) VALUES "
+                                        "(NEXT VALUE FOR GEN_CONVERSOR_DIARIO, %1, 1, %2);\n")
                              .arg(db.journalRun())
-                             .arg(r)
-               : QStringLiteral("IF (CHAR_LENGTH(J$T) + CHAR_LENGTH(%1) > %2) THEN BEGIN\n%3END\n"
-                                "J$T = J$T || %1;\nJ$N = J$N + 1;\n")
-                     .arg(r)
-                     .arg(kJournalText)
-                     .arg(flush);
+                             .arg(record)
+               : QStringLiteral("IF (J$L > %1) THEN BEGIN\n%2END\nJ$T = J$T || %3;\nJ$N = J$N + 1;\nJ$L = J$L + %4;\n")
+                     .arg(kJournalText - recordWidth)
+                     .arg(flush, record)
+                     .arg(recordWidth);
   QStringList columns, expressions, assignments;
   for (const auto& [column, expression] : values_) {
     columns << column;
     expressions << expression;
     assignments << column + QStringLiteral(" = ") + expression;
   }
+  const QString keyText = keyed ? piecesOf(QString(), keyColumns) : QStringLiteral("''");
   if (kind_ == Kind::Insert) {
     const QString given = returning_.isEmpty() ? QString() : returning_ + QStringLiteral(", ");
     const QString givenInto = into_.isEmpty() ? QString() : into_ + QStringLiteral(", ");
@@ -323,10 +364,8 @@ QString Write::journaled(Connection& db, int step, QString& variables) const {
                                              : QStringLiteral("(%1) VALUES (%2)")
                                                    .arg(columns.join(QStringLiteral(", ")), expressions.join(QStringLiteral(", ")));
     return QStringLiteral("INSERT INTO %1 %2 RETURNING %3%4, %5 INTO %6:%7, :%8;\n")
-               .arg(table_, inserted, given,
-                    keyed ? piecesOf(QString(), keyColumns) : QStringLiteral("''"), piecesOf(QString(), kept),
-                    givenInto, k, a) +
-           record + keep;
+               .arg(table_, inserted, given, keyText, piecesOf(QString(), kept), givenInto, k, a) +
+           keep;
   }
   // The records are found as the plain statement finds them, then each is
   // written by its record key.
@@ -342,7 +381,7 @@ QString Write::journaled(Connection& db, int step, QString& variables) const {
     text += QStringLiteral("UPDATE %1 SET %2 WHERE %3.RDB$DB_KEY = :J$D RETURNING %4 INTO :%5;\n")
                 .arg(target, assignments.join(QStringLiteral(", ")), row, piecesOf(QStringLiteral("NEW"), kept), a);
   }
-  return text + record + keep + QStringLiteral("END\n");
+  return text + keep + QStringLiteral("END\n");
 }
 
 void write(Connection& db, const Write& write, const NamedParams& values) {

@@ -10,15 +10,18 @@
 // row that writes five records pays one insert, not five, and a window of
 // rows through a server pays no round trip more.
 //
-// The journal's text is a run of records, each five pieces: the table, the
-// operation (I, U, D), the record's key (its primary key's columns; empty
-// for a table without one), the values before (U, D) and after (I, U). A
-// piece is "-" for NULL or "=" LENGTH ":" TEXT (the length in characters).
-// The key, before and after pieces hold columns: each column's name, then
-// "-" or "=" LENGTH ":" VALUE, the value as the engine turns it into text
-// and back exactly (a NUMERIC with its scale, a date yyyy-mm-dd, a
-// timestamp with its ten-thousandths, a CHAR with its blanks, a text blob
-// whole). The values kept are those of the columns the write sets (an
+// The journal's text is a run of records: the table and the operation (I,
+// U, D), each as a piece ("=" LENGTH ":" TEXT, the length in characters),
+// then three lists of columns, each ended by "|": the record's key (its
+// primary key's columns; empty for a table without one), its values before
+// (U, D) and after (I, U). A column is its name, then "-" for NULL, or "="
+// LENGTH ":" VALUE, or "#" BYTES ":" VALUE (the value's length in UTF-8
+// bytes, which the engine knows of a UTF8 string without counting its
+// characters), or, for a value not a string, "~" VALUE ";", the value as
+// the engine turns it into text and back
+// exactly (a NUMERIC with its scale, a date yyyy-mm-dd, a timestamp with
+// its ten-thousandths, a CHAR with its blanks, a text blob whole). The
+// values kept are those of the columns the write sets (an
 // update's assignments, an insert's columns) and of every column for a
 // delete or for any write to a table without a primary key, whose record
 // only its values tell apart.
@@ -69,6 +72,7 @@ struct JournalColumn {
   QString name;
   int fieldType = 0;  // RDB$FIELD_TYPE
   int width = 0;      // characters, for a string
+  bool utf8 = false;  // a string or text blob in UTF8 (or UNICODE_FSS), whose bytes are UTF-8
   bool kept = true;   // false: a binary blob, which the journal does not hold
 };
 struct TableShape {

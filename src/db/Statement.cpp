@@ -218,7 +218,8 @@ const QString& Statement::sql() const { return impl_->sql; }
 
 QStringList Statement::inputTypes() const {
   impl_->ensurePrepared();
-  QStringList types;
+  if (!impl_->inputTypes.isEmpty() || impl_->declaredSlots.empty()) return impl_->inputTypes;
+  QStringList& types = impl_->inputTypes;
   for (const Slot& slot : impl_->declaredSlots) {
     const auto numeric = [&slot](int precision, const char* whole) {
       return slot.scale < 0 ? QStringLiteral("NUMERIC(%1, %2)").arg(precision).arg(-slot.scale) : QString::fromLatin1(whole);

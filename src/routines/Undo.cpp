@@ -64,7 +64,7 @@ std::vector<qint64> partsOf(db::Connection& db, qint64 run) {
 std::vector<Entry> entriesOf(db::Connection& db, const std::vector<qint64>& runs) {
   std::vector<Entry> entries;
   db::Statement& select = db.statement(QStringLiteral(
-      "SELECT COALESCE(TEXTO, TEXTO_LONGO) AS TEXTO FROM CONVERSOR_DIARIO WHERE EXECUCAO = ? ORDER BY ID"));
+      "SELECT TEXTO FROM CONVERSOR_DIARIO WHERE EXECUCAO = ? ORDER BY ID"));
   for (const qint64 run : runs)
     for (db::Cursor c(select, {std::int64_t(run)}); !c.eof(); c.next())
       for (db::JournalRecord& record : db::decodeJournalRecords(c->text(u"TEXTO")))

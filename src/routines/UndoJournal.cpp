@@ -10,13 +10,15 @@ struct Texts {
   Q_DECLARE_TR_FUNCTIONS(UndoJournal)
 };
 
+// The text is a blob, however short: the engine packs the whole declared
+// width of a string column on every insert, and a journal row is inserted
+// for every statement that writes.
 const char* const kJournalDefinitions[][2] = {
     {"CONVERSOR_DIARIO", R"(CREATE TABLE CONVERSOR_DIARIO (
        ID           BIGINT NOT NULL,
        EXECUCAO     BIGINT NOT NULL,
        REGISTROS    INTEGER NOT NULL,
-       TEXTO        VARCHAR(8000) CHARACTER SET UTF8,
-       TEXTO_LONGO  BLOB SUB_TYPE TEXT CHARACTER SET UTF8,
+       TEXTO        BLOB SUB_TYPE TEXT CHARACTER SET UTF8 NOT NULL,
        CONSTRAINT PK_CONVERSOR_DIARIO PRIMARY KEY (ID)))"},
     {"IX_CONVERSOR_DIARIO_EXECUCAO", "CREATE INDEX IX_CONVERSOR_DIARIO_EXECUCAO ON CONVERSOR_DIARIO (EXECUCAO)"},
     {"CONVERSOR_DIARIO_EXECUCOES", R"(CREATE TABLE CONVERSOR_DIARIO_EXECUCOES (

@@ -487,7 +487,7 @@ TEST_F(UndoTest, AStatementKeepsEveryRecordItChangedExactly) {
   std::vector<db::JournalRecord> records;
   int rows = 0;
   for (db::Cursor c(connection,
-                    QStringLiteral("SELECT COALESCE(TEXTO, TEXTO_LONGO) AS T, REGISTROS FROM CONVERSOR_DIARIO "
+                    QStringLiteral("SELECT TEXTO AS T, REGISTROS FROM CONVERSOR_DIARIO "
                                    "WHERE EXECUCAO = 777 ORDER BY ID"));
        !c.eof(); c.next(), ++rows) {
     const std::vector<db::JournalRecord> some = db::decodeJournalRecords(c->text(u"T"));

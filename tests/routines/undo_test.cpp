@@ -18,6 +18,7 @@
 #include "routines/RunLog.h"
 #include "routines/Undo.h"
 #include "routines/UndoJournal.h"
+#include "support/RecordingFrontEnd.h"
 #include "support/RunProgram.h"
 #include "support/TestDatabase.h"
 #include "support/Workbooks.h"
@@ -518,4 +519,41 @@ TEST_F(UndoTest, AStatementKeepsEveryRecordItChangedExactly) {
   ASSERT_EQ(deleted.before.size(), std::size_t(6));
   EXPECT_EQ(deleted.before[5].value, QString(10000, u'é'));
   EXPECT_TRUE(deleted.after.empty());
+}
+
+// The routines whose rows travel in windows through a server, run here in
+// windows: each window is one block, and its rows' records come back too.
+TEST_F(UndoTest, RowsWrittenInWindowsAreUndoneToo) {
+  int windowed = 0;
+  for (const RoutineCase& c : cases()) {
+    const Routine& routine = *findRoutine(QString::fromLatin1(c.routine));
+    if (routine.window.rows == 0 || !routine.rowWritesOnePart || c.cells.empty()) continue;
+    SCOPED_TRACE(c.routine);
+    ++windowed;
+    clearTables();
+    for (const QString& statement : c.seed) database().exec(statement);
+    const QString workbook = database().folder() + QStringLiteral("/%1-windows.xlsx").arg(QLatin1String(c.routine));
+    test::writeWorkbook(workbook, c.cells);
+    const Snapshot before = snapshot();
+    RunOptions options;
+    options.windows = RowWindows::Always;
+    OutcomeReport report;
+    options.report = &report;
+    test::RecordingFrontEnd quiet;
+    {
+      db::Connection connection(database().settings());
+      runWithLog(routine, workbook, connection, quiet, options, {}, [](const QString&) {});
+      connection.detach();
+    }
+    EXPECT_NE(report.summary().windowsText(QLocale::c()), QString()) << "the rows went one by one";
+    const qint64 run = lastRun();
+    {
+      db::Connection connection(database().settings());
+      const UndoReport undone = undoRun(connection, run, false);
+      EXPECT_TRUE(undone.conflicts.empty());
+      connection.detach();
+    }
+    EXPECT_EQ(snapshot(), before);
+  }
+  EXPECT_GT(windowed, 3);
 }

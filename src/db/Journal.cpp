@@ -370,11 +370,18 @@ QString Write::journaled(Connection& db, int step, QString& variables) const {
   // The records are found as the plain statement finds them, then each is
   // written by its record key.
   const QString row = source_.isEmpty() ? table_ : QStringLiteral("T");
-  const QString from = source_.isEmpty() ? table_ : QStringLiteral("%1 JOIN %2 T ON %3").arg(source_, table_, on_);
+  // Driven by its source, as the merge is: a left join keeps the source
+  // the outer side whatever the engine would choose, and the few records it
+  // leads to are found by their keys instead of walking the table.
+  const QString from =
+      source_.isEmpty() ? table_ : QStringLiteral("%1 LEFT JOIN %2 T ON %3").arg(source_, table_, on_);
   const QString target = source_.isEmpty() ? table_ : table_ + QStringLiteral(" T");
   QString text = QStringLiteral("FOR SELECT %1.RDB$DB_KEY, %2, %3 FROM %4 WHERE %5 INTO :J$D, :%6, :%7 DO BEGIN\n")
                      .arg(row, keyed ? piecesOf(row, keyColumns) : QStringLiteral("''"), piecesOf(row, kept), from,
-                          condition_.isEmpty() ? QStringLiteral("1 = 1") : condition_, k, b);
+                          condition_.isEmpty() ? QStringLiteral("1 = 1")
+                          : source_.isEmpty()  ? condition_
+                                               : QStringLiteral("T.RDB$DB_KEY IS NOT NULL AND (%1)").arg(condition_),
+                          k, b);
   if (kind_ == Kind::Delete) {
     text += QStringLiteral("DELETE FROM %1 WHERE %2.RDB$DB_KEY = :J$D;\n").arg(target, row);
   } else {

@@ -89,21 +89,13 @@ QString BlockPart::block(Connection& db) const {
   QString key = shape();
   for (const BlockInput& input : inputs_) key += u'\x1f' + input.type;
   QString& made = db.journaledBlocks()[key];
-  if (!made.isEmpty()) return made;
-  QString text = QStringLiteral("EXECUTE BLOCK ");
-  if (!inputs_.empty()) {
-    text += u'(';
-    for (std::size_t i = 0; i < inputs_.size(); ++i) {
-      if (i > 0) text += QStringLiteral(", ");
-      text += inputs_[i].name + u' ' + inputs_[i].type + QStringLiteral(" = ?");
-    }
-    text += QStringLiteral(") ");
-  }
-  made = text + QStringLiteral("AS\n") + variables(db) + QStringLiteral("BEGIN\n") + statementText(db) + QStringLiteral("END");
+  if (made.isEmpty()) made = block(variables(db), statementText(db));
   return made;
 }
 
-QString BlockPart::block() const {
+QString BlockPart::block() const { return block(variables_, statements_); }
+
+QString BlockPart::block(const QString& variables, const QString& statements) const {
   QString text = QStringLiteral("EXECUTE BLOCK ");
   if (!inputs_.empty()) {
     text += u'(';
@@ -113,7 +105,7 @@ QString BlockPart::block() const {
     }
     text += QStringLiteral(") ");
   }
-  return text + QStringLiteral("AS\n") + variables_ + QStringLiteral("BEGIN\n") + statements_ + QStringLiteral("END");
+  return text + QStringLiteral("AS\n") + variables + QStringLiteral("BEGIN\n") + statements + QStringLiteral("END");
 }
 
 Params BlockPart::params() const {

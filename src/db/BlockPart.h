@@ -70,6 +70,7 @@ class BlockPart {
   };
   std::vector<Step> steps_;
   bool journaled(Connection& db) const;
+  QString block(const QString& variables, const QString& statements) const;
 };
 
 // Runs the part on its own, as db::executeBlock does.

@@ -74,12 +74,12 @@ QString BlockPart::variables(Connection& db) const {
   return variables;
 }
 
-QString BlockPart::statementText(Connection& db) const {
+QString BlockPart::statementText(Connection& db, bool keepText) const {
   if (!journaled(db)) return statements_;
   QString text, variables;
   int step = 0;
   for (const Step& s : steps_) text += s.write ? s.write->journaled(db, ++step, variables) : s.text;
-  return text + journalFlush(db.journalRun());
+  return keepText ? text + journalFlush(db.journalRun()) : text;
 }
 
 QString BlockPart::block(Connection& db) const {
@@ -223,6 +223,7 @@ const BlockWindow::Layout& BlockWindow::layout(const QStringList& shapes) {
   // alike and type alike given once.
   std::vector<std::pair<QString, QString>> slotInputs;
   QString procedures;
+  std::vector<bool> journaledKinds;
   for (qsizetype kind = 0; kind < shapes.size(); ++kind) {
     const BlockPart& part = *std::find_if(parts_.begin(), parts_.end(),
                                           [&](const BlockPart& p) { return p.shape() == shapes[kind]; });
@@ -240,10 +241,19 @@ const BlockWindow::Layout& BlockWindow::layout(const QStringList& shapes) {
       parameters << named.first + u' ' + named.second;
     }
     made.inputOf.push_back(std::move(inputOf));
-    procedures += QStringLiteral("DECLARE PROCEDURE P%1%2 AS\n%3BEGIN\n%4END\n")
+    // A journaled row gives its journal text back: the window keeps its
+    // rows' texts as one row of the journal, not one a row.
+    const bool journals = part.journaled(db_);
+    journaledKinds.push_back(journals);
+    procedures += QStringLiteral("DECLARE PROCEDURE P%1%2%3 AS\n%4BEGIN\n%5END\n")
                       .arg(kind + 1)
                       .arg(parameters.isEmpty() ? QString() : QStringLiteral(" (") + parameters.join(QStringLiteral(", ")) + u')',
-                           part.variables(db_), part.statementText(db_));
+                           journals ? QStringLiteral(" RETURNS (R$T VARCHAR(%1) CHARACTER SET UTF8, R$N INTEGER, R$L INTEGER)")
+                                          .arg(journalTextWidth())
+                                    : QString(),
+                           part.variables(db_),
+                           journals ? part.statementText(db_, false) + QStringLiteral("R$T = J$T;\nR$N = J$N;\nR$L = J$L;\n")
+                                    : part.statementText(db_));
   }
   made.slotInputs = slotInputs.size();
   made.slots = slotsFor(shapes);
@@ -256,13 +266,34 @@ const BlockWindow::Layout& BlockWindow::layout(const QStringList& shapes) {
     for (qsizetype kind = 0; kind < shapes.size(); ++kind) {
       QStringList arguments;
       for (std::size_t i : made.inputOf[std::size_t(kind)]) arguments << QStringLiteral(":S%1_%2").arg(slot).arg(i);
-      calls += QStringLiteral("IF (K%1 = %2) THEN EXECUTE PROCEDURE P%2%3;\n")
+      const QString call = QStringLiteral("EXECUTE PROCEDURE P%1%2")
+                               .arg(kind + 1)
+                               .arg(arguments.isEmpty() ? QString()
+                                                        : QStringLiteral(" (") + arguments.join(QStringLiteral(", ")) + u')');
+      if (!journaledKinds[std::size_t(kind)]) {
+        calls += QStringLiteral("IF (K%1 = %2) THEN %3;\n").arg(slot).arg(kind + 1).arg(call);
+        continue;
+      }
+      calls += QStringLiteral("IF (K%1 = %2) THEN BEGIN\n%3 RETURNING_VALUES :R$T, :R$N, :R$L;\n"
+                              "IF (R$N > 0) THEN BEGIN\nIF (W$L + R$L > %4) THEN BEGIN\n%5W$T = '';\nW$N = 0;\nW$L = 0;\nEND\n"
+                              "W$T = W$T || R$T;\nW$N = W$N + R$N;\nW$L = W$L + R$L;\nEND\nEND\n")
                    .arg(slot)
                    .arg(kind + 1)
-                   .arg(arguments.isEmpty() ? QString() : QStringLiteral(" (") + arguments.join(QStringLiteral(", ")) + u')');
+                   .arg(call)
+                   .arg(journalTextWidth())
+                   .arg(journalFlush(db_.journalRun(), QStringLiteral("W$T"), QStringLiteral("W$N")));
     }
   }
-  made.block = QStringLiteral("EXECUTE BLOCK (%1) AS\n%2BEGIN\n%3END").arg(inputs.join(QStringLiteral(", ")), procedures, calls);
+  QString variables;
+  if (std::find(journaledKinds.begin(), journaledKinds.end(), true) != journaledKinds.end()) {
+    variables = QStringLiteral("DECLARE W$T VARCHAR(%1) CHARACTER SET UTF8 = '';\nDECLARE W$N INTEGER = 0;\n"
+                               "DECLARE W$L INTEGER = 0;\nDECLARE R$T VARCHAR(%1) CHARACTER SET UTF8;\n"
+                               "DECLARE R$N INTEGER;\nDECLARE R$L INTEGER;\n")
+                    .arg(journalTextWidth());
+    calls += journalFlush(db_.journalRun(), QStringLiteral("W$T"), QStringLiteral("W$N"));
+  }
+  made.block = QStringLiteral("EXECUTE BLOCK (%1) AS\n%2%3BEGIN\n%4END")
+                   .arg(inputs.join(QStringLiteral(", ")), variables, procedures, calls);
   return *layouts_.insert(key, std::move(made));
 }
 

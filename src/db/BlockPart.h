@@ -48,7 +48,11 @@ class BlockPart {
   // a run, its writes in the form that keeps what they replaced, and its
   // journal text kept last.
   QString variables(Connection& db) const;
-  QString statementText(Connection& db) const;
+  // `keepText`: the journal text kept as a row last; without, it is left in
+  // J$T (its records J$N, its widest length J$L) for the caller to keep.
+  QString statementText(Connection& db, bool keepText = true) const;
+  // Whether it runs in the form that keeps what its writes replaced.
+  bool journaled(Connection& db) const;
 
   // The part as a block of its own, and its parameters.
   QString block() const;
@@ -69,7 +73,6 @@ class BlockPart {
     std::shared_ptr<const Write> write;
   };
   std::vector<Step> steps_;
-  bool journaled(Connection& db) const;
   QString block(const QString& variables, const QString& statements) const;
 };
 

@@ -289,11 +289,14 @@ QString journalVariables() {
       .arg(kJournalText);
 }
 
-QString journalFlush(qint64 run) {
-  return QStringLiteral("IF (J$N > 0) THEN INSERT INTO CONVERSOR_DIARIO (ID, EXECUCAO, REGISTROS, TEXTO) VALUES "
-                        "(NEXT VALUE FOR GEN_CONVERSOR_DIARIO, %1, :J$N, :J$T);\n")
-      .arg(run);
+QString journalFlush(qint64 run, const QString& text, const QString& count) {
+  return QStringLiteral("IF (%2 > 0) THEN INSERT INTO CONVERSOR_DIARIO (ID, EXECUCAO, REGISTROS, TEXTO) VALUES "
+                        "(NEXT VALUE FOR GEN_CONVERSOR_DIARIO, %1, :%2, :%3);\n")
+      .arg(run)
+      .arg(count, text);
 }
+
+int journalTextWidth() { return kJournalText; }
 
 QString Write::journaled(Connection& db, int step, QString& variables) const {
   const TableShape& shape = tableShape(db, table_);

@@ -142,7 +142,9 @@ class Write {
 // What a part that journals declares, and what it runs last: its journal
 // text kept as one row of the journal, when it holds any record.
 QString journalVariables();
-QString journalFlush(qint64 run);
+QString journalFlush(qint64 run, const QString& text = QStringLiteral("J$T"), const QString& count = QStringLiteral("J$N"));
+// The journal text's widest length, in characters.
+int journalTextWidth();
 
 // Sends the write on its own with these values: the plain statement, or,
 // while the connection journals a run, one block that writes and keeps

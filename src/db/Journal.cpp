@@ -1,6 +1,7 @@
 #include "db/Journal.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "db/BlockPart.h"
 
@@ -307,11 +308,14 @@ QString Write::journaled(Connection& db, int step, QString& variables) const {
   for (const JournalColumn& c : shape.columns)
     if (c.kept) all.push_back(&c);
   // A record the run inserted is taken back by its key: the rest of its
-  // values only tell whether it changed since, which its text blobs (a
-  // history's note) are not kept for.
+  // values only tell whether it changed since, which its key (kept once)
+  // and its text blobs (a history's note) are not kept for.
+  const auto inKey = [&keyColumns](const JournalColumn* c) {
+    return std::find(keyColumns.begin(), keyColumns.end(), c) != keyColumns.end();
+  };
   for (const auto& value : values_)
     if (const JournalColumn* c = shape.column(value.first);
-        c != nullptr && c->kept && !(kind_ == Kind::Insert && c->fieldType == kBlob))
+        c != nullptr && c->kept && !(kind_ == Kind::Insert && (c->fieldType == kBlob || inKey(c))))
       set.push_back(c);
   const bool keyed = !keyColumns.empty();
   // What a record's values are kept of: the columns the write sets, or all

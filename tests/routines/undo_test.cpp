@@ -505,7 +505,7 @@ TEST_F(UndoTest, AStatementKeepsEveryRecordItChangedExactly) {
   const db::JournalRecord& seventh = records[6];
   EXPECT_EQ(seventh.operation, u'I');
   EXPECT_EQ(encodeJournal(seventh.key), QStringLiteral("K=1:7"));
-  EXPECT_EQ(encodeJournal(seventh.after), QStringLiteral("K=1:7C-F=6:ab    N=4:1.50D=10:2001-02-03"));
+  EXPECT_EQ(encodeJournal(seventh.after), QStringLiteral("C-F=6:ab    N=4:1.50D=10:2001-02-03"));
   const db::JournalRecord& updated = records[kRecords + 1];
   EXPECT_EQ(updated.operation, u'U');
   EXPECT_EQ(encodeJournal(updated.key), QStringLiteral("K=1:2"));

@@ -26,8 +26,6 @@ constexpr int kBlob = 261;
 // characters of UTF8): a concatenation that could is made a blob.
 constexpr int kJournalText = 4000;
 
-QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
-
 QString literal(const QString& text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
 
 // A piece of text as the records hold it: "-" for NULL, else its length
@@ -142,6 +140,8 @@ int widestText(const std::vector<const JournalColumn*>& columns) {
 
 }  // namespace
 
+QString quotedName(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
 QString encodeJournal(const JournalValues& values) {
   QString text;
   for (const JournalValue& v : values) text += v.column + piece(v.value);
@@ -177,7 +177,7 @@ QString encodeJournalRecords(const std::vector<JournalRecord>& records) {
 }
 
 QString journalPiece(const QString& row, const JournalColumn& column) {
-  const QString field = row.isEmpty() ? quoted(column.name) : row + u'.' + quoted(column.name);
+  const QString field = row.isEmpty() ? quotedName(column.name) : row + u'.' + quotedName(column.name);
   // Strings and text blobs as they are (a CHAR with its blanks); anything
   // else as the engine writes it, which it reads back exactly: a text of
   // its own with no ';', so ended by one rather than told its length.
@@ -227,14 +227,23 @@ const TableShape& tableShape(Connection& db, const QString& table) {
 
 namespace {
 
+// A write's columns, their expressions, and both as assignments.
+struct ValueTexts {
+  QStringList columns, expressions, assignments;
+};
+ValueTexts texts(const Write::Values& values) {
+  ValueTexts made;
+  for (const auto& [column, expression] : values) {
+    made.columns << column;
+    made.expressions << expression;
+    made.assignments << column + QStringLiteral(" = ") + expression;
+  }
+  return made;
+}
+
 QString plainText(Write::Kind kind, const QString& table, const Write::Values& values, const QString& condition,
                   const QString& source, const QString& on) {
-  QStringList columns, expressions, assignments;
-  for (const auto& [column, expression] : values) {
-    columns << column;
-    expressions << expression;
-    assignments << column + QStringLiteral(" = ") + expression;
-  }
+  const auto [columns, expressions, assignments] = texts(values);
   switch (kind) {
     case Write::Kind::Insert:
       if (values.empty()) return QStringLiteral("insert into %1 default values").arg(table);
@@ -357,12 +366,7 @@ QString Write::journaled(Connection& db, int step, QString& variables) const {
                      .arg(kJournalText - recordWidth)
                      .arg(flush, record)
                      .arg(recordWidth);
-  QStringList columns, expressions, assignments;
-  for (const auto& [column, expression] : values_) {
-    columns << column;
-    expressions << expression;
-    assignments << column + QStringLiteral(" = ") + expression;
-  }
+  const auto [columns, expressions, assignments] = texts(values_);
   const QString keyText = keyed ? piecesOf(QString(), keyColumns) : QStringLiteral("''");
   if (kind_ == Kind::Insert) {
     const QString given = returning_.isEmpty() ? QString() : returning_ + QStringLiteral(", ");

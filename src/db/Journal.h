@@ -47,6 +47,10 @@ struct JournalValue {
 };
 using JournalValues = std::vector<JournalValue>;
 
+// A table's or column's name as SQL takes it whatever its spelling: in
+// double quotes.
+QString quotedName(const QString& name);
+
 // The journal's text of some columns, and back. decodeJournal() throws
 // Error on a text that is not one.
 QString encodeJournal(const JournalValues& values);

@@ -17,16 +17,8 @@ struct Texts {
   Q_DECLARE_TR_FUNCTIONS(Undo)
 };
 
-struct Entry {
-  qint64 id = 0;
-  QString table;
-  QChar operation;
-  JournalValues key;
-  JournalValues before;
-  JournalValues after;
-};
-
-QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+using Entry = db::JournalRecord;
+using db::quotedName;
 
 db::Param param(const std::optional<QString>& value) {
   return value ? db::Param(*value) : db::Param(nullptr);
@@ -67,9 +59,7 @@ std::vector<Entry> entriesOf(db::Connection& db, const std::vector<qint64>& runs
       "SELECT TEXTO FROM CONVERSOR_DIARIO WHERE EXECUCAO = ? ORDER BY ID"));
   for (const qint64 run : runs)
     for (db::Cursor c(select, {std::int64_t(run)}); !c.eof(); c.next())
-      for (db::JournalRecord& record : db::decodeJournalRecords(c->text(u"TEXTO")))
-        entries.push_back({qint64(entries.size()), std::move(record.table), record.operation, std::move(record.key),
-                           std::move(record.before), std::move(record.after)});
+      for (db::JournalRecord& record : db::decodeJournalRecords(c->text(u"TEXTO"))) entries.push_back(std::move(record));
   std::reverse(entries.begin(), entries.end());
   return entries;
 }
@@ -93,12 +83,12 @@ class Undoer {
       QStringList marks;
       db::Params values;
       for (const JournalValue& v : entry.before) {
-        names << quoted(v.column);
+        names << quotedName(v.column);
         marks << QStringLiteral("?");
         values.push_back(param(v.value));
       }
       db_.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoted(entry.table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                      .arg(quotedName(entry.table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                   values);
       report.actions << Texts::tr("insert again into %1: %2").arg(entry.table, valuesText(entry.before));
       return;
@@ -119,19 +109,19 @@ class Undoer {
     const auto [condition, conditionValues] = locate(where);
     const QString one = keyed ? QString() : QStringLiteral(" ROWS 1");
     if (entry.operation == u'I') {
-      db_.execute(QStringLiteral("DELETE FROM %1 WHERE %2%3").arg(quoted(entry.table), condition, one), conditionValues);
+      db_.execute(QStringLiteral("DELETE FROM %1 WHERE %2%3").arg(quotedName(entry.table), condition, one), conditionValues);
       report.actions << Texts::tr("delete from %1: %2").arg(entry.table, key);
       return;
     }
     QStringList sets;
     db::Params values;
     for (const JournalValue& v : entry.before) {
-      sets << quoted(v.column) + QStringLiteral(" = ?");
+      sets << quotedName(v.column) + QStringLiteral(" = ?");
       values.push_back(param(v.value));
     }
     values.insert(values.end(), conditionValues.begin(), conditionValues.end());
     db_.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3%4")
-                    .arg(quoted(entry.table), sets.join(QStringLiteral(", ")), condition, one),
+                    .arg(quotedName(entry.table), sets.join(QStringLiteral(", ")), condition, one),
                 values);
     report.actions << Texts::tr("restore in %1 (%2): %3").arg(entry.table, key, valuesText(entry.before));
   }
@@ -143,7 +133,7 @@ class Undoer {
     QStringList conditions;
     db::Params values;
     for (const JournalValue& v : where) {
-      conditions << quoted(v.column) + QStringLiteral(" IS NOT DISTINCT FROM ?");
+      conditions << quotedName(v.column) + QStringLiteral(" IS NOT DISTINCT FROM ?");
       values.push_back(param(v.value));
     }
     return {conditions.join(QStringLiteral(" AND ")), values};
@@ -162,7 +152,7 @@ class Undoer {
     }
     const auto [condition, values] = locate(where);
     const db::Cursor c(db_, QStringLiteral("SELECT FIRST 1 %1 FROM %2 T WHERE %3")
-                                .arg(fields.join(QStringLiteral(", ")), quoted(shape.table), condition),
+                                .arg(fields.join(QStringLiteral(", ")), quotedName(shape.table), condition),
                        values);
     if (c.eof()) return std::nullopt;
     JournalValues now;

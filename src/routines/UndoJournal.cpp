@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "db/Reads.h"
+
 namespace conversor {
 
 namespace {
@@ -30,16 +32,12 @@ const char* const kJournalDefinitions[][2] = {
     {"GEN_CONVERSOR_DIARIO", "CREATE GENERATOR GEN_CONVERSOR_DIARIO"},
 };
 
-bool found(db::Connection& db, const char* sql, const QString& name) {
-  const db::Cursor cursor(db, QString::fromLatin1(sql), {name});
-  return !cursor.eof();
-}
-
 bool pieceExists(db::Connection& db, const QString& name) {
   if (name.startsWith(u"GEN_"))
-    return found(db, "SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?", name);
-  if (name.startsWith(u"IX_")) return found(db, "SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?", name);
-  return found(db, "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", name);
+    return db::hasRow(db, QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?"), {name});
+  if (name.startsWith(u"IX_"))
+    return db::hasRow(db, QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"), {name});
+  return db::hasRow(db, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {name});
 }
 
 }  // namespace
